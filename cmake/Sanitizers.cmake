@@ -1,0 +1,15 @@
+# AXTUNE_SANITIZE: build everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report aborts the process so a test fails loudly.
+option(AXTUNE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(AXTUNE_TSAN "Build with ThreadSanitizer" OFF)
+if(AXTUNE_SANITIZE AND AXTUNE_TSAN)
+  message(FATAL_ERROR "AXTUNE_SANITIZE and AXTUNE_TSAN cannot be combined")
+endif()
+if(AXTUNE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(AXTUNE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

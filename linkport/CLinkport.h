@@ -1,0 +1,95 @@
+#pragma once
+// Linkport: the serial link to the drive, Modbus RTU over a serial port.
+//
+// One CLinkport object is shared by the user-interface thread and worker
+// threads; every call completes its whole exchange before another call may
+// use the port.
+
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#if defined(LINKPORT_BUILD)
+#define LINKPORT_EXPORT __attribute__((visibility("default")))
+#else
+#define LINKPORT_EXPORT
+#endif
+
+struct _modbus;
+
+// What went wrong with one exchange; a message or a test tells them apart.
+enum class LinkErrorKind {
+    PortClosed,   // no open port, or the link is in offline mode
+    Timeout,      // no (complete) reply within the receive time-out
+    BadCrc,       // a reply arrived but its CRC does not match
+    Exception,    // the drive answered with a Modbus exception reply
+    WrongAddress, // the reply came from another station
+    BadFrame,     // malformed reply: wrong function, byte count or length
+    Io            // the port itself failed (device gone, write error)
+};
+
+class LINKPORT_EXPORT CLinkError : public std::runtime_error {
+public:
+    CLinkError(LinkErrorKind kind, const std::string &text, int exceptionCode = 0);
+    LinkErrorKind kind() const { return m_kind; }
+    // Modbus exception code (1..255) for LinkErrorKind::Exception, else 0.
+    int exceptionCode() const { return m_nExceptionCode; }
+
+private:
+    LinkErrorKind m_kind;
+    int m_nExceptionCode;
+};
+
+class LINKPORT_EXPORT CLinkport {
+public:
+    CLinkport();
+    ~CLinkport();
+    CLinkport(const CLinkport &) = delete;
+    CLinkport &operator=(const CLinkport &) = delete;
+
+    // port: device path (/dev/ttyUSB0, a pty); parity "NONe", "ODD" or "EVEN"
+    // in any letter case. Takes effect at the next OpenCom. Returns 1 when the
+    // settings are valid, 0 otherwise.
+    int ConfigCom(const char *port, const char *baud, const char *dataBits,
+                  const char *parity, const char *stopBits);
+    int OpenCom();          // non-zero when the port opened
+    int CloseCom();         // non-zero when the port closed
+    int GetConnectStatus(); // non-zero while the port is open
+    // 0: offline, every drive call fails at once without touching the port;
+    // 1: online.
+    void SetCurrentUseMode(int mode);
+    // Reply time-out of every exchange, in milliseconds. Returns 200.
+    int SetReceiveTimeOut(uint16_t ms);
+
+    // Function 3, one register; -1 on any failure.
+    int16_t ReadValue(uint8_t device, uint16_t reg);
+    // Function 6; returns the value written, -1 on any failure.
+    int16_t WriteValue(uint8_t device, uint16_t reg, int16_t value);
+    // Function 3: the whole raw reply frame (address, function, byte count,
+    // registers high byte first, CRC), 2 * count + 5 bytes. Throws CLinkError.
+    std::vector<uint8_t> BatchRead(uint8_t device, uint16_t first, uint16_t count);
+    // Function 16 with 2 * count data bytes, high byte first. -1 when the drive
+    // answers with an exception reply; a failed exchange throws CLinkError.
+    int16_t BatchWrite(uint8_t device, uint16_t first, uint16_t count,
+                       const std::vector<uint8_t> &bytes);
+
+private:
+    struct Settings {
+        std::string port = "COM1";
+        int baud = 9600;
+        int dataBits = 8;
+        char parity = 'N';
+        int stopBits = 1;
+    };
+
+    void requireOnline() const;               // caller holds m_mutex
+    void exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &reply);
+
+    std::mutex m_mutex;
+    Settings m_settings;
+    _modbus *m_ctx = nullptr;
+    int m_nUseMode = 1;
+    uint16_t m_nTimeoutMs = 200;
+};

@@ -1,0 +1,2 @@
+#include "Plotix.h"
+Plotix::Plotix(QWidget *parent) : QWidget(parent) {}
