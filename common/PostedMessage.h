@@ -1,0 +1,56 @@
+#pragma once
+// Posted window messages: the one way a worker thread, the plot or a dialog
+// tells another window something later, through the receiver's event queue.
+// A message keeps the Windows-style number and its two parameters; receivers
+// override QObject::event (or customEvent) and dispatch on message().
+//
+// Header-only and Qt-only, so that the plot library and the program share the
+// same event type without the plot depending on the program.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <cstdint>
+
+constexpr unsigned WM_CLOSE = 0x0010;
+constexpr unsigned WM_NCLBUTTONDOWN = 0x00A1;
+constexpr unsigned HTCAPTION = 2;
+constexpr unsigned WM_USER = 0x0400;
+constexpr unsigned WM_PLOT_SHOWTEXT = WM_USER + 6;     // 0x406
+constexpr unsigned WM_CHANNEL_COLOR = WM_USER + 7;     // 0x407
+constexpr unsigned WM_CHILDDLG_CLOSED = WM_USER + 100; // 0x464
+constexpr unsigned WM_PARAM_EDITED = WM_USER + 101;
+constexpr unsigned WM_EDIT_FINISHED = WM_USER + 102;
+constexpr unsigned WM_CAPTURE_DONE = WM_USER + 103;
+constexpr unsigned WM_CAPTURE_PROGRESS = WM_USER + 104;
+
+class CPostedMessage : public QEvent {
+public:
+    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 0x400);
+
+    CPostedMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
+        : QEvent(kType), m_nMsg(msg), m_wParam(wParam), m_lParam(lParam) {}
+
+    unsigned message() const { return m_nMsg; }
+    std::uintptr_t wParam() const { return m_wParam; }
+    std::intptr_t lParam() const { return m_lParam; }
+
+    // The message carried by an event, or 0 when it is no posted message.
+    static unsigned messageOf(const QEvent *e)
+    {
+        return e && e->type() == kType ? static_cast<const CPostedMessage *>(e)->message() : 0;
+    }
+
+private:
+    unsigned m_nMsg;
+    std::uintptr_t m_wParam;
+    std::intptr_t m_lParam;
+};
+
+// Queues the message for target; safe from any thread. A null target drops it.
+inline void postMessage(QObject *target, unsigned msg, std::uintptr_t wParam = 0,
+                        std::intptr_t lParam = 0)
+{
+    if (target)
+        QCoreApplication::postEvent(target, new CPostedMessage(msg, wParam, lParam));
+}
