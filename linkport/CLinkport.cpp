@@ -1,17 +1,355 @@
-// Placeholder until the Modbus RTU implementation lands.
+// Modbus RTU master over a serial port, built on libmodbus. libmodbus frames
+// the requests, adds their CRC and reads replies by length; this class checks
+// each reply against its request and turns every failure into one CLinkError.
 #include "CLinkport.h"
+
+#include <modbus.h>
+
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxReadCount = 125;  // registers in one function 3 reply
+constexpr int kMaxWriteCount = 123; // registers in one function 16 request
+// Longest silence allowed inside one reply. A character takes about 1 ms at
+// 9600 baud, so this only ends replies that stopped half way.
+constexpr uint32_t kByteTimeoutUs = 50000;
+
+std::string format(const char *fmt, int a, int b = 0, int c = 0)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, fmt, a, b, c);
+    return text;
+}
+
+std::string upper(const char *text)
+{
+    std::string s = text ? text : "";
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    return s;
+}
+
+// Whole decimal number, nothing else around it.
+bool parseNumber(const char *text, int &value)
+{
+    if (!text || !*text)
+        return false;
+    long v = 0;
+    for (const char *p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        v = v * 10 + (*p - '0');
+        if (v > 10000000)
+            return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool supportedBaud(int baud)
+{
+    static const int rates[] = {110,    300,    600,    1200,   2400,   4800,   9600,
+                                19200,  38400,  57600,  115200, 230400, 460800, 500000,
+                                576000, 921600, 1000000};
+    return std::find(std::begin(rates), std::end(rates), baud) != std::end(rates);
+}
+
+const char *exceptionName(int code)
+{
+    switch (code) {
+    case 1: return "illegal function";
+    case 2: return "illegal data address";
+    case 3: return "illegal data value";
+    case 4: return "device failure";
+    case 5: return "acknowledge";
+    case 6: return "device busy";
+    default: return "drive-specific exception";
+    }
+}
+
+[[noreturn]] void throwFromErrno(int err, int station, int timeoutMs)
+{
+    if (err == ETIMEDOUT)
+        throw CLinkError(LinkErrorKind::Timeout,
+                         format("no reply from station %d within %d ms", station, timeoutMs));
+    if (err == EMBBADCRC)
+        throw CLinkError(LinkErrorKind::BadCrc,
+                         format("the reply from station %d failed its CRC check", station));
+    if (err == EMBBADSLAVE)
+        throw CLinkError(LinkErrorKind::WrongAddress,
+                         format("a station other than %d replied", station));
+    if (err == EMBBADDATA || err == EMBBADEXC || err == EMBMDATA || err == EMBUNKEXC)
+        throw CLinkError(LinkErrorKind::BadFrame,
+                         std::string("malformed reply: ") + modbus_strerror(err));
+    throw CLinkError(LinkErrorKind::Io, std::string("serial port failed: ") + std::strerror(err));
+}
+
+void putWord(uint8_t *p, uint16_t value)
+{
+    p[0] = static_cast<uint8_t>(value >> 8);
+    p[1] = static_cast<uint8_t>(value & 0xFF);
+}
+
+uint16_t getWord(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+} // namespace
 
 CLinkError::CLinkError(LinkErrorKind kind, const std::string &text, int exceptionCode)
     : std::runtime_error(text), m_kind(kind), m_nExceptionCode(exceptionCode) {}
+
 CLinkport::CLinkport() = default;
-CLinkport::~CLinkport() = default;
-int CLinkport::ConfigCom(const char *, const char *, const char *, const char *, const char *) { return 0; }
-int CLinkport::OpenCom() { return 0; }
-int CLinkport::CloseCom() { return 0; }
-int CLinkport::GetConnectStatus() { return 0; }
-void CLinkport::SetCurrentUseMode(int mode) { m_nUseMode = mode; }
-int CLinkport::SetReceiveTimeOut(uint16_t ms) { m_nTimeoutMs = ms; return 200; }
-int16_t CLinkport::ReadValue(uint8_t, uint16_t) { return -1; }
-int16_t CLinkport::WriteValue(uint8_t, uint16_t, int16_t) { return -1; }
-std::vector<uint8_t> CLinkport::BatchRead(uint8_t, uint16_t, uint16_t) { throw CLinkError(LinkErrorKind::PortClosed, "port closed"); }
-int16_t CLinkport::BatchWrite(uint8_t, uint16_t, uint16_t, const std::vector<uint8_t> &) { throw CLinkError(LinkErrorKind::PortClosed, "port closed"); }
+
+CLinkport::~CLinkport()
+{
+    std::lock_guard lock(m_mutex);
+    closeLocked();
+}
+
+int CLinkport::ConfigCom(const char *port, const char *baud, const char *dataBits,
+                         const char *parity, const char *stopBits)
+{
+    Settings s;
+    s.port = port ? port : "";
+    s.valid = false;
+    const std::string par = upper(parity);
+    if (s.port.empty())
+        s.problem = "no serial port chosen";
+    else if (!parseNumber(baud, s.baud) || !supportedBaud(s.baud))
+        s.problem = std::string("unsupported baud rate \"") + (baud ? baud : "") + "\"";
+    else if (!parseNumber(dataBits, s.dataBits) || s.dataBits < 5 || s.dataBits > 8)
+        s.problem = std::string("unsupported data bits \"") + (dataBits ? dataBits : "") + "\"";
+    else if (!parseNumber(stopBits, s.stopBits) || s.stopBits < 1 || s.stopBits > 2)
+        s.problem = std::string("unsupported stop bits \"") + (stopBits ? stopBits : "") + "\"";
+    else if (par == "NONE" || par == "N")
+        s.parity = 'N', s.valid = true;
+    else if (par == "ODD" || par == "O")
+        s.parity = 'O', s.valid = true;
+    else if (par == "EVEN" || par == "E")
+        s.parity = 'E', s.valid = true;
+    else
+        s.problem = std::string("unsupported parity \"") + (parity ? parity : "") + "\"";
+
+    if (s.valid && s.port.find('/') == std::string::npos)
+        s.port = "/dev/" + s.port;
+    std::lock_guard lock(m_mutex);
+    m_settings = s;
+    return s.valid ? 1 : 0;
+}
+
+int CLinkport::OpenCom()
+{
+    std::lock_guard lock(m_mutex);
+    closeLocked();
+    if (!m_settings.valid) {
+        m_strOpenError = m_settings.problem;
+        return 0;
+    }
+    modbus_t *ctx = modbus_new_rtu(m_settings.port.c_str(), m_settings.baud, m_settings.parity,
+                                   m_settings.dataBits, m_settings.stopBits);
+    if (!ctx) {
+        m_strOpenError = std::string("cannot use ") + m_settings.port + ": " + std::strerror(errno);
+        return 0;
+    }
+    if (modbus_connect(ctx) == -1) {
+        const int err = errno;
+        m_strOpenError = m_settings.port + ": " +
+                         (err == EBUSY ? std::string("in use by another program")
+                                       : std::string(std::strerror(err)));
+        modbus_free(ctx);
+        return 0;
+    }
+    // Nobody else may open the port while it carries our exchanges.
+    ioctl(modbus_get_socket(ctx), TIOCEXCL);
+    modbus_set_error_recovery(ctx, MODBUS_ERROR_RECOVERY_NONE);
+    m_ctx = ctx;
+    applyTimeouts();
+    m_strOpenError.clear();
+    m_bOpen = true;
+    return 1;
+}
+
+int CLinkport::CloseCom()
+{
+    std::lock_guard lock(m_mutex);
+    closeLocked();
+    return 1;
+}
+
+void CLinkport::closeLocked()
+{
+    if (!m_ctx)
+        return;
+    // Exclusive use outlives our descriptor while another one stays open (a
+    // pty's own end), so give it up explicitly.
+    ioctl(modbus_get_socket(m_ctx), TIOCNXCL);
+    modbus_close(m_ctx);
+    modbus_free(m_ctx);
+    m_ctx = nullptr;
+    m_bOpen = false;
+}
+
+int CLinkport::GetConnectStatus() { return m_bOpen ? 1 : 0; }
+
+void CLinkport::SetCurrentUseMode(int mode) { m_nUseMode = mode == 0 ? 0 : 1; }
+
+int CLinkport::SetReceiveTimeOut(uint16_t ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_nTimeoutMs = std::max<uint16_t>(ms, 1);
+    applyTimeouts();
+    return 200;
+}
+
+std::string CLinkport::LastOpenError()
+{
+    std::lock_guard lock(m_mutex);
+    return m_strOpenError;
+}
+
+void CLinkport::applyTimeouts()
+{
+    if (!m_ctx)
+        return;
+    modbus_set_response_timeout(m_ctx, m_nTimeoutMs / 1000, (m_nTimeoutMs % 1000) * 1000u);
+    const uint32_t byteUs = std::min<uint32_t>(kByteTimeoutUs, m_nTimeoutMs * 1000u);
+    modbus_set_byte_timeout(m_ctx, 0, byteUs);
+}
+
+void CLinkport::requireOnline() const
+{
+    if (m_nUseMode == 0)
+        throw CLinkError(LinkErrorKind::PortClosed, "the link is in offline mode");
+    if (!m_ctx)
+        throw CLinkError(LinkErrorKind::PortClosed, "the serial port is not open");
+}
+
+void CLinkport::exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &reply)
+{
+    requireOnline();
+    const int station = req[0];
+    const int function = req[1];
+    modbus_set_slave(m_ctx, station);
+    // A late reply to an earlier, timed-out request must not pass for this one.
+    modbus_flush(m_ctx);
+    if (modbus_send_raw_request(m_ctx, req, reqLen) == -1)
+        throw CLinkError(LinkErrorKind::Io,
+                         std::string("cannot write to the serial port: ") + std::strerror(errno));
+    reply.clear();
+    if (station == 0 && function != 3)
+        return; // broadcast: no station answers
+
+    uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
+    const int rc = modbus_receive_confirmation(m_ctx, rsp);
+    if (rc == -1)
+        throwFromErrno(errno, station, m_nTimeoutMs);
+    // rc > 0: libmodbus has checked the CRC. rc == 0: it skipped the frame of
+    // another station without looking further.
+    if (rc == 0)
+        throw CLinkError(LinkErrorKind::WrongAddress,
+                         format("station %d replied instead of station %d", rsp[0], station));
+    if (rsp[1] == (function | 0x80)) {
+        const int code = rsp[2];
+        throw CLinkError(LinkErrorKind::Exception,
+                         format("station %d refused the request (exception %d)", station, code) +
+                             ": " + exceptionName(code),
+                         code);
+    }
+    if (rsp[1] != function)
+        throw CLinkError(LinkErrorKind::BadFrame,
+                         format("reply with function %d to a request with function %d", rsp[1],
+                                function));
+    bool ok = true;
+    if (function == 3)
+        ok = rc == 2 * getWord(req + 4) + 5 && rsp[2] == 2 * getWord(req + 4);
+    else if (function == 6)
+        ok = rc == 8 && std::equal(req, req + 6, rsp);
+    else if (function == 16)
+        ok = rc == 8 && std::equal(req, req + 6, rsp);
+    if (!ok)
+        throw CLinkError(LinkErrorKind::BadFrame,
+                         format("reply of %d bytes does not answer the request", rc));
+    reply.assign(rsp, rsp + rc);
+}
+
+int16_t CLinkport::ReadValue(uint8_t device, uint16_t reg)
+{
+    uint8_t req[6] = {device, 3};
+    putWord(req + 2, reg);
+    putWord(req + 4, 1);
+    std::lock_guard lock(m_mutex);
+    try {
+        std::vector<uint8_t> reply;
+        exchange(req, sizeof req, reply);
+        return static_cast<int16_t>(getWord(reply.data() + 3));
+    } catch (const CLinkError &) {
+        return -1;
+    }
+}
+
+int16_t CLinkport::WriteValue(uint8_t device, uint16_t reg, int16_t value)
+{
+    uint8_t req[6] = {device, 6};
+    putWord(req + 2, reg);
+    putWord(req + 4, static_cast<uint16_t>(value));
+    std::lock_guard lock(m_mutex);
+    try {
+        std::vector<uint8_t> reply;
+        exchange(req, sizeof req, reply);
+        return value;
+    } catch (const CLinkError &) {
+        return -1;
+    }
+}
+
+std::vector<uint8_t> CLinkport::BatchRead(uint8_t device, uint16_t first, uint16_t count)
+{
+    if (count < 1 || count > kMaxReadCount || first + count > 0x10000)
+        throw CLinkError(LinkErrorKind::BadRequest,
+                         format("cannot read %d registers from register %d (1 to %d at a time)",
+                                count, first, kMaxReadCount));
+    uint8_t req[6] = {device, 3};
+    putWord(req + 2, first);
+    putWord(req + 4, count);
+    std::vector<uint8_t> reply;
+    std::lock_guard lock(m_mutex);
+    exchange(req, sizeof req, reply);
+    return reply;
+}
+
+int16_t CLinkport::BatchWrite(uint8_t device, uint16_t first, uint16_t count,
+                              const std::vector<uint8_t> &bytes)
+{
+    if (count < 1 || count > kMaxWriteCount || first + count > 0x10000)
+        throw CLinkError(LinkErrorKind::BadRequest,
+                         format("cannot write %d registers from register %d (1 to %d at a time)",
+                                count, first, kMaxWriteCount));
+    if (bytes.size() != 2u * count)
+        throw CLinkError(LinkErrorKind::BadRequest,
+                         format("%d registers need %d data bytes, %d were given", count, 2 * count,
+                                static_cast<int>(bytes.size())));
+    std::vector<uint8_t> req(7 + bytes.size());
+    req[0] = device;
+    req[1] = 16;
+    putWord(&req[2], first);
+    putWord(&req[4], count);
+    req[6] = static_cast<uint8_t>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), req.begin() + 7);
+    std::vector<uint8_t> reply;
+    std::lock_guard lock(m_mutex);
+    try {
+        exchange(req.data(), static_cast<int>(req.size()), reply);
+    } catch (const CLinkError &e) {
+        if (e.kind() == LinkErrorKind::Exception)
+            return -1;
+        throw;
+    }
+    return static_cast<int16_t>(count);
+}

@@ -5,6 +5,7 @@
 // threads; every call completes its whole exchange before another call may
 // use the port.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -27,7 +28,8 @@ enum class LinkErrorKind {
     Exception,    // the drive answered with a Modbus exception reply
     WrongAddress, // the reply came from another station
     BadFrame,     // malformed reply: wrong function, byte count or length
-    Io            // the port itself failed (device gone, write error)
+    Io,           // the port itself failed (device gone, write error)
+    BadRequest    // the call's arguments cannot form a request (count, data size)
 };
 
 class LINKPORT_EXPORT CLinkError : public std::runtime_error {
@@ -49,12 +51,16 @@ public:
     CLinkport(const CLinkport &) = delete;
     CLinkport &operator=(const CLinkport &) = delete;
 
-    // port: device path (/dev/ttyUSB0, a pty); parity "NONe", "ODD" or "EVEN"
-    // in any letter case. Takes effect at the next OpenCom. Returns 1 when the
-    // settings are valid, 0 otherwise.
+    // port: device path (/dev/ttyUSB0, a pty); a name without a slash is taken
+    // below /dev. parity "NONe", "ODD" or "EVEN" in any letter case (or N, O,
+    // E). Takes effect at the next OpenCom. Returns 1 when the settings are
+    // valid, 0 otherwise; after invalid settings OpenCom fails without touching
+    // any port.
     int ConfigCom(const char *port, const char *baud, const char *dataBits,
                   const char *parity, const char *stopBits);
-    int OpenCom();          // non-zero when the port opened
+    // Non-zero when the port opened; an open port is closed and reopened with
+    // the current settings. The port is held exclusively while open.
+    int OpenCom();
     int CloseCom();         // non-zero when the port closed
     int GetConnectStatus(); // non-zero while the port is open
     // 0: offline, every drive call fails at once without touching the port;
@@ -62,6 +68,9 @@ public:
     void SetCurrentUseMode(int mode);
     // Reply time-out of every exchange, in milliseconds. Returns 200.
     int SetReceiveTimeOut(uint16_t ms);
+    // Why the last OpenCom failed (settings, device missing, in use); empty
+    // after a successful open.
+    std::string LastOpenError();
 
     // Function 3, one register; -1 on any failure.
     int16_t ReadValue(uint8_t device, uint16_t reg);
@@ -70,8 +79,12 @@ public:
     // Function 3: the whole raw reply frame (address, function, byte count,
     // registers high byte first, CRC), 2 * count + 5 bytes. Throws CLinkError.
     std::vector<uint8_t> BatchRead(uint8_t device, uint16_t first, uint16_t count);
-    // Function 16 with 2 * count data bytes, high byte first. -1 when the drive
-    // answers with an exception reply; a failed exchange throws CLinkError.
+    // Function 16 with 2 * count data bytes, high byte first. Returns count
+    // when the drive took the block, -1 when it answered with an exception
+    // reply; a failed exchange throws CLinkError.
+    //
+    // Device 0 is the broadcast address: writes to it are sent and no reply is
+    // awaited; reads to it wait for a reply like any other.
     int16_t BatchWrite(uint8_t device, uint16_t first, uint16_t count,
                        const std::vector<uint8_t> &bytes);
 
@@ -82,14 +95,22 @@ private:
         int dataBits = 8;
         char parity = 'N';
         int stopBits = 1;
+        bool valid = true;
+        std::string problem; // why the settings are not valid
     };
 
     void requireOnline() const;               // caller holds m_mutex
+    // Sends req (without CRC) and returns the checked reply frame, CRC
+    // included; empty for a broadcast write. Caller holds m_mutex.
     void exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &reply);
+    void closeLocked();
+    void applyTimeouts();
 
     std::mutex m_mutex;
     Settings m_settings;
     _modbus *m_ctx = nullptr;
-    int m_nUseMode = 1;
+    std::atomic<bool> m_bOpen{false};
+    std::atomic<int> m_nUseMode{1};
     uint16_t m_nTimeoutMs = 200;
+    std::string m_strOpenError;
 };

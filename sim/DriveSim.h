@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace drivesim {
 
@@ -14,11 +15,35 @@ struct FaultOptions {
     double lostShare = 0.0;      // share of requests left unanswered (0..1)
     double badCrcShare = 0.0;    // share of replies sent with a corrupted CRC
     double exceptionShare = 0.0; // share of requests answered with an exception
+    int exceptionCode = 4;       // code of the injected exception replies
     int extraDelayMs = 0;        // fixed delay before every reply
     // Wire-speed emulation: delay every reply by the time its request and reply
     // frames take on a real line. 0 = off.
     int wireBaud = 0;
     char wireParity = 'N';       // 'N', 'O' or 'E' (8 data bits, 1 stop bit)
+    // Replies carry this station number instead of the drive's own. 0 = off.
+    int replyStation = 0;
+};
+
+// How long the drive's own work takes.
+struct Timing {
+    // From the save command to the save status reading 0. Negative: the
+    // drive never finishes saving.
+    int saveMs = 300;
+    // The capture fills its memory this many times faster than the sample
+    // interval says. 0: the capture is complete as soon as it is armed.
+    double captureSpeed = 1.0;
+    // The sample count stops growing at this value. Negative: never stalls.
+    int captureStallAt = -1;
+};
+
+// One request the drive received for its station (or broadcast).
+struct LoggedRequest {
+    std::uint8_t station = 0;
+    std::uint8_t function = 0;
+    std::uint16_t address = 0;
+    std::uint16_t count = 0;            // 1 for function 6
+    std::vector<std::uint16_t> values;  // values written (functions 6 and 16)
 };
 
 class DriveSim {
@@ -42,12 +67,22 @@ public:
     int station() const;
     void setFaults(const FaultOptions &faults);
     FaultOptions faults() const;
+    void setTiming(const Timing &timing);
+    Timing timing() const;
 
+    // Direct access to the register file, without the drive's reactions to
+    // writes (a save command set here saves nothing).
     void setRegister(uint16_t address, uint16_t value);
     uint16_t registerValue(uint16_t address) const;
 
-    // Requests answered so far (any function, any outcome).
+    // Requests received so far for this station (any function, any outcome,
+    // lost ones included).
     uint64_t requestCount() const;
+    // The most recent requests, oldest first (at most 100000 are kept).
+    std::vector<LoggedRequest> requests() const;
+    void clearRequests();
+    // Completed parameter saves.
+    uint64_t saveCount() const;
 
 private:
     struct Impl;

@@ -1,0 +1,399 @@
+// The simulated drive on a pseudo-terminal. libmodbus reads and checks the
+// requests on the pty's master side; replies are built here so that faults
+// (lost replies, bad CRC, exceptions, delays) can be injected per request.
+#include "DriveSim.h"
+
+#include "DriveModel.h"
+#include "ModbusCrc.h"
+#include "PortRegistry.h"
+
+#include <modbus.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace drivesim {
+
+namespace {
+
+constexpr std::size_t kLogLimit = 100000;
+// The wait for the reply of another station after a request for it, and the
+// longest silence inside one request. Kept short so that a skipped frame
+// cannot swallow the next request (one drive on the line never answers it).
+constexpr uint32_t kIgnoreTimeoutUs = 20000;
+constexpr uint32_t kByteTimeoutUs = 10000;
+
+uint16_t word(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+void putWord(std::vector<uint8_t> &out, uint16_t v)
+{
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v & 0xFF));
+}
+
+void appendCrc(std::vector<uint8_t> &frame)
+{
+    const uint16_t crc = modbuscrc::crc16(frame.data(), frame.size());
+    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
+}
+
+// Time the frames of one exchange take on a real line, gaps included.
+std::chrono::microseconds wireTime(const FaultOptions &f, std::size_t bytes)
+{
+    if (f.wireBaud <= 0)
+        return {};
+    const double bitsPerChar = 10.0 + (f.wireParity == 'N' ? 0 : 1);
+    const double chars = static_cast<double>(bytes) + 2 * 3.5; // two inter-frame gaps
+    return std::chrono::microseconds(static_cast<long long>(chars * bitsPerChar * 1e6 / f.wireBaud));
+}
+
+} // namespace
+
+struct DriveSim::Impl {
+    mutable std::mutex mutex; // guards everything below but the thread's own
+    DriveModel model;
+    FaultOptions faults;
+    int station = 1;
+    uint64_t requests = 0;
+    std::deque<LoggedRequest> log;
+    std::mt19937 rng{20240601};
+    std::string path;
+    std::string publication;
+
+    std::atomic<bool> running{false};
+    int masterFd = -1;
+    int slaveFd = -1; // kept open, or reading the master fails with EIO
+    int wake[2] = {-1, -1};
+    modbus_t *ctx = nullptr;
+    std::thread thread;
+
+    void serve();
+    void handle(const uint8_t *req, int length);
+    // Builds the drive's answer and applies its effect; empty for broadcasts.
+    std::vector<uint8_t> answer(const uint8_t *req, int length, int replyStation);
+    std::vector<uint8_t> exception(int station, int function, int code);
+    bool sleepFor(std::chrono::microseconds delay); // false when stopped meanwhile
+    void closeAll();
+};
+
+DriveSim::DriveSim(int station) : d(std::make_unique<Impl>()) { d->station = station; }
+
+DriveSim::~DriveSim() { stop(); }
+
+bool DriveSim::start(std::string *error)
+{
+    auto fail = [&](const char *what) {
+        if (error)
+            *error = std::string(what) + ": " + std::strerror(errno);
+        d->closeAll();
+        return false;
+    };
+    if (d->running)
+        return true;
+    d->masterFd = posix_openpt(O_RDWR | O_NOCTTY);
+    if (d->masterFd < 0)
+        return fail("cannot open a pseudo-terminal");
+    if (grantpt(d->masterFd) != 0 || unlockpt(d->masterFd) != 0)
+        return fail("cannot unlock the pseudo-terminal");
+    char name[128];
+    if (ptsname_r(d->masterFd, name, sizeof name) != 0)
+        return fail("cannot name the pseudo-terminal");
+    d->slaveFd = open(name, O_RDWR | O_NOCTTY);
+    if (d->slaveFd < 0)
+        return fail("cannot open the pseudo-terminal's slave side");
+    // Raw line: no echo of the master's replies, no byte translation.
+    termios tio{};
+    tcgetattr(d->slaveFd, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(d->slaveFd, TCSANOW, &tio);
+    if (pipe2(d->wake, O_CLOEXEC) != 0)
+        return fail("cannot create the wake-up pipe");
+    d->ctx = modbus_new_rtu("/dev/null", 115200, 'N', 8, 1);
+    if (!d->ctx)
+        return fail("cannot create the Modbus context");
+    modbus_set_socket(d->ctx, d->masterFd);
+    modbus_set_response_timeout(d->ctx, 0, kIgnoreTimeoutUs);
+    modbus_set_byte_timeout(d->ctx, 0, kByteTimeoutUs);
+    modbus_set_error_recovery(d->ctx, MODBUS_ERROR_RECOVERY_PROTOCOL);
+    d->path = name;
+    d->running = true;
+    d->thread = std::thread([this] { d->serve(); });
+    return true;
+}
+
+void DriveSim::stop()
+{
+    if (d->thread.joinable()) {
+        d->running = false;
+        const char c = 'q';
+        [[maybe_unused]] auto n = write(d->wake[1], &c, 1);
+        d->thread.join();
+    }
+    d->running = false;
+    d->closeAll();
+    std::lock_guard lock(d->mutex);
+    if (!d->publication.empty()) {
+        portregistry::unpublish(d->publication);
+        d->publication.clear();
+    }
+}
+
+void DriveSim::Impl::closeAll()
+{
+    if (ctx) {
+        modbus_set_socket(ctx, -1); // the descriptor is closed below
+        modbus_free(ctx);
+        ctx = nullptr;
+    }
+    for (int *fd : {&masterFd, &slaveFd, &wake[0], &wake[1]})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+}
+
+bool DriveSim::isRunning() const { return d->running; }
+
+std::string DriveSim::portPath() const { return d->path; }
+
+bool DriveSim::publish()
+{
+    std::lock_guard lock(d->mutex);
+    if (!d->running)
+        return false;
+    if (d->publication.empty())
+        d->publication = portregistry::publish(d->path);
+    return !d->publication.empty();
+}
+
+void DriveSim::setStation(int station)
+{
+    std::lock_guard lock(d->mutex);
+    d->station = station;
+}
+
+int DriveSim::station() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->station;
+}
+
+void DriveSim::setFaults(const FaultOptions &faults)
+{
+    std::lock_guard lock(d->mutex);
+    d->faults = faults;
+}
+
+FaultOptions DriveSim::faults() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->faults;
+}
+
+void DriveSim::setTiming(const Timing &timing)
+{
+    std::lock_guard lock(d->mutex);
+    d->model.setTiming(timing);
+}
+
+Timing DriveSim::timing() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->model.timing();
+}
+
+void DriveSim::setRegister(uint16_t address, uint16_t value)
+{
+    std::lock_guard lock(d->mutex);
+    d->model.poke(address, value);
+}
+
+uint16_t DriveSim::registerValue(uint16_t address) const
+{
+    std::lock_guard lock(d->mutex);
+    d->model.advance(DriveModel::Clock::now());
+    return d->model.peek(address);
+}
+
+uint64_t DriveSim::requestCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->requests;
+}
+
+std::vector<LoggedRequest> DriveSim::requests() const
+{
+    std::lock_guard lock(d->mutex);
+    return {d->log.begin(), d->log.end()};
+}
+
+void DriveSim::clearRequests()
+{
+    std::lock_guard lock(d->mutex);
+    d->log.clear();
+}
+
+uint64_t DriveSim::saveCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->model.saveCount();
+}
+
+void DriveSim::Impl::serve()
+{
+    uint8_t req[MODBUS_RTU_MAX_ADU_LENGTH];
+    int applied = -1;
+    while (running) {
+        pollfd fds[2] = {{masterFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents || !running)
+            break;
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        {
+            std::lock_guard lock(mutex);
+            if (station != applied)
+                modbus_set_slave(ctx, applied = station);
+        }
+        const int rc = modbus_receive(ctx, req);
+        if (rc > 0)
+            handle(req, rc);
+        else if (rc == 0)
+            // A request for another station: libmodbus now takes the next
+            // frame for that station's reply. Let that wait run out at once
+            // (kIgnoreTimeoutUs) instead of at the next request, which it
+            // would swallow.
+            modbus_receive(ctx, req);
+        else if (rc < 0 && errno != EMBBADCRC && errno != ETIMEDOUT && errno != EMBBADDATA)
+            sleepFor(std::chrono::milliseconds(10)); // the pty failed; do not spin
+    }
+}
+
+void DriveSim::Impl::handle(const uint8_t *req, int length)
+{
+    std::vector<uint8_t> reply;
+    std::chrono::microseconds delay{};
+    {
+        std::lock_guard lock(mutex);
+        ++requests;
+        LoggedRequest entry;
+        entry.station = req[0];
+        entry.function = req[1];
+        if (length >= 8) {
+            entry.address = word(req + 2);
+            entry.count = req[1] == 6 ? 1 : word(req + 4);
+        }
+        if (req[1] == 6 && length >= 8)
+            entry.values.push_back(word(req + 4));
+        else if (req[1] == 16 && length >= 9)
+            for (int i = 0; i < req[6] / 2 && 7 + 2 * i + 1 < length - 2; ++i)
+                entry.values.push_back(word(req + 7 + 2 * i));
+        log.push_back(std::move(entry));
+        if (log.size() > kLogLimit)
+            log.pop_front();
+
+        std::uniform_real_distribution<double> share(0.0, 1.0);
+        if (share(rng) < faults.lostShare)
+            return; // lost on the way: the drive never saw it
+        const int from = faults.replyStation > 0 ? faults.replyStation : req[0];
+        if (share(rng) < faults.exceptionShare)
+            reply = req[0] == 0 ? std::vector<uint8_t>{}
+                                : exception(from, req[1], faults.exceptionCode);
+        else
+            reply = answer(req, length, from);
+        if (reply.empty())
+            return;
+        if (share(rng) < faults.badCrcShare)
+            reply.back() ^= 0x5A;
+        delay = std::chrono::milliseconds(faults.extraDelayMs) +
+                wireTime(faults, static_cast<std::size_t>(length) + reply.size());
+    }
+    if (delay.count() > 0 && !sleepFor(delay))
+        return;
+    const uint8_t *p = reply.data();
+    std::size_t left = reply.size();
+    while (left > 0) {
+        const ssize_t n = write(masterFd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+std::vector<uint8_t> DriveSim::Impl::exception(int st, int function, int code)
+{
+    std::vector<uint8_t> frame{static_cast<uint8_t>(st), static_cast<uint8_t>(function | 0x80),
+                               static_cast<uint8_t>(code)};
+    appendCrc(frame);
+    return frame;
+}
+
+std::vector<uint8_t> DriveSim::Impl::answer(const uint8_t *req, int length, int from)
+{
+    const auto now = DriveModel::Clock::now();
+    const int function = req[1];
+    const bool broadcast = req[0] == 0;
+    std::vector<uint8_t> frame{static_cast<uint8_t>(from), static_cast<uint8_t>(function)};
+    if (function == 3 && length == 8) {
+        const uint16_t first = word(req + 2), count = word(req + 4);
+        if (broadcast)
+            return {};
+        if (count < 1 || count > 125)
+            return exception(from, function, 3);
+        if (uint32_t(first) + count > 0x10000)
+            return exception(from, function, 2);
+        frame.push_back(static_cast<uint8_t>(2 * count));
+        for (uint32_t a = first; a < uint32_t(first) + count; ++a)
+            putWord(frame, model.read(static_cast<uint16_t>(a), now));
+    } else if (function == 6 && length == 8) {
+        const uint16_t address = word(req + 2);
+        if (const int refusal = model.writeRefusal(address, 1))
+            return broadcast ? std::vector<uint8_t>{} : exception(from, function, refusal);
+        model.write(address, word(req + 4), now);
+        frame.insert(frame.end(), req + 2, req + 6);
+    } else if (function == 16 && length >= 11) {
+        const uint16_t first = word(req + 2), count = word(req + 4);
+        if (count < 1 || count > 123 || req[6] != 2 * count || length != 9 + 2 * count)
+            return broadcast ? std::vector<uint8_t>{} : exception(from, function, 3);
+        if (const int refusal = model.writeRefusal(first, count))
+            return broadcast ? std::vector<uint8_t>{} : exception(from, function, refusal);
+        for (int i = 0; i < count; ++i)
+            model.write(static_cast<uint16_t>(first + i), word(req + 7 + 2 * i), now);
+        frame.insert(frame.end(), req + 2, req + 6);
+    } else {
+        return broadcast ? std::vector<uint8_t>{} : exception(from, function, 1);
+    }
+    if (broadcast)
+        return {};
+    appendCrc(frame);
+    return frame;
+}
+
+bool DriveSim::Impl::sleepFor(std::chrono::microseconds delay)
+{
+    pollfd fd{wake[0], POLLIN, 0};
+    const timespec ts{static_cast<time_t>(delay.count() / 1000000),
+                      static_cast<long>(delay.count() % 1000000) * 1000};
+    return ppoll(&fd, 1, &ts, nullptr) == 0 && running;
+}
+
+} // namespace drivesim
