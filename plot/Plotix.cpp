@@ -1,2 +1,422 @@
 #include "Plotix.h"
-Plotix::Plotix(QWidget *parent) : QWidget(parent) {}
+
+#include "PlotixPrivate.h"
+#include "common/PostedMessage.h"
+
+#include <QColorDialog>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+// Menu commands of the control, as the owner may also send them
+// (WM_COMMAND, command id in the low word of wParam).
+constexpr unsigned kWmCommand = 0x0111;
+constexpr unsigned kCmdColorBack = 1025;
+constexpr unsigned kCmdColorCh1 = 1026;
+constexpr int kSnap = 10; // pixels within which a corner snaps onto the plot's side
+
+PlotixDialogs &dialogs()
+{
+    static PlotixDialogs d;
+    return d;
+}
+
+std::function<QString(unsigned)> &stringTable()
+{
+    static std::function<QString(unsigned)> t;
+    return t;
+}
+
+void messageBox(QWidget *parent, const QString &text, const QString &caption,
+                QMessageBox::Icon icon = QMessageBox::NoIcon)
+{
+    if (dialogs().messageBox) {
+        dialogs().messageBox(parent, text, caption, icon);
+        return;
+    }
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+std::optional<QColor> chooseColor(QWidget *parent, const QColor &preset)
+{
+    if (dialogs().chooseColor)
+        return dialogs().chooseColor(parent, preset);
+    const QColor c = QColorDialog::getColor(preset, parent);
+    return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+}
+
+QFont plotFont(int pixelSize)
+{
+    // Where the Windows face is missing, fontconfig hands over the system sans.
+    QFont f(QStringLiteral("Microsoft Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::Light);
+    return f;
+}
+
+std::intptr_t colorRef(QRgb c)
+{
+    return std::intptr_t(qRed(c)) | std::intptr_t(qGreen(c)) << 8 | std::intptr_t(qBlue(c)) << 16;
+}
+
+QRect toQRect(const PlotRect &r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+} // namespace
+
+Plotix::Plotix(QWidget *parent) : QWidget(parent), d(std::make_unique<PlotixPrivate>())
+{
+    d->fontLabel = plotFont(14);
+    d->fontCaption = plotFont(14);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+Plotix::~Plotix() = default;
+
+void Plotix::setDialogs(PlotixDialogs dlg) { dialogs() = std::move(dlg); }
+
+void Plotix::setStringTable(std::function<QString(unsigned)> table) { stringTable() = std::move(table); }
+
+void Plotix::ShowScreanRect(QRect rc)
+{
+    d->st.m_rcScreen = {rc.left(), rc.top(), rc.left() + rc.width(), rc.top() + rc.height()};
+}
+
+void Plotix::ShowScreanRect(unsigned left, unsigned top, unsigned right, unsigned bottom)
+{
+    d->st.m_rcScreen = {int(left), int(top), int(right), int(bottom)};
+}
+
+void Plotix::SetXRange(float start, float end, int) { d->st.setXRange(start, end); }
+void Plotix::SetXRealRange(int start, int end) { d->st.setXRealRange(start, end); }
+void Plotix::SetXUnits(QString s) { d->st.m_strXUnits = s; }
+
+void Plotix::SetYUnitsC(QString s)
+{
+    SetCurrentChannel(s, QStringLiteral("rpm"), QStringLiteral("P"), QStringLiteral("mA"));
+}
+
+void Plotix::SetCurrentChannel(QString c1, QString c2, QString c3, QString c4)
+{
+    d->st.m_strCaption[0] = c1;
+    d->st.m_strCaption[1] = c2;
+    d->st.m_strCaption[2] = c3;
+    d->st.m_strCaption[3] = c4;
+}
+
+void Plotix::SetTextColor(unsigned long) {} // every text has a colour of its own
+
+void Plotix::SetRangeCHN1(float min, float max, float) { d->st.setRange(0, min, max); }
+void Plotix::SetRangeCHN2(float min, float max) { d->st.setRange(1, min, max); }
+void Plotix::SetRangeCHN3(float min, float max) { d->st.setRange(2, min, max); }
+void Plotix::SetRangeCHN4(float min, float max) { d->st.setRange(3, min, max); }
+void Plotix::SetDisplayCHN1(int show) { d->st.m_bDisplay[0] = show; }
+void Plotix::SetDisplayCHN2(int show) { d->st.m_bDisplay[1] = show; }
+void Plotix::SetDisplayCHN3(int show) { d->st.m_bDisplay[2] = show; }
+void Plotix::SetDisplayCHN4(int show) { d->st.m_bDisplay[3] = show; }
+
+void Plotix::SetSelectChannelType(unsigned short t1, unsigned short t2, unsigned short t3,
+                                  unsigned short t4)
+{
+    d->st.m_nChannelType[0] = t1;
+    d->st.m_nChannelType[1] = t2;
+    d->st.m_nChannelType[2] = t3;
+    d->st.m_nChannelType[3] = t4;
+}
+
+int Plotix::CreateDrawBuffer(unsigned short n)
+{
+    if (d->st.createDrawBuffer(n))
+        return 1;
+    messageBox(this, QStringLiteral("CreateDrawBuffer() ERROR"), QStringLiteral("ERROR"),
+               QMessageBox::Warning);
+    return 0;
+}
+
+unsigned short Plotix::GetPerScreanPoints() { return d->st.m_nPoints; }
+
+void Plotix::initial()
+{
+    if (d->overlay.isNull())
+        d->overlay = newPlotLayer(d->st.m_rcScreen);
+    d->st.clearStorage();
+    d->st.m_nZoom = 0;
+}
+
+void Plotix::Clear()
+{
+    d->st.clearStorage();
+    RefreshDisplay();
+}
+
+void Plotix::AddValueToArraryCHN1(int i, float v) { d->st.addValue(0, i, v); }
+void Plotix::AddValueToArraryCHN2(int i, float v) { d->st.addValue(1, i, v); }
+void Plotix::AddValueToArraryCHN3(int i, float v) { d->st.addValue(2, i, v); }
+void Plotix::AddValueToArraryCHN4(int i, float v) { d->st.addValue(3, i, v); }
+void Plotix::AddRealtimeValueToCHN1(float v) { d->st.addRealtime(0, v); }
+void Plotix::AddRealtimeValueToCHN2(float v) { d->st.addRealtime(1, v); }
+void Plotix::AddRealtimeValueToCHN3(float v) { d->st.addRealtime(2, v); }
+void Plotix::AddRealtimeValueToCHN4(float v) { d->st.addRealtime(3, v); }
+void Plotix::AddValueToArraryHeadCHN1(float v) { d->st.addRealtime(0, v); }
+
+unsigned short Plotix::CopyListPoints(tagMyPoint *p1, tagMyPoint *p2, tagMyPoint *p3,
+                                      tagMyPoint *p4, unsigned short n)
+{
+    tagMyPoint *const dst[kPlotChannels] = {p1, p2, p3, p4};
+    d->st.copyListPoints(dst, n);
+    return n;
+}
+
+void Plotix::RefreshDisplay()
+{
+    PlotixState &st = d->st;
+    if (d->grid.isNull())
+        d->grid = newPlotLayer(st.m_rcScreen);
+    d->layout = computePlotixLayout(st, QFontMetrics(d->fontLabel), QFontMetrics(d->fontCaption));
+    const PlotixLayout &lay = d->layout;
+    st.m_strXFormat = QString::asprintf("%%.%df", lay.timeDecimals);
+    for (QString &f : st.m_strYFormat)
+        f = QString::asprintf("%%.%df", lay.channelDecimals);
+    st.m_nLastCh2LabelWidth = lay.lastCh2LabelWidth;
+    st.m_rcPlot = lay.plot;
+    paintGridLayer(d->grid, st, lay, d->fontLabel, d->fontCaption);
+    // The zoom works on these scales: they change only with a usable plot area.
+    if (!st.m_rcPlot.isEmpty()) {
+        const int L = st.m_nZoom;
+        st.m_fXPerPixel = (st.m_fXMax[L] - st.m_fXMin[L]) / st.m_rcPlot.width();
+        for (int c = 0; c < kPlotChannels; ++c)
+            st.m_fYPerPixel[c] = (st.m_fYMax[c][L] - st.m_fYMin[c][L]) / st.m_rcPlot.height();
+    }
+    if (d->trace.isNull())
+        d->trace = newPlotLayer(st.m_rcScreen);
+    paintTraceLayer(d->trace, st, d->scratch);
+    update(toQRect(st.m_rcScreen));
+}
+
+bool Plotix::event(QEvent *e)
+{
+    if (e->type() == CPostedMessage::kType) {
+        const auto *m = static_cast<CPostedMessage *>(e);
+        if (m->message() == WM_PLOT_SHOWTEXT) {
+            onShowText(unsigned(m->wParam()));
+            return true;
+        }
+        if (m->message() == kWmCommand) {
+            onCommand(unsigned(m->wParam() & 0xFFFF));
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void Plotix::paintEvent(QPaintEvent *)
+{
+    if (d->compose.isNull())
+        d->compose = newPlotLayer(d->st.m_rcScreen);
+    QPainter p(this);
+    if (d->dragging) {
+        // The last composed frame with the rubber band ORed on top.
+        p.drawImage(0, 0, d->compose);
+        if (!d->overlay.isNull()) {
+            p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+            p.drawImage(0, 0, d->overlay);
+        }
+        return;
+    }
+    if (!d->grid.isNull())
+        composeFrame(d->compose, d->grid, d->trace, d->st.m_rcPlot);
+    p.drawImage(0, 0, d->compose);
+}
+
+void Plotix::mousePressEvent(QMouseEvent *e)
+{
+    // Mouse events stay here (accepted), so the press keeps the mouse on the
+    // plot for the drag; the default handling would hand them to the parent.
+    if (e->button() != Qt::LeftButton)
+        return;
+    const PlotRect &plot = d->st.m_rcPlot;
+    QPoint p = e->position().toPoint();
+    if (plot.contains(p)) {
+        if (p.x() - plot.left < kSnap)
+            p.setX(plot.left);
+        d->dragStart = p;
+        d->savedCursor = cursor();
+        d->cursorSaved = true;
+        setCursor(Qt::CrossCursor);
+        d->dragging = true;
+    } else {
+        d->dragStart = QPoint(plot.left, plot.top);
+    }
+}
+
+void Plotix::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!(e->buttons() & Qt::LeftButton))
+        return;
+    const PlotRect &plot = d->st.m_rcPlot;
+    QPoint p = e->position().toPoint();
+    if (plot.contains(p)) {
+        if (plot.right - p.x() < kSnap)
+            p.setX(plot.right);
+        d->dragEnd = p;
+    } else {
+        // Outside the plot each coordinate clamps to the side it passed.
+        if (p.x() < plot.left)
+            d->dragEnd.setX(plot.left);
+        else if (p.x() >= plot.right)
+            d->dragEnd.setX(plot.right);
+        if (p.y() < plot.top)
+            d->dragEnd.setY(plot.top);
+        else if (p.y() >= plot.bottom)
+            d->dragEnd.setY(plot.bottom);
+    }
+    if (d->overlay.isNull())
+        d->overlay = newPlotLayer(d->st.m_rcScreen);
+    paintDragRect(d->overlay, d->st.m_rcScreen, d->dragStart, d->dragEnd);
+    update(toQRect(d->st.m_rcScreen));
+}
+
+void Plotix::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton) {
+        leftRelease(e->position().toPoint());
+    } else if (e->button() == Qt::MiddleButton) {
+        messageBox(this, QStringLiteral("OnMButtonUp is OK!"),
+                   QGuiApplication::applicationDisplayName());
+    }
+}
+
+void Plotix::leftRelease(QPoint p)
+{
+    if (d->cursorSaved) {
+        setCursor(d->savedCursor);
+        d->cursorSaved = false;
+    }
+    const PlotRect &plot = d->st.m_rcPlot;
+    if (plot.contains(p)) {
+        if (plot.right - p.x() < kSnap)
+            p.setX(plot.right);
+        d->dragEnd = p;
+        const PlotRect r = PlotRect::spanned(d->dragStart, p);
+        if (r.width() > 5 && r.height() > 5) {
+            zoomIn(r.left, r.top, r.right, r.bottom);
+        } else if (d->st.m_nZoom >= 1) {
+            // A click steps back out one level.
+            --d->st.m_nZoom;
+            RefreshDisplay();
+        }
+    }
+    d->dragging = false;
+    // The rubber band leaves the screen with the next paint in every case.
+    update(toQRect(d->st.m_rcScreen));
+    // The owner reacts as to a click on its caption (activation).
+    postMessage(parentWidget(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+}
+
+void Plotix::zoomIn(int left, int top, int right, int bottom)
+{
+    PlotixState &st = d->st;
+    const int L = st.m_nZoom;
+    if (L >= kMaxZoom) {
+        limitMessage();
+        return;
+    }
+    const int N = L + 1;
+    const float s = st.m_fPointScale;
+    const PlotRect &plot = st.m_rcPlot;
+    const float start = st.m_fXMin[L] + (left - plot.left) * st.m_fXPerPixel;
+    const float end = st.m_fXMin[L] + (right - plot.left) * st.m_fXPerPixel;
+    const float c1min = st.m_fYMin[0][L] + (plot.bottom - bottom) * st.m_fYPerPixel[0];
+    const float c1max = st.m_fYMin[0][L] + (plot.bottom - top) * st.m_fYPerPixel[0];
+    // The zoomed time span is a whole multiple of 10 real units.
+    const float tspan = (end * s - start * s) * 0.1f;
+    const int t = std::isfinite(tspan) ? int(std::clamp(tspan, -1.0e9f, 1.0e9f)) : 0;
+    const float realEnd = start * s + 10.0f * t;
+    if (!(start * s < realEnd && c1min < c1max)) {
+        limitMessage();
+        return;
+    }
+    st.m_nZoom = N;
+    // Channels 2..4 follow channel 1's new bounds.
+    const float oldMin = st.m_fYMin[0][L], oldMax = st.m_fYMax[0][L];
+    const float oldSpan = oldMax - oldMin;
+    for (int c = 1; c < kPlotChannels; ++c) {
+        const float min = st.m_fYMin[c][L], max = st.m_fYMax[c][L];
+        if (oldMin != 0 && oldMax != 0) {
+            st.m_fYMax[c][N] = max * (c1max / oldMax);
+            st.m_fYMin[c][N] = min * (c1min / oldMin);
+        } else if (oldSpan != 0) {
+            // No ratio to a zero bound: keep the same relative position.
+            st.m_fYMin[c][N] = min + (c1min - oldMin) / oldSpan * (max - min);
+            st.m_fYMax[c][N] = min + (c1max - oldMin) / oldSpan * (max - min);
+        } else {
+            st.m_fYMin[c][N] = min;
+            st.m_fYMax[c][N] = max;
+        }
+    }
+    st.m_fXMin[N] = start;
+    st.m_fXMax[N] = realEnd / s;
+    st.setXRealRange(int(std::trunc(start * s)), int(std::trunc(realEnd)));
+    st.setRange(0, c1min, c1max);
+    RefreshDisplay();
+}
+
+void Plotix::limitMessage()
+{
+    messageBox(this, QStringLiteral("It has been enlarged to the limit."), QStringLiteral("Max"));
+    RefreshDisplay();
+}
+
+void Plotix::contextMenuEvent(QContextMenuEvent *e)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (unsigned ch = 1; ch <= 4; ++ch) {
+        const unsigned id = kCmdColorCh1 + ch - 1;
+        menu->addAction(QStringLiteral("Color CHN%1").arg(ch), this, [this, id] { onCommand(id); });
+    }
+    menu->popup(e->globalPos());
+}
+
+void Plotix::onCommand(unsigned id)
+{
+    // Preset colours per command; not the current colour.
+    static const QRgb presets[] = {qRgb(255, 0, 0), qRgb(196, 8, 21), qRgb(0, 64, 0),
+                                   qRgb(128, 0, 255), qRgb(0, 0, 255)};
+    if (id < kCmdColorBack || id > kCmdColorCh1 + 3)
+        return;
+    const unsigned k = id - kCmdColorBack;
+    const std::optional<QColor> c = chooseColor(this, QColor::fromRgb(presets[k]));
+    if (!c)
+        return;
+    const QRgb rgb = c->rgb();
+    if (k == 0)
+        d->st.m_crPlotBack = rgb;
+    else
+        d->st.m_crChannel[k - 1] = rgb;
+    RefreshDisplay();
+    if (k > 0)
+        postMessage(parentWidget(), WM_CHANNEL_COLOR, k, colorRef(rgb));
+}
+
+void Plotix::onShowText(unsigned id)
+{
+    RefreshDisplay();
+    QFont f = d->fontLabel;
+    f.setPixelSize(18);
+    const QString text = stringTable() ? stringTable()(id) : QString();
+    const PlotRect &plot = d->st.m_rcPlot;
+    const PlotRect &scr = d->st.m_rcScreen;
+    QPainter p(&d->grid);
+    p.setFont(f);
+    p.setPen(QColor(255, 255, 0));
+    const int x = scr.left + (plot.right - plot.left) / 2;
+    const int y = scr.top + (plot.bottom - plot.top) / 2 + 10;
+    p.drawText(x, y + QFontMetrics(f).ascent(), text);
+}

@@ -1,13 +1,108 @@
 #pragma once
-// Placeholder until the plot library lands.
+// Plotix: the four-channel plot of the wave monitor and the trial run.
+// One window class, exported from the shared library libPlotix. The owning
+// dialog places it over its frame control and hands it the display rectangle
+// with ShowScreanRect; samples arrive through the Add* operations and show
+// after RefreshDisplay. Mouse: a dragged rectangle zooms in, a click zooms out,
+// the context menu recolours the channels.
+
+#include <QColor>
+#include <QMessageBox>
+#include <QRect>
+#include <QString>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
 #if defined(PLOTIX_BUILD)
 #define PLOTIX_EXPORT __attribute__((visibility("default")))
 #else
 #define PLOTIX_EXPORT
 #endif
+
+// One sample: its index on the time axis and its value (also the record
+// format of CopyListPoints).
+struct tagMyPoint {
+    std::int32_t x;
+    float y;
+};
+static_assert(sizeof(tagMyPoint) == 8, "tagMyPoint is the 8-byte exchange record");
+
+// The modal windows the plot may open. The program routes them through its
+// own dialog seam; unset members fall back to QMessageBox and QColorDialog.
+struct PlotixDialogs {
+    std::function<void(QWidget *parent, const QString &text, const QString &caption,
+                       QMessageBox::Icon icon)>
+        messageBox;
+    // Returns the chosen colour, or nothing when the user cancelled.
+    std::function<std::optional<QColor>(QWidget *parent, const QColor &preset)> chooseColor;
+};
+
+struct PlotixPrivate;
+
 class PLOTIX_EXPORT Plotix : public QWidget {
     Q_OBJECT
 public:
     explicit Plotix(QWidget *parent = nullptr);
+    ~Plotix() override;
+
+    void ShowScreanRect(QRect rc);
+    void ShowScreanRect(unsigned left, unsigned top, unsigned right, unsigned bottom);
+    void SetXRange(float start, float end, int);
+    void SetXRealRange(int start, int end);
+    void SetXUnits(QString s);
+    void SetYUnitsC(QString s);
+    void SetCurrentChannel(QString c1, QString c2, QString c3, QString c4);
+    void SetTextColor(unsigned long);
+    void SetRangeCHN1(float min, float max, float);
+    void SetRangeCHN2(float min, float max);
+    void SetRangeCHN3(float min, float max);
+    void SetRangeCHN4(float min, float max);
+    void SetDisplayCHN1(int show);
+    void SetDisplayCHN2(int show);
+    void SetDisplayCHN3(int show);
+    void SetDisplayCHN4(int show);
+    void SetSelectChannelType(unsigned short t1, unsigned short t2, unsigned short t3,
+                              unsigned short t4);
+    int CreateDrawBuffer(unsigned short n);
+    unsigned short GetPerScreanPoints();
+    void initial();
+    void Clear();
+    void AddValueToArraryCHN1(int i, float v);
+    void AddValueToArraryCHN2(int i, float v);
+    void AddValueToArraryCHN3(int i, float v);
+    void AddValueToArraryCHN4(int i, float v);
+    void AddRealtimeValueToCHN1(float v);
+    void AddRealtimeValueToCHN2(float v);
+    void AddRealtimeValueToCHN3(float v);
+    void AddRealtimeValueToCHN4(float v);
+    void AddValueToArraryHeadCHN1(float v);
+    unsigned short CopyListPoints(tagMyPoint *p1, tagMyPoint *p2, tagMyPoint *p3, tagMyPoint *p4,
+                                  unsigned short n);
+    void RefreshDisplay();
+
+    // The program's dialog seam; an empty member restores the Qt dialog.
+    static void setDialogs(PlotixDialogs dialogs);
+    // The program's string table, read by WM_PLOT_SHOWTEXT.
+    static void setStringTable(std::function<QString(unsigned id)> table);
+
+protected:
+    bool event(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+
+private:
+    friend class PlotixProbe; // white-box access for the library's tests
+    void leftRelease(QPoint p);
+    void zoomIn(int left, int top, int right, int bottom);
+    void limitMessage();
+    void onCommand(unsigned id);
+    void onShowText(unsigned id);
+
+    std::unique_ptr<PlotixPrivate> d;
 };

@@ -1,0 +1,137 @@
+#include "PlotixPaint.h"
+
+#include "PlotixTrace.h"
+
+#include <QPainter>
+#include <QPen>
+#include <cmath>
+
+namespace {
+
+QRect toQRect(const PlotRect &r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+// One-pixel pens that, like the drive program's, leave out the end point.
+QPen linePen(QRgb color, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen pen(QColor::fromRgb(color), 0, style, Qt::FlatCap, Qt::MiterJoin);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+void drawTexts(QPainter &p, const QFont &font, const std::vector<PlotixText> &texts)
+{
+    p.setFont(font);
+    const int ascent = QFontMetrics(font).ascent();
+    for (const PlotixText &t : texts) {
+        if (t.text.isEmpty())
+            continue;
+        p.setPen(QColor::fromRgb(t.color));
+        p.drawText(t.pos.x(), t.pos.y() + ascent, t.text);
+    }
+}
+
+bool usableScale(float v) { return std::isfinite(v) && v != 0.0f; }
+
+} // namespace
+
+QImage newPlotLayer(const PlotRect &screen)
+{
+    QImage img(std::max(screen.width(), 1), std::max(screen.height(), 1), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    return img;
+}
+
+void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,
+                    const QFont &label, const QFont &caption)
+{
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const PlotRect &s = st.m_rcScreen;
+    p.fillRect(toQRect(s), QColor(50, 50, 50));
+    const QPen framePen = linePen(st.m_crFrame);
+    p.setPen(framePen);
+    const QPoint screenFrame[] = {{s.left, s.top},
+                                  {s.right - 1, s.top},
+                                  {s.right - 1, s.bottom - 1},
+                                  {s.left, s.bottom - 1},
+                                  {s.left, s.top}};
+    p.drawPolyline(screenFrame, 5);
+    const PlotRect &r = lay.plot;
+    if (r.isEmpty())
+        return;
+
+    p.fillRect(toQRect(r), QColor::fromRgb(st.m_crPlotBack));
+    // The plot frame runs on the right and bottom edges too, just outside
+    // the plot area's fill.
+    const QPoint plotFrame[] = {
+        {r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
+    p.drawPolyline(plotFrame, 5);
+    p.setPen(linePen(st.m_crGrid, Qt::DotLine));
+    for (const PlotixLine &l : lay.minorLines)
+        p.drawLine(l.from, l.to);
+    p.setPen(framePen);
+    for (const PlotixLine &l : lay.majorLines)
+        p.drawLine(l.from, l.to);
+
+    // Texts keep the background: QPainter draws them transparently.
+    drawTexts(p, label, {lay.xUnits});
+    drawTexts(p, label, lay.timeLabels);
+    for (int c = 0; c < kPlotChannels; ++c) {
+        if (!lay.scaleDrawn[c])
+            continue;
+        drawTexts(p, label, lay.scale[c]);
+        drawTexts(p, caption, {lay.caption[c]});
+    }
+}
+
+void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, bool reduce)
+{
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const PlotRect &r = st.m_rcPlot;
+    if (r.isEmpty())
+        return; // nothing to draw into
+    p.fillRect(toQRect(r), QColor(5, 0, 0));
+    if (!usableScale(st.m_fXPerPixel))
+        return;
+    for (int c = 0; c < kPlotChannels; ++c) {
+        if (!st.isDrawn(c) || !usableScale(st.m_fYPerPixel[c]) || st.m_nPoints == 0)
+            continue;
+        mapTrace(st, c, scratch.mapped);
+        const std::vector<QPoint> *pts = &scratch.mapped;
+        if (reduce) {
+            reduceTrace(scratch.mapped, img.size(), scratch.reduced);
+            pts = &scratch.reduced;
+        }
+        p.setPen(linePen(st.m_crChannel[c]));
+        p.drawPolyline(pts->data(), int(pts->size()));
+    }
+}
+
+void composeFrame(QImage &compose, const QImage &grid, const QImage &trace, const PlotRect &plot)
+{
+    QPainter p(&compose);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, grid);
+    if (plot.isEmpty() || trace.isNull())
+        return;
+    p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+    const QRect r = toQRect(plot);
+    p.drawImage(r.topLeft(), trace, r);
+}
+
+void paintDragRect(QImage &overlay, const PlotRect &screen, QPoint a, QPoint b)
+{
+    QPainter p(&overlay);
+    p.fillRect(toQRect(screen), QColor(5, 0, 0));
+    const PlotRect r = PlotRect::spanned(a, b);
+    if (r.isEmpty())
+        return;
+    const QRect q = toQRect(r);
+    p.fillRect(q, Qt::black);
+    // A one-pixel white border inside the rectangle.
+    p.fillRect(QRect(q.left(), q.top(), q.width(), 1), Qt::white);
+    p.fillRect(QRect(q.left(), q.bottom(), q.width(), 1), Qt::white);
+    p.fillRect(QRect(q.left(), q.top(), 1, q.height()), Qt::white);
+    p.fillRect(QRect(q.right(), q.top(), 1, q.height()), Qt::white);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Drawing of the layers: the grid layer (background, frames, grid, labels),
+// the trace layer, the composed frame and the zoom rectangle overlay.
+
+#include "PlotixLayout.h"
+#include "PlotixState.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <vector>
+
+// A new layer of the display rectangle's size, black like a fresh bitmap.
+QImage newPlotLayer(const PlotRect &screen);
+
+void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,
+                    const QFont &label, const QFont &caption);
+
+// Scratch point arrays reused by every refresh.
+struct TraceScratch {
+    std::vector<QPoint> mapped, reduced;
+};
+
+// Fills the plot area with the trace ground and draws each drawn channel as
+// one polyline; reduce thins the points per pixel column (same pixels).
+void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, bool reduce = true);
+
+// The frame the window shows: the grid layer with the plot-area part of the
+// trace layer ORed onto it.
+void composeFrame(QImage &compose, const QImage &grid, const QImage &trace, const PlotRect &plot);
+
+// The rubber band: a white-framed black rectangle on the trace ground, to be
+// ORed over the last composed frame.
+void paintDragRect(QImage &overlay, const PlotRect &screen, QPoint a, QPoint b);
