@@ -1,10 +1,13 @@
+// Axtune: commissioning and tuning of a servo drive over its serial link.
+#include "app/CAxtuneApp.h"
+
 #include <QApplication>
-#include <QMainWindow>
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("AxtuneSoft");
-    w.showMaximized();
+    CAxtuneApp theApp;
+    if (!theApp.InitInstance())
+        return 1;
     return app.exec();
 }

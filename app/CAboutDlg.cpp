@@ -1,0 +1,88 @@
+#include "app/CAboutDlg.h"
+
+#include "app/CMainFrame.h"
+#include "app/DialogUnits.h"
+#include "app/Pictures.h"
+#include "app/Resource.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+// The program directory: the main frame's, or the executable's when the box
+// is shown without one.
+QString programDir()
+{
+    if (CMainFrame *f = CMainFrame::mainFrame())
+        return f->GetExeDir();
+    return QCoreApplication::applicationDirPath();
+}
+
+QLabel *linkLabel(QWidget *parent, int id, const QString &text, const QUrl &target)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(idName(id));
+    // The link is drawn as a link; a click opens its target with the desktop's
+    // handler for it.
+    l->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toString().toHtmlEscaped(),
+                                                           text.toHtmlEscaped()));
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    l->setOpenExternalLinks(false);
+    QObject::connect(l, &QLabel::linkActivated, l,
+                     [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); });
+    return l;
+}
+} // namespace
+
+CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(idName(res::IDD_ABOUTBOX));
+    setWindowTitle(QStringLiteral("关于 Axtune"));
+    setFont(dlgunits::templateFont());
+
+    auto *layout = new QVBoxLayout(this);
+    auto *picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("picture163"));
+    picture->setPixmap(pictures::pixmap(res::IDB_ABOUT, QSize(320, 120)));
+    picture->setAlignment(Qt::AlignCenter);
+    layout->addWidget(picture);
+
+    for (const QString &line : {QStringLiteral("Axtune 伺服驱动器调试软件"),
+                                QStringLiteral("Axtune 开源项目 · 问题与建议请提交到项目的问题列表")}) {
+        auto *l = new QLabel(line, this);
+        l->setAlignment(Qt::AlignCenter);
+        layout->addWidget(l);
+    }
+    layout->addWidget(linkLabel(this, res::IDC_LINK_README, QStringLiteral("使用说明 (README)"),
+                                readmeUrl()),
+                      0, Qt::AlignCenter);
+    layout->addWidget(linkLabel(this, res::IDC_LINK_DOCS, QStringLiteral("文档目录 (docs)"),
+                                docsUrl()),
+                      0, Qt::AlignCenter);
+
+    auto *version = new QLabel(QStringLiteral("操作软件版本:Ver 1.10"), this);
+    version->setAlignment(Qt::AlignCenter);
+    layout->addWidget(version);
+
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(idName(res::IDOK));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(ok, 0, Qt::AlignCenter);
+}
+
+// The build copies README.md and docs/ into the program directory, so both
+// links work from a build tree and from an unpacked bundle alike.
+QUrl CAboutDlg::readmeUrl() const
+{
+    return QUrl::fromLocalFile(QDir(programDir()).filePath(QStringLiteral("README.md")));
+}
+
+QUrl CAboutDlg::docsUrl() const
+{
+    return QUrl::fromLocalFile(QDir(programDir()).filePath(QStringLiteral("docs")) + u'/');
+}

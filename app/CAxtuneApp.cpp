@@ -1,0 +1,41 @@
+#include "app/CAxtuneApp.h"
+
+#include "app/CAboutDlg.h"
+#include "app/CAxtuneDoc.h"
+#include "app/CAxtuneView.h"
+#include "app/CMainFrame.h"
+#include "app/DialogSeam.h"
+#include "app/Pictures.h"
+#include "app/Resource.h"
+
+#include <QAction>
+#include <QApplication>
+
+bool CAxtuneApp::InitInstance()
+{
+    QCoreApplication::setApplicationName(kAppTitle);
+    QApplication::setWindowIcon(pictures::programIcon());
+
+    auto *frame = new CMainFrame;
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    if (!frame->Create()) {
+        delete frame;
+        return false;
+    }
+    new CAxtuneDoc(frame);
+    frame->SetActiveView(new CAxtuneView(frame));
+    connect(frame->commandAction(res::ID_APP_ABOUT), &QAction::triggered, this,
+            &CAxtuneApp::OnAppAbout);
+
+    frame->showMaximized();
+    frame->setWindowTitle(QStringLiteral("AxtuneSoft"));
+    return true;
+}
+
+CMainFrame *CAxtuneApp::mainWindow() const { return CMainFrame::mainFrame(); }
+
+void CAxtuneApp::OnAppAbout()
+{
+    CAboutDlg dlg(mainWindow());
+    AxExecModal(&dlg);
+}

@@ -1,0 +1,122 @@
+#include "app/CAxtuneView.h"
+
+#include "app/CChildDialog.h"
+#include "app/CMainFrame.h"
+#include "app/CPlaceholderDlg.h"
+#include "app/DialogSeam.h"
+#include "app/Resource.h"
+#include "common/PostedMessage.h"
+#include "link/CCommDlg.h"
+
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+
+CAxtuneView::CAxtuneView(QWidget *parent) : QMdiArea(parent)
+{
+    setObjectName(QStringLiteral("AxtuneView"));
+    // The system's gray stock brush.
+    setBackground(QBrush(QColor(128, 128, 128)));
+}
+
+CAxtuneView::~CAxtuneView()
+{
+    // Workers of dialogs still open must be done before their dialogs go.
+    for (CChildDialog *dlg : findChildren<CChildDialog *>())
+        dlg->stopWorkers();
+}
+
+void CAxtuneView::openChildDialog(CChildDialog *dlg)
+{
+    auto *frame = new QMdiSubWindow;
+    // The view destroys the window itself on the close notice.
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    frame->setWidget(dlg);
+    frame->setWindowTitle(dlg->windowTitle());
+    frame->setWindowIcon(QIcon());
+    addSubWindow(frame);
+    frame->adjustSize();
+    if (const QRect g = dlg->initialGeometry(); !g.isNull())
+        frame->setGeometry(g);
+    frame->show();
+    dlg->show();
+}
+
+void CAxtuneView::OnConnect() { openChildDialog(new CCommDlg(this)); }
+
+void CAxtuneView::OnParameters()
+{
+    openChildDialog(new CPlaceholderDlg(this, res::IDD_PARAMETERS, QString(), QSize(648, 336)));
+}
+
+void CAxtuneView::OnTrialRun()
+{
+    openChildDialog(new CPlaceholderDlg(this, res::IDD_TRIAL_RUN, QStringLiteral("运行测试"),
+                                        QSize(580, 391)));
+}
+
+void CAxtuneView::OnWaveMonitor()
+{
+    openChildDialog(new CPlaceholderDlg(this, res::IDD_WAVE_MONITOR, QStringLiteral("波形显示"),
+                                        QSize(615, 368)));
+}
+
+void CAxtuneView::OnAlarms()
+{
+    openChildDialog(
+        new CPlaceholderDlg(this, res::IDD_ALARMS, QStringLiteral("警报"), QSize(542, 289)));
+}
+
+void CAxtuneView::OnExit()
+{
+    if (AxMessageBox(this, QStringLiteral("是否退出软件？"), QStringLiteral("退出"),
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Question)
+        == QMessageBox::Yes)
+        postMessage(window(), WM_CLOSE);
+}
+
+bool CAxtuneView::event(QEvent *e)
+{
+    if (CPostedMessage::messageOf(e) == WM_CHILDDLG_CLOSED) {
+        OnChildDialogClosed(static_cast<const CPostedMessage *>(e)->wParam());
+        return true;
+    }
+    return QMdiArea::event(e);
+}
+
+void CAxtuneView::OnChildDialogClosed(std::uintptr_t handle)
+{
+    CChildDialog *dlg = CChildDialog::fromHandle(handle);
+    if (!dlg)
+        return;
+    // The wait runs on a timer so the user-interface thread keeps working.
+    QPointer<CChildDialog> guard(dlg);
+    QTimer::singleShot(kCloseDelayMs, this, [this, guard] {
+        if (!guard)
+            return;
+        // Destroy the window: it leaves the screen at once; the object goes
+        // once none of its workers can still use it.
+        if (QMdiSubWindow *frame = guard->subWindow())
+            frame->hide();
+        guard->stopWorkers();
+        releaseWhenIdle(guard);
+    });
+}
+
+void CAxtuneView::releaseWhenIdle(CChildDialog *dlg)
+{
+    if (dlg->canRelease()) {
+        QWidget *frame = dlg->subWindow();
+        if (frame) {
+            frame->deleteLater(); // takes the dialog with it
+        } else {
+            dlg->deleteLater();
+        }
+        return;
+    }
+    QPointer<CChildDialog> guard(dlg);
+    QTimer::singleShot(kCloseDelayMs, this, [this, guard] {
+        if (guard)
+            releaseWhenIdle(guard);
+    });
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Base of the modeless dialogs that the view hosts as movable child windows.
+//
+// Closing through the close box posts WM_CHILDDLG_CLOSED with the dialog's
+// handle to the view, which destroys the window a little later. Escape and
+// Enter only hide the dialog. A handle is a serial number that is never
+// reused, so a late notice for a dialog that is already gone finds nothing.
+
+#include <QDialog>
+#include <cstdint>
+
+class CMainFrame;
+class QMdiSubWindow;
+
+class CChildDialog : public QDialog {
+    Q_OBJECT
+public:
+    // parent: the view, which receives the close notice.
+    explicit CChildDialog(QWidget *view);
+    ~CChildDialog() override;
+
+    std::uintptr_t handle() const { return m_nHandle; }
+    // The dialog of a handle, or null when that dialog no longer exists.
+    static CChildDialog *fromHandle(std::uintptr_t handle);
+
+    // The sub-window of the view that frames this dialog, if any.
+    QMdiSubWindow *subWindow() const;
+
+    // Whether the close box sends the close notice (the connection dialog
+    // only hides itself).
+    virtual bool sendsCloseNotice() const { return true; }
+
+    // Workers: a dialog that starts threads asks them to stop here and
+    // reports through canRelease() when none of them can touch it any more.
+    // The view releases the object only then.
+    virtual void stopWorkers() {}
+    virtual bool canRelease() const { return true; }
+
+    // Where the view places the dialog's window when it opens (position and
+    // size of the whole child window); a null rectangle keeps the view's choice.
+    virtual QRect initialGeometry() const { return QRect(); }
+
+    void done(int r) override;
+
+protected:
+    // Runs before the close notice is posted (stop a timer, the motor, ...).
+    virtual void onCloseBox() {}
+
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+    CMainFrame *m_pMainWnd = nullptr; // the main frame, taken at initialisation
+
+private:
+    QWidget *m_pView;
+    std::uintptr_t m_nHandle;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// Combo box of the channel selectors: its text and the background right
+// behind the text are painted in colours its owner sets (the colour in which
+// the plot draws that channel); the rest of the control stays white.
+
+#include "app/ColorRef.h"
+
+#include <QBrush>
+#include <QComboBox>
+
+class CColorComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit CColorComboBox(QWidget *parent = nullptr);
+    ~CColorComboBox() override;
+
+    void SetBackColor(COLORREF cr);
+    void SetForeColor(COLORREF cr);
+
+    COLORREF textColor() const { return m_crText; }
+    COLORREF textBackColor() const { return m_crBack; }
+
+    // The editable form uses an edit field painted in the same colours.
+    void setEditable(bool editable);
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    void applyColors();
+
+    COLORREF m_crText = 0x000000FF; // pure red
+    COLORREF m_crBack = 0x00FFFFFF; // white
+    const QBrush m_brBack;          // rest of the background: always white
+};

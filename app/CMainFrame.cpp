@@ -1,0 +1,214 @@
+#include "app/CMainFrame.h"
+
+#include "app/CAxtuneView.h"
+#include "app/LinkState.h"
+#include "app/Pictures.h"
+#include "app/Resource.h"
+#include "common/PostedMessage.h"
+#include "linkport/CLinkport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+CMainFrame *s_pMainFrame = nullptr;
+
+std::function<QString()> &programPathSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
+constexpr int kDriveCommands[] = {res::ID_PARAMETERS, res::ID_TRIAL_RUN, res::ID_WAVE_MONITOR,
+                                  res::ID_ALARMS};
+} // namespace
+
+CMainFrame::CMainFrame()
+{
+    g_nParamCount = 160;
+    s_pMainFrame = this;
+    setObjectName(QStringLiteral("MainFrame"));
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The view's dialogs go first: their workers may still use the link.
+    delete m_pView;
+    m_pView = nullptr;
+    // The link object's destructor releases a port that is still open.
+    delete m_pLinkport;
+    if (s_pMainFrame == this)
+        s_pMainFrame = nullptr;
+}
+
+CMainFrame *CMainFrame::mainFrame() { return s_pMainFrame; }
+
+bool CMainFrame::Create()
+{
+    createMenu();
+    if (!createToolBar() || !createStatusBar())
+        return false;
+    m_pLinkport = new CLinkport;
+    m_pLinkport->ConfigCom("COM1", "9600", "8", "NONe", "1");
+    OnUpdateAlwaysEnabled();
+    OnUpdateDriveCommand();
+    return true;
+}
+
+void CMainFrame::createMenu()
+{
+    auto addCommand = [this](QMenu *menu, int id, const QString &text) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(idName(id));
+        m_actions.insert(id, a);
+        return a;
+    };
+    menuBar()->setObjectName(idName(res::IDR_MAINFRAME));
+    QMenu *comm = menuBar()->addMenu(QStringLiteral("通信"));
+    addCommand(comm, res::ID_CONNECT, QStringLiteral("连接伺服"));
+    addCommand(comm, res::ID_EXIT, QStringLiteral("退出"));
+    QMenu *show = menuBar()->addMenu(QStringLiteral("显示"));
+    addCommand(show, res::ID_PARAMETERS, QStringLiteral("参数管理"));
+    addCommand(show, res::ID_TRIAL_RUN, QStringLiteral("试运行"));
+    addCommand(show, res::ID_WAVE_MONITOR, QStringLiteral("波形显示"));
+    addCommand(show, res::ID_ALARMS, QStringLiteral("警报"));
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
+    addCommand(help, res::ID_APP_ABOUT, QStringLiteral("关于 Axtune(&A)..."));
+    for (QMenu *m : {comm, show, help}) {
+        connect(m, &QMenu::aboutToShow, this, [this] {
+            OnUpdateAlwaysEnabled();
+            OnUpdateDriveCommand();
+        });
+    }
+}
+
+bool CMainFrame::createToolBar()
+{
+    m_wndToolBar = new QToolBar(this);
+    m_wndToolBar->setObjectName(idName(res::ID_TOOLBAR));
+    m_wndToolBar->setMovable(true);
+    m_wndToolBar->setFloatable(true);
+    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_wndToolBar->setIconSize(QSize(35, 35));
+    m_wndToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(14);
+    m_wndToolBar->setFont(font);
+
+    const std::pair<int, int> buttons[] = {
+        {res::ID_CONNECT, res::IDI_CONNECT},         {res::ID_PARAMETERS, res::IDI_PARAMETERS},
+        {res::ID_TRIAL_RUN, res::IDI_TRIAL_RUN},     {res::ID_WAVE_MONITOR, res::IDI_WAVE_MONITOR},
+        {res::ID_ALARMS, res::IDI_ALARMS},           {res::ID_EXIT, res::IDI_EXIT}};
+    for (const auto &[command, icon] : buttons) {
+        QAction *a = m_actions.value(command);
+        if (!a)
+            return false;
+        a->setIcon(pictures::icon(icon, QSize(35, 35)));
+        m_wndToolBar->addAction(a);
+    }
+    // Button width: the first button's natural width plus 20 pixels.
+    QWidget *first = m_wndToolBar->widgetForAction(m_actions.value(res::ID_CONNECT));
+    if (!first)
+        return false;
+    const QSize button(first->sizeHint().width() + 20, first->sizeHint().height());
+    for (QAction *a : m_wndToolBar->actions()) {
+        if (QWidget *w = m_wndToolBar->widgetForAction(a))
+            w->setFixedSize(button);
+    }
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    return true;
+}
+
+bool CMainFrame::createStatusBar()
+{
+    m_wndStatusBar = new QStatusBar(this);
+    m_wndStatusBar->setObjectName(idName(res::ID_STATUSBAR));
+    setStatusBar(m_wndStatusBar);
+    m_wndStatusBar->showMessage(QStringLiteral("就绪"));
+    // The key-lock indicator panes. Qt cannot read the lock keys' state on
+    // every platform, so they are shown dimmed, as the indicators look when off.
+    for (const char *pane : {"CAP", "NUM", "SCRL"}) {
+        auto *label = new QLabel(QString::fromLatin1(pane), m_wndStatusBar);
+        label->setObjectName(QStringLiteral("pane_") + QString::fromLatin1(pane));
+        label->setEnabled(false);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        m_wndStatusBar->addPermanentWidget(label);
+    }
+    return true;
+}
+
+void CMainFrame::OnUpdateAlwaysEnabled()
+{
+    for (int id : {res::ID_CONNECT, res::ID_EXIT})
+        if (QAction *a = m_actions.value(id))
+            a->setEnabled(true);
+}
+
+void CMainFrame::OnUpdateDriveCommand()
+{
+    for (int id : kDriveCommands)
+        if (QAction *a = m_actions.value(id))
+            a->setEnabled(m_bLinkActive != 0);
+}
+
+void CMainFrame::EnableDriveCommands()
+{
+    m_bLinkActive = 1;
+    OnUpdateDriveCommand();
+}
+
+void CMainFrame::DisableDriveCommands()
+{
+    m_bLinkActive = 0;
+    OnUpdateDriveCommand();
+}
+
+QString CMainFrame::CutLastComponent(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? path : path.left(slash);
+}
+
+void CMainFrame::setProgramPathSource(std::function<QString()> source)
+{
+    programPathSource() = std::move(source);
+}
+
+QString CMainFrame::GetExeDir() const
+{
+    const QString path = programPathSource() ? programPathSource()()
+                                             : QCoreApplication::applicationFilePath();
+    return CutLastComponent(path);
+}
+
+void CMainFrame::SetActiveView(CAxtuneView *view)
+{
+    m_pView = view;
+    setCentralWidget(view);
+    connect(m_actions.value(res::ID_CONNECT), &QAction::triggered, view, &CAxtuneView::OnConnect);
+    connect(m_actions.value(res::ID_PARAMETERS), &QAction::triggered, view,
+            &CAxtuneView::OnParameters);
+    connect(m_actions.value(res::ID_TRIAL_RUN), &QAction::triggered, view,
+            &CAxtuneView::OnTrialRun);
+    connect(m_actions.value(res::ID_WAVE_MONITOR), &QAction::triggered, view,
+            &CAxtuneView::OnWaveMonitor);
+    connect(m_actions.value(res::ID_ALARMS), &QAction::triggered, view, &CAxtuneView::OnAlarms);
+    connect(m_actions.value(res::ID_EXIT), &QAction::triggered, view, &CAxtuneView::OnExit);
+}
+
+bool CMainFrame::event(QEvent *e)
+{
+    if (CPostedMessage::messageOf(e) == WM_CLOSE) {
+        close();
+        return true;
+    }
+    return QMainWindow::event(e);
+}

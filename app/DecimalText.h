@@ -1,0 +1,11 @@
+#pragma once
+// Text-to-number rule used by every field of the program: leading white space
+// is skipped, one optional sign is taken, then the decimal digits up to the
+// first other character. Text without digits gives 0. The result is a signed
+// 32-bit number; a value beyond that range saturates at INT32_MIN/INT32_MAX
+// (what strtol does for long, rather than the undefined wrap of atoi).
+
+#include <QStringView>
+#include <cstdint>
+
+std::int32_t DecimalToInt(QStringView text);

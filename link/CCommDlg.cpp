@@ -1,0 +1,207 @@
+#include "link/CCommDlg.h"
+
+#include "app/CMainFrame.h"
+#include "app/DecimalText.h"
+#include "app/DialogSeam.h"
+#include "app/DialogUnits.h"
+#include "app/LinkState.h"
+#include "app/Pictures.h"
+#include "app/Resource.h"
+#include "link/CPortSource.h"
+#include "linkport/CLinkport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+
+namespace {
+constexpr int IDC_CONNECT = 1000;
+constexpr int IDC_PORT = 1001;
+constexpr int IDC_BAUD = 1002;
+constexpr int IDC_DEVICE = 1003;
+constexpr int IDC_OFFLINE = 1004;
+constexpr int IDC_MODEL = 1015;
+
+const QString kSection = QStringLiteral("COMSetting");
+const char *const kKeys[] = {"DeviceType", "COM", "Baudrate", "DeviceNo"};
+
+// The text of the selected entry, empty when nothing is selected.
+QString selectedText(const QComboBox *cb)
+{
+    return cb->currentIndex() < 0 ? QString() : cb->itemText(cb->currentIndex());
+}
+
+QByteArray latin(const QString &s) { return s.toLocal8Bit(); }
+} // namespace
+
+CCommDlg::CCommDlg(QWidget *view) : CChildDialog(view)
+{
+    setObjectName(idName(res::IDD_COMM));
+    setWindowTitle(QStringLiteral("通信"));
+    setFont(dlgunits::templateFont());
+    createControls();
+    OnInitDialog();
+}
+
+void CCommDlg::createControls()
+{
+    const QFont f = font();
+    resize(dlgunits::toPixels(f, QSize(279, 251)));
+
+    auto *picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("picture141"));
+    dlgunits::place(picture, f, 0, 0, 279, 80);
+    picture->setPixmap(pictures::pixmap(res::IDB_COMM, picture->size()));
+
+    auto addRow = [this, &f](int id, const QString &label, int y) {
+        auto *l = new QLabel(label, this);
+        dlgunits::place(l, f, 50, y + 2, 50, 10);
+        auto *cb = new QComboBox(this);
+        cb->setObjectName(idName(id));
+        cb->setEditable(true);
+        cb->setInsertPolicy(QComboBox::NoInsert);
+        cb->setMaxVisibleItems(12);
+        dlgunits::place(cb, f, 105, y, 120, 14);
+        return cb;
+    };
+    m_cbModel = addRow(IDC_MODEL, QStringLiteral("机型:"), 92);
+    m_cbPort = addRow(IDC_PORT, QStringLiteral("串口号:"), 114);
+    m_cbBaud = addRow(IDC_BAUD, QStringLiteral("波特率:"), 136);
+    m_cbDevice = addRow(IDC_DEVICE, QStringLiteral("设备号:"), 158);
+    m_cbModel->addItems({QStringLiteral("KTA_X"), QStringLiteral("KTA_W"), QStringLiteral("KTB"),
+                         QStringLiteral("KTE"), QString()});
+    for (int i = 1; i <= 9; ++i)
+        m_cbPort->addItem(QStringLiteral("COM%1").arg(i));
+    m_cbBaud->addItems({QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
+                        QStringLiteral("57600"), QStringLiteral("115200")});
+
+    m_btnOffline = new QPushButton(QStringLiteral("离线模式"), this);
+    m_btnOffline->setObjectName(idName(IDC_OFFLINE));
+    dlgunits::place(m_btnOffline, f, 50, 188, 70, 18);
+    m_btnConnect = new QPushButton(QStringLiteral("连接"), this);
+    m_btnConnect->setObjectName(idName(IDC_CONNECT));
+    dlgunits::place(m_btnConnect, f, 155, 188, 70, 18);
+    for (QPushButton *b : {m_btnOffline, m_btnConnect})
+        b->setAutoDefault(false);
+    connect(m_btnConnect, &QPushButton::clicked, this, &CCommDlg::OnConnectButton);
+    connect(m_btnOffline, &QPushButton::clicked, this, &CCommDlg::OnOfflineButton);
+}
+
+void CCommDlg::OnInitDialog()
+{
+    for (int i = 0; i < 128; ++i)
+        m_cbDevice->addItem(QString::number(i));
+    FillPortList();
+    LoadSettings();
+    CLinkport *link = m_pMainWnd ? m_pMainWnd->m_pLinkport : nullptr;
+    m_btnConnect->setText(link && link->GetConnectStatus() ? QStringLiteral("断开")
+                                                          : QStringLiteral("连接"));
+    // The model last chosen in this run wins over the settings file.
+    m_cbModel->setCurrentIndex(g_strModel.isEmpty() ? 0 : m_cbModel->findText(g_strModel,
+                                                                              Qt::MatchExactly
+                                                                                  | Qt::MatchCaseSensitive));
+}
+
+void CCommDlg::FillPortList()
+{
+    const std::optional<QStringList> system = CPortSource::systemPorts();
+    if (system) {
+        m_cbPort->clear();
+        m_cbPort->addItems(*system);
+    }
+    // Simulated drives come after the system's ports (or after the template's
+    // entries when the system's list could not be read).
+    m_cbPort->addItems(CPortSource::simulatorPorts());
+}
+
+QString CCommDlg::settingsPath() const
+{
+    const QString exeDir = m_pMainWnd ? m_pMainWnd->GetExeDir() : QString();
+    return exeDir + QStringLiteral("/Settings/Setting.ini");
+}
+
+void CCommDlg::LoadSettings()
+{
+    QSettings ini(settingsPath(), QSettings::IniFormat);
+    QComboBox *lists[] = {m_cbModel, m_cbPort, m_cbBaud, m_cbDevice};
+    for (int i = 0; i < 4; ++i) {
+        const QVariant v = ini.value(kSection + u'/' + QLatin1String(kKeys[i]), QStringLiteral("0"));
+        // A value with commas reads as a list; take the raw text back.
+        QString text = v.typeId() == QMetaType::QStringList ? v.toStringList().join(u',') : v.toString();
+        text.truncate(5); // the value buffer holds 5 characters
+        const int index = DecimalToInt(text);
+        lists[i]->setCurrentIndex(index >= 0 && index < lists[i]->count() ? index : -1);
+    }
+}
+
+void CCommDlg::SaveSettings()
+{
+    const QString path = settingsPath();
+    // The Settings folder must exist already: the program never creates it.
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return;
+    QSettings ini(path, QSettings::IniFormat);
+    const QComboBox *lists[] = {m_cbModel, m_cbPort, m_cbBaud, m_cbDevice};
+    for (int i = 0; i < 4; ++i)
+        ini.setValue(kSection + u'/' + QLatin1String(kKeys[i]),
+                     QString::number(lists[i]->currentIndex()));
+    ini.sync(); // a failed write is not reported
+}
+
+void CCommDlg::OnConnectButton()
+{
+    CLinkport *link = m_pMainWnd ? m_pMainWnd->m_pLinkport : nullptr;
+    if (!link)
+        return;
+    g_strModel = selectedText(m_cbModel);
+    const QString port = selectedText(m_cbPort);
+    const QString baud = selectedText(m_cbBaud);
+    if (m_cbDevice->currentIndex() >= 0)
+        g_nDeviceNo = static_cast<std::int16_t>(DecimalToInt(selectedText(m_cbDevice)));
+
+    link->SetReceiveTimeOut(200);
+    link->ConfigCom(latin(port).constData(), latin(baud).constData(), "8", "ODD", "1");
+
+    if (link->GetConnectStatus()) {
+        if (link->CloseCom()) {
+            m_pMainWnd->DisableDriveCommands();
+            m_btnConnect->setText(QStringLiteral("连接"));
+        } else {
+            m_btnConnect->setText(QStringLiteral("断开"));
+            AxMessageBox(this, QStringLiteral("关闭串口失败，检查串口情况."),
+                         QStringLiteral("关闭串口失败"));
+        }
+    } else if (!link->OpenCom()) {
+        m_pMainWnd->DisableDriveCommands();
+        m_btnConnect->setText(QStringLiteral("连接"));
+        AxMessageBox(this, QStringLiteral("连接失败,可能线路异常或端口被占用!"),
+                     QStringLiteral("连接失败"));
+    } else {
+        link->SetCurrentUseMode(1);
+        if (link->ReadValue(deviceAddress(), 2) == -1) {
+            m_pMainWnd->DisableDriveCommands();
+            link->CloseCom();
+            AxMessageBox(this, QStringLiteral("连接设备失败，请检查线路或设备情况！"));
+        } else {
+            m_pMainWnd->EnableDriveCommands();
+            m_pMainWnd->setWindowTitle(QStringLiteral("AxtuneSoft"));
+            m_btnConnect->setText(QStringLiteral("断开"));
+            reject();
+        }
+    }
+    SaveSettings();
+}
+
+void CCommDlg::OnOfflineButton()
+{
+    if (!m_pMainWnd || !m_pMainWnd->m_pLinkport)
+        return;
+    g_strModel = selectedText(m_cbModel);
+    m_pMainWnd->m_pLinkport->SetCurrentUseMode(0);
+    m_pMainWnd->EnableDriveCommands();
+    m_pMainWnd->setWindowTitle(QStringLiteral("AxtuneSoft[离线模式]"));
+    reject();
+}
