@@ -5,8 +5,11 @@
 
 #include <modbus.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -152,22 +155,40 @@ int CLinkport::OpenCom()
         m_strOpenError = m_settings.problem;
         return 0;
     }
-    modbus_t *ctx = modbus_new_rtu(m_settings.port.c_str(), m_settings.baud, m_settings.parity,
+    // Nobody else may use the port while it carries our exchanges. The lock
+    // is taken on a descriptor of its own before libmodbus changes the line
+    // settings, so a refused open leaves the other user's line alone; it keeps
+    // out other masters of this kind (root included), exclusive mode every
+    // other unprivileged program.
+    const std::string &port = m_settings.port;
+    const int lockFd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (lockFd < 0) {
+        const int err = errno;
+        m_strOpenError = port + ": " + (err == EBUSY ? "in use by another program"
+                                                     : std::string(std::strerror(err)));
+        return 0;
+    }
+    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        m_strOpenError = port + ": in use by another program";
+        close(lockFd);
+        return 0;
+    }
+    modbus_t *ctx = modbus_new_rtu(port.c_str(), m_settings.baud, m_settings.parity,
                                    m_settings.dataBits, m_settings.stopBits);
     if (!ctx) {
-        m_strOpenError = std::string("cannot use ") + m_settings.port + ": " + std::strerror(errno);
+        m_strOpenError = "cannot use " + port + ": " + std::strerror(errno);
+        close(lockFd);
         return 0;
     }
     if (modbus_connect(ctx) == -1) {
-        const int err = errno;
-        m_strOpenError = m_settings.port + ": " +
-                         (err == EBUSY ? std::string("in use by another program")
-                                       : std::string(std::strerror(err)));
+        m_strOpenError = port + ": " + std::strerror(errno);
         modbus_free(ctx);
+        close(lockFd);
         return 0;
     }
-    // Nobody else may open the port while it carries our exchanges.
-    ioctl(modbus_get_socket(ctx), TIOCEXCL);
+    const int fd = modbus_get_socket(ctx);
+    ioctl(fd, TIOCEXCL);
+    m_nLockFd = lockFd;
     modbus_set_error_recovery(ctx, MODBUS_ERROR_RECOVERY_NONE);
     m_ctx = ctx;
     applyTimeouts();
@@ -193,6 +214,8 @@ void CLinkport::closeLocked()
     modbus_close(m_ctx);
     modbus_free(m_ctx);
     m_ctx = nullptr;
+    close(m_nLockFd); // releases the lock
+    m_nLockFd = -1;
     m_bOpen = false;
 }
 
@@ -237,14 +260,18 @@ void CLinkport::exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &r
     const int station = req[0];
     const int function = req[1];
     modbus_set_slave(m_ctx, station);
-    // A late reply to an earlier, timed-out request must not pass for this one.
-    modbus_flush(m_ctx);
+    // A late reply to an earlier, timed-out request must not pass for this
+    // one. Input only: output still on its way (a broadcast) must stay.
+    const int fd = modbus_get_socket(m_ctx);
+    tcflush(fd, TCIFLUSH);
     if (modbus_send_raw_request(m_ctx, req, reqLen) == -1)
         throw CLinkError(LinkErrorKind::Io,
                          std::string("cannot write to the serial port: ") + std::strerror(errno));
     reply.clear();
-    if (station == 0 && function != 3)
-        return; // broadcast: no station answers
+    if (station == 0 && function != 3) {
+        tcdrain(fd); // broadcast: no station answers; done once it is sent
+        return;
+    }
 
     uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
     const int rc = modbus_receive_confirmation(m_ctx, rsp);

@@ -109,6 +109,7 @@ private:
     std::mutex m_mutex;
     Settings m_settings;
     _modbus *m_ctx = nullptr;
+    int m_nLockFd = -1; // holds the port's lock while open
     std::atomic<bool> m_bOpen{false};
     std::atomic<int> m_nUseMode{1};
     uint16_t m_nTimeoutMs = 200;

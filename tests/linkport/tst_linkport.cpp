@@ -1,0 +1,443 @@
+// CLinkport against the simulated drive over a real pty: real frames, CRCs and
+// time-outs. Each case gets a fresh drive (station 1) and an open link.
+#include "CLinkport.h"
+#include "DriveSim.h"
+#include "ModbusCrc.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using drivesim::DriveSim;
+using drivesim::FaultOptions;
+
+Q_DECLARE_METATYPE(LinkErrorKind)
+Q_DECLARE_METATYPE(drivesim::FaultOptions)
+
+namespace {
+
+std::vector<uint8_t> wordsToBytes(std::initializer_list<uint16_t> words)
+{
+    std::vector<uint8_t> bytes;
+    for (uint16_t w : words) {
+        bytes.push_back(static_cast<uint8_t>(w >> 8));
+        bytes.push_back(static_cast<uint8_t>(w & 0xFF));
+    }
+    return bytes;
+}
+
+} // namespace
+
+class TestLinkport : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DriveSim> m_sim;
+    std::unique_ptr<CLinkport> m_link;
+
+    void openLink(CLinkport &link, const char *parity = "NONe")
+    {
+        QCOMPARE(link.ConfigCom(m_sim->portPath().c_str(), "115200", "8", parity, "1"), 1);
+        QVERIFY2(link.OpenCom() != 0, link.LastOpenError().c_str());
+    }
+
+    // Runs one BatchRead that must fail; returns the kind it failed with.
+    LinkErrorKind failedReadKind(uint8_t device = 1)
+    {
+        try {
+            m_link->BatchRead(device, 0, 4);
+        } catch (const CLinkError &e) {
+            return e.kind();
+        }
+        return LinkErrorKind::Io; // not reached when the test holds
+    }
+
+private slots:
+    void init()
+    {
+        m_sim = std::make_unique<DriveSim>(1);
+        std::string error;
+        QVERIFY2(m_sim->start(&error), error.c_str());
+        m_link = std::make_unique<CLinkport>();
+        openLink(*m_link);
+    }
+
+    void cleanup()
+    {
+        m_link.reset();
+        m_sim.reset();
+    }
+
+    void configCom_data()
+    {
+        QTest::addColumn<QByteArray>("baud");
+        QTest::addColumn<QByteArray>("dataBits");
+        QTest::addColumn<QByteArray>("parity");
+        QTest::addColumn<QByteArray>("stopBits");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("NONe") << QByteArray("9600") << QByteArray("8") << QByteArray("NONe")
+                              << QByteArray("1") << true << QString();
+        QTest::newRow("ODD") << QByteArray("115200") << QByteArray("8") << QByteArray("ODD")
+                             << QByteArray("1") << true << QString();
+        QTest::newRow("even lower case") << QByteArray("19200") << QByteArray("7")
+                                         << QByteArray("even") << QByteArray("2") << true
+                                         << QString();
+        QTest::newRow("odd baud") << QByteArray("9601") << QByteArray("8") << QByteArray("NONe")
+                                  << QByteArray("1") << false << "baud rate";
+        QTest::newRow("empty baud") << QByteArray("") << QByteArray("8") << QByteArray("NONe")
+                                    << QByteArray("1") << false << "baud rate";
+        QTest::newRow("9 data bits") << QByteArray("9600") << QByteArray("9")
+                                     << QByteArray("NONe") << QByteArray("1") << false
+                                     << "data bits";
+        QTest::newRow("mark parity") << QByteArray("9600") << QByteArray("8")
+                                     << QByteArray("MARK") << QByteArray("1") << false
+                                     << "parity";
+        QTest::newRow("3 stop bits") << QByteArray("9600") << QByteArray("8")
+                                     << QByteArray("ODD") << QByteArray("3") << false
+                                     << "stop bits";
+    }
+
+    // Valid settings open the drive's port; invalid ones are refused and the
+    // next open fails with the reason, without falling back to older settings.
+    void configCom()
+    {
+        QFETCH(QByteArray, baud);
+        QFETCH(QByteArray, dataBits);
+        QFETCH(QByteArray, parity);
+        QFETCH(QByteArray, stopBits);
+        QFETCH(bool, valid);
+        QFETCH(QString, problem);
+        m_link->CloseCom();
+        QCOMPARE(m_link->ConfigCom(m_sim->portPath().c_str(), baud, dataBits, parity, stopBits),
+                 valid ? 1 : 0);
+        QCOMPARE(m_link->OpenCom() != 0, valid);
+        QCOMPARE(m_link->GetConnectStatus() != 0, valid);
+        if (valid) {
+            m_sim->setRegister(2, 77);
+            QCOMPARE(m_link->ReadValue(1, 2), int16_t(77));
+        } else {
+            QVERIFY2(QString::fromStdString(m_link->LastOpenError()).contains(problem),
+                     m_link->LastOpenError().c_str());
+        }
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty port name") << QString() << "no serial port";
+        QTest::newRow("missing device") << "/nonexistent/ttyX9" << "No such file";
+        QTest::newRow("bare name is below /dev") << "ttyNoSuch9" << "/dev/ttyNoSuch9";
+        QTest::newRow("not a terminal") << "./plain.txt" << "Inappropriate ioctl";
+    }
+
+    void openFailures()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, reason);
+        QFile plain("plain.txt");
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        CLinkport link;
+        link.ConfigCom(port.toUtf8().constData(), "9600", "8", "NONe", "1");
+        QCOMPARE(link.OpenCom(), 0);
+        QCOMPARE(link.GetConnectStatus(), 0);
+        QVERIFY2(QString::fromStdString(link.LastOpenError()).contains(reason),
+                 link.LastOpenError().c_str());
+        QCOMPARE(link.ReadValue(1, 2), int16_t(-1));
+    }
+
+    // A second master cannot take a port that carries our exchanges; once we
+    // close it, it can.
+    void portInUse()
+    {
+        CLinkport other;
+        other.ConfigCom(m_sim->portPath().c_str(), "115200", "8", "NONe", "1");
+        QCOMPARE(other.OpenCom(), 0);
+        QVERIFY2(QString::fromStdString(other.LastOpenError()).contains("in use"),
+                 other.LastOpenError().c_str());
+        QVERIFY(m_link->CloseCom() != 0);
+        QVERIFY2(other.OpenCom() != 0, other.LastOpenError().c_str());
+        QCOMPARE(other.ReadValue(1, 5), int16_t(40));
+    }
+
+    void singleRegister_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("wire");
+        QTest::newRow("positive") << 1234 << 1234;
+        QTest::newRow("minus two") << -2 << 0xFFFE;
+        QTest::newRow("minus one") << -1 << 0xFFFF;
+        QTest::newRow("most negative") << -32768 << 0x8000;
+    }
+
+    // Function 6 carries the 16-bit pattern; function 3 gives it back signed.
+    void singleRegister()
+    {
+        QFETCH(int, value);
+        QFETCH(int, wire);
+        QCOMPARE(m_link->WriteValue(1, 97, int16_t(value)), int16_t(value));
+        QCOMPARE(int(m_sim->registerValue(97)), wire);
+        QCOMPARE(int(m_link->ReadValue(1, 97)), value);
+        const auto log = m_sim->requests();
+        QCOMPARE(log.size(), size_t(2));
+        QCOMPARE(int(log[0].function), 6);
+        QCOMPARE(int(log[1].function), 3);
+        QCOMPARE(int(log[1].count), 1);
+    }
+
+    void batchReadFrame_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");
+        QTest::newRow("one") << 0 << 1;
+        QTest::newRow("parameter block") << 140 << 20;
+        QTest::newRow("capture block") << 10000 << 40;
+        QTest::newRow("largest") << 65536 - 125 << 125;
+    }
+
+    // The whole reply frame: address, function, byte count, the registers
+    // high byte first, and a CRC that checks.
+    void batchReadFrame()
+    {
+        QFETCH(int, first);
+        QFETCH(int, count);
+        for (int i = 0; i < count; ++i)
+            m_sim->setRegister(uint16_t(first + i), uint16_t(0x0102 * (i + 1) + 0x8000));
+        const std::vector<uint8_t> frame = m_link->BatchRead(1, uint16_t(first), uint16_t(count));
+        QCOMPARE(int(frame.size()), 2 * count + 5);
+        QCOMPARE(int(frame[0]), 1);
+        QCOMPARE(int(frame[1]), 3);
+        QCOMPARE(int(frame[2]), 2 * count);
+        for (int i = 0; i < count; ++i) {
+            const uint16_t expected = uint16_t(0x0102 * (i + 1) + 0x8000);
+            QCOMPARE(int(frame[3 + 2 * i]), expected >> 8);
+            QCOMPARE(int(frame[4 + 2 * i]), expected & 0xFF);
+        }
+        QVERIFY(modbuscrc::frameCrcOk(frame.data(), frame.size()));
+    }
+
+    // Function 16: data bytes high byte first, register by register; a drive
+    // that refuses the block gives -1 and keeps its registers.
+    void batchWrite()
+    {
+        QCOMPARE(m_link->BatchWrite(1, 330, 2, wordsToBytes({0x2710, 0xFFFF})), int16_t(2));
+        QCOMPARE(m_sim->registerValue(330), uint16_t(0x2710));
+        QCOMPARE(m_sim->registerValue(331), uint16_t(0xFFFF));
+        const auto log = m_sim->requests();
+        QCOMPARE(log.back().values, (std::vector<uint16_t>{0x2710, 0xFFFF}));
+
+        // The sample count of the capture is the drive's own: refused.
+        QCOMPARE(m_link->BatchWrite(1, 9807, 2, wordsToBytes({1, 2})), int16_t(-1));
+        QCOMPARE(m_sim->registerValue(9807), uint16_t(0));
+
+        FaultOptions refuse;
+        refuse.exceptionShare = 1.0;
+        m_sim->setFaults(refuse);
+        QCOMPARE(m_link->BatchWrite(1, 0, 1, wordsToBytes({5})), int16_t(-1));
+        QCOMPARE(m_sim->registerValue(0), uint16_t(0));
+    }
+
+    void linkErrors_data()
+    {
+        QTest::addColumn<FaultOptions>("faults");
+        QTest::addColumn<int>("device");
+        QTest::addColumn<LinkErrorKind>("kind");
+        QTest::addColumn<int>("exceptionCode");
+        FaultOptions f;
+        f.lostShare = 1.0;
+        QTest::newRow("lost") << f << 1 << LinkErrorKind::Timeout << 0;
+        f = {};
+        QTest::newRow("no such station") << f << 9 << LinkErrorKind::Timeout << 0;
+        f.badCrcShare = 1.0;
+        QTest::newRow("bad CRC") << f << 1 << LinkErrorKind::BadCrc << 0;
+        f = {};
+        f.exceptionShare = 1.0;
+        f.exceptionCode = 6;
+        QTest::newRow("busy") << f << 1 << LinkErrorKind::Exception << 6;
+        f = {};
+        f.replyStation = 7;
+        QTest::newRow("wrong station") << f << 1 << LinkErrorKind::WrongAddress << 0;
+    }
+
+    // Each failure is told apart by its kind; the single-register calls give
+    // -1 for all of them.
+    void linkErrors()
+    {
+        QFETCH(FaultOptions, faults);
+        QFETCH(int, device);
+        QFETCH(LinkErrorKind, kind);
+        QFETCH(int, exceptionCode);
+        m_sim->setRegister(2, 5);
+        m_sim->setFaults(faults);
+        try {
+            m_link->BatchRead(uint8_t(device), 0, 4);
+            QFAIL("the read did not fail");
+        } catch (const CLinkError &e) {
+            QCOMPARE(e.kind(), kind);
+            QCOMPARE(e.exceptionCode(), exceptionCode);
+            QVERIFY(std::string(e.what()).size() > 10);
+        }
+        QCOMPARE(m_link->ReadValue(uint8_t(device), 2), int16_t(-1));
+        QCOMPARE(m_link->WriteValue(uint8_t(device), 3, 9), int16_t(-1));
+        QCOMPARE(m_link->GetConnectStatus(), 1);
+
+        // The link is usable again as soon as the drive behaves.
+        m_sim->setFaults({});
+        QCOMPARE(m_link->ReadValue(1, 2), int16_t(5));
+    }
+
+    // A reply that arrives after its time-out must not be taken for the reply
+    // of the next request.
+    void lateReplyIsNotTakenForTheNext()
+    {
+        m_sim->setRegister(10, 111);
+        m_sim->setRegister(11, 222);
+        FaultOptions slow;
+        slow.extraDelayMs = 300;
+        m_sim->setFaults(slow);
+        m_link->SetReceiveTimeOut(50);
+        QCOMPARE(m_link->ReadValue(1, 10), int16_t(-1));
+        m_sim->setFaults({});
+        // Let the late reply land in the port's input.
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->requests().size() == 1, 2000);
+        QTest::qWait(400);
+        m_link->SetReceiveTimeOut(200);
+        QCOMPARE(m_link->ReadValue(1, 11), int16_t(222));
+    }
+
+    // The receive time-out decides how long a slow drive may take.
+    void receiveTimeOut()
+    {
+        FaultOptions slow;
+        slow.extraDelayMs = 120;
+        m_sim->setFaults(slow);
+        m_sim->setRegister(2, 3);
+        QCOMPARE(m_link->SetReceiveTimeOut(60), 200);
+        QCOMPARE(failedReadKind(), LinkErrorKind::Timeout);
+        QTest::qWait(200); // the late reply is discarded at the next request
+        QCOMPARE(m_link->SetReceiveTimeOut(1000), 200);
+        QCOMPARE(m_link->ReadValue(1, 2), int16_t(3));
+    }
+
+    void badRequests_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("read none") << false << 0 << 0 << 0;
+        QTest::newRow("read 126") << false << 0 << 126 << 0;
+        QTest::newRow("read past the end") << false << 65530 << 7 << 0;
+        QTest::newRow("write none") << true << 0 << 0 << 0;
+        QTest::newRow("write 124") << true << 0 << 124 << 248;
+        QTest::newRow("write short data") << true << 0 << 2 << 3;
+        QTest::newRow("write long data") << true << 0 << 2 << 5;
+    }
+
+    // Arguments that cannot make a request are refused before anything goes
+    // on the line.
+    void badRequests()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        QFETCH(int, bytes);
+        try {
+            if (write)
+                m_link->BatchWrite(1, uint16_t(first), uint16_t(count),
+                                   std::vector<uint8_t>(size_t(bytes)));
+            else
+                m_link->BatchRead(1, uint16_t(first), uint16_t(count));
+            QFAIL("the request was accepted");
+        } catch (const CLinkError &e) {
+            QCOMPARE(e.kind(), LinkErrorKind::BadRequest);
+        }
+        QCOMPARE(m_sim->requestCount(), uint64_t(0));
+    }
+
+    // Offline mode and a closed port fail every drive call at once, without
+    // a byte on the line.
+    void offlineAndClosed()
+    {
+        m_link->SetCurrentUseMode(0);
+        QCOMPARE(m_link->ReadValue(1, 2), int16_t(-1));
+        QCOMPARE(m_link->WriteValue(1, 2, 5), int16_t(-1));
+        QCOMPARE(failedReadKind(), LinkErrorKind::PortClosed);
+        QVERIFY_THROWS_EXCEPTION(CLinkError, m_link->BatchWrite(1, 0, 1, {0, 1}));
+        QCOMPARE(m_link->GetConnectStatus(), 1);
+        QCOMPARE(m_sim->requestCount(), uint64_t(0));
+
+        m_link->SetCurrentUseMode(1);
+        QCOMPARE(m_link->ReadValue(1, 5), int16_t(40));
+
+        QVERIFY(m_link->CloseCom() != 0);
+        QCOMPARE(m_link->GetConnectStatus(), 0);
+        QCOMPARE(failedReadKind(), LinkErrorKind::PortClosed);
+        QCOMPARE(m_sim->requestCount(), uint64_t(1));
+        QVERIFY(m_link->CloseCom() != 0); // closing a closed port is no failure
+
+        QVERIFY(m_link->OpenCom() != 0);
+        QCOMPARE(m_link->ReadValue(1, 5), int16_t(40));
+    }
+
+    // Opening an open port applies new settings: a drive station on the
+    // other pty answers afterwards.
+    void reopenWithNewSettings()
+    {
+        DriveSim second(1);
+        QVERIFY(second.start());
+        second.setRegister(5, 99);
+        m_link->ConfigCom(second.portPath().c_str(), "9600", "8", "ODD", "1");
+        QVERIFY(m_link->OpenCom() != 0);
+        QCOMPARE(m_link->ReadValue(1, 5), int16_t(99));
+        QCOMPARE(m_sim->requestCount(), uint64_t(0));
+    }
+
+    // Device 0 is the broadcast address: the drive carries out the write and
+    // stays silent, and the write does not wait for a reply.
+    void broadcastWrite()
+    {
+        m_link->SetReceiveTimeOut(5000);
+        QCOMPARE(m_link->WriteValue(0, 97, 42), int16_t(42));
+        QCOMPARE(m_link->BatchWrite(0, 98, 1, wordsToBytes({43})), int16_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->registerValue(98), uint16_t(43), 2000);
+        QCOMPARE(m_sim->registerValue(97), uint16_t(42));
+    }
+
+    // Calls from several threads never mix their frames: each gets its own
+    // reply, with the UI thread and a worker using the link at once.
+    void concurrentCallers()
+    {
+        constexpr int kRounds = 150;
+        for (uint16_t r = 0; r < 40; ++r)
+            m_sim->setRegister(uint16_t(10000 + r), uint16_t(r * 3));
+        std::atomic<int> workerErrors{0};
+        std::thread worker([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                try {
+                    const auto frame = m_link->BatchRead(1, 10000, 40);
+                    if (frame.size() != 85 || frame[3 + 2 * 39 + 1] != 39 * 3)
+                        ++workerErrors;
+                } catch (const CLinkError &) {
+                    ++workerErrors;
+                }
+            }
+        });
+        int uiErrors = 0;
+        for (int i = 0; i < kRounds; ++i) {
+            if (m_link->WriteValue(1, 300, int16_t(i)) != i || m_link->ReadValue(1, 300) != i)
+                ++uiErrors;
+        }
+        worker.join();
+        QCOMPARE(workerErrors.load(), 0);
+        QCOMPARE(uiErrors, 0);
+        QCOMPARE(m_sim->requestCount(), uint64_t(3 * kRounds));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinkport)
+#include "tst_linkport.moc"
