@@ -14,10 +14,13 @@ int toPixels(float v)
     return static_cast<int>(std::clamp(v, -1.0e6f, 1.0e6f));
 }
 
+// Which sides of the image a point lies beyond. The line drawing rounds near
+// the border, so a point counts as outside only a few pixels beyond it.
 int outcode(QPoint p, QSize image)
 {
-    return (p.x() < 0 ? 1 : 0) | (p.x() >= image.width() ? 2 : 0) | (p.y() < 0 ? 4 : 0) |
-           (p.y() >= image.height() ? 8 : 0);
+    constexpr int m = 4;
+    return (p.x() < -m ? 1 : 0) | (p.x() >= image.width() + m ? 2 : 0) | (p.y() < -m ? 4 : 0) |
+           (p.y() >= image.height() + m ? 8 : 0);
 }
 
 void pushPoint(std::vector<QPoint> &out, QPoint p)

@@ -1,0 +1,40 @@
+// Renders a plot with four synthetic channels to PNG, headless: the
+// overview and the view after one zoom rectangle.
+//   render_plot <overview.png> <zoom.png>
+
+#include "Plotix.h"
+#include "SyntheticTraces.h"
+
+#include <QApplication>
+#include <QTest>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: render_plot <overview.png> <zoom.png>\n");
+        return 2;
+    }
+    Plotix plot;
+    plot.resize(820, 360);
+    plot.ShowScreanRect(QRect(0, 0, 820, 360));
+    plot.initial();
+    loadSyntheticTraces(plot, makeSyntheticTraces(1000), 1000);
+    plot.RefreshDisplay();
+    plot.show();
+    if (!plot.grab().save(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "render_plot: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    // Drag a rectangle over the first move, from the top down to mid-height.
+    QTest::mousePress(&plot, Qt::LeftButton, Qt::NoModifier, QPoint(170, 40));
+    QTest::mouseMove(&plot, QPoint(330, 150));
+    QTest::mouseRelease(&plot, Qt::LeftButton, Qt::NoModifier, QPoint(330, 150));
+    if (!plot.grab().save(QString::fromLocal8Bit(argv[2]))) {
+        std::fprintf(stderr, "render_plot: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Helpers shared by the plot tests: white-box access to the widget, a
+// recorder for its modal windows, and a parent that records posted messages.
+
+#include "Plotix.h"
+#include "PlotixPrivate.h"
+#include "common/PostedMessage.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <deque>
+#include <optional>
+#include <vector>
+
+class PlotixProbe {
+public:
+    static PlotixPrivate &d(Plotix &p) { return *p.d; }
+    static PlotixState &st(Plotix &p) { return p.d->st; }
+};
+
+// Records every message box and answers colour requests from a queue. A box
+// or colour request no test expected is left in the lists, and cleanup()
+// of the tests fails on it.
+struct DialogRecorder {
+    struct Box {
+        QString text, caption;
+        QMessageBox::Icon icon;
+    };
+    std::vector<Box> boxes;
+    std::vector<QColor> colorPresets;
+    std::deque<std::optional<QColor>> colorAnswers;
+
+    void install()
+    {
+        Plotix::setDialogs({[this](QWidget *, const QString &text, const QString &caption,
+                                   QMessageBox::Icon icon) { boxes.push_back({text, caption, icon}); },
+                            [this](QWidget *, const QColor &preset) -> std::optional<QColor> {
+                                colorPresets.push_back(preset);
+                                if (colorAnswers.empty())
+                                    return std::nullopt;
+                                auto a = colorAnswers.front();
+                                colorAnswers.pop_front();
+                                return a;
+                            }});
+    }
+    void reset()
+    {
+        boxes.clear();
+        colorPresets.clear();
+        colorAnswers.clear();
+    }
+};
+
+struct PostedRecord {
+    unsigned msg;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+};
+
+// Stands in for the owning dialog: keeps what the plot posts to it.
+class MessageSink : public QWidget {
+public:
+    std::vector<PostedRecord> posted;
+    std::vector<PostedRecord> take(unsigned msg)
+    {
+        QCoreApplication::sendPostedEvents(this, CPostedMessage::kType);
+        std::vector<PostedRecord> out, rest;
+        for (const auto &r : posted)
+            (r.msg == msg ? out : rest).push_back(r);
+        posted = rest;
+        return out;
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == CPostedMessage::kType) {
+            const auto *m = static_cast<CPostedMessage *>(e);
+            posted.push_back({m->message(), m->wParam(), m->lParam()});
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+// A move with the left button held, as the window system reports it.
+inline void dragTo(QWidget *w, QPoint p)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
