@@ -1,0 +1,469 @@
+// The simulated drive as a Modbus master sees it: libmodbus on the pty's slave
+// side, independent of CLinkport, so a fault in either cannot hide in the other.
+#include "DriveSim.h"
+#include "ModbusCrc.h"
+#include "common/DriveCommands.h"
+
+#include <modbus.h>
+
+#include <QtTest>
+
+#include <bit>
+#include <cerrno>
+#include <memory>
+#include <unistd.h>
+
+using drivesim::DriveSim;
+
+Q_DECLARE_METATYPE(drivesim::FaultOptions)
+
+namespace {
+
+constexpr int kCaptureMemory = 10000;
+
+// One sample of the capture memory: the low half in the first register.
+uint32_t sampleAt(DriveSim &sim, int address)
+{
+    return uint32_t(sim.registerValue(uint16_t(address))) |
+           uint32_t(sim.registerValue(uint16_t(address + 1))) << 16;
+}
+
+} // namespace
+
+class TestDriveSim : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DriveSim> m_sim;
+    modbus_t *m_mb = nullptr;
+
+    int write(int address, int value) { return modbus_write_register(m_mb, address, value); }
+    int read(int address)
+    {
+        uint16_t v = 0;
+        return modbus_read_registers(m_mb, address, 1, &v) == 1 ? v : -1;
+    }
+    // Sends a frame (CRC added by libmodbus) and returns the drive's reply.
+    QByteArray raw(std::initializer_list<uint8_t> frame)
+    {
+        std::vector<uint8_t> bytes(frame);
+        if (modbus_send_raw_request(m_mb, bytes.data(), int(bytes.size())) < 0)
+            return "send failed";
+        uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
+        const int n = modbus_receive_confirmation(m_mb, rsp);
+        return n > 0 ? QByteArray(reinterpret_cast<char *>(rsp), n) : QByteArray();
+    }
+    void setUpCapture(std::initializer_list<int> chosen, int interval)
+    {
+        int k = 1, channels = 0;
+        for (int s : chosen) {
+            QCOMPARE(write(9801 + k++, s), 1);
+            channels += s != 0;
+        }
+        QCOMPARE(write(9801, channels), 1);
+        QCOMPARE(write(9806, interval), 1);
+    }
+
+private slots:
+    void init()
+    {
+        m_sim = std::make_unique<DriveSim>(1);
+        std::string error;
+        QVERIFY2(m_sim->start(&error), error.c_str());
+        m_mb = modbus_new_rtu(m_sim->portPath().c_str(), 115200, 'N', 8, 1);
+        QVERIFY(m_mb);
+        QCOMPARE(modbus_connect(m_mb), 0);
+        modbus_set_slave(m_mb, 1);
+        modbus_set_response_timeout(m_mb, 0, 300000);
+    }
+
+    void cleanup()
+    {
+        if (m_mb) {
+            modbus_close(m_mb);
+            modbus_free(m_mb);
+            m_mb = nullptr;
+        }
+        m_sim.reset();
+    }
+
+    // A fresh drive answers the connection test and holds factory gains.
+    void factorySettings()
+    {
+        uint16_t regs[20];
+        QCOMPARE(modbus_read_registers(m_mb, 0, 20, regs), 20);
+        QVERIFY(regs[2] != 0xFFFF);
+        QCOMPARE(regs[5], uint16_t(40));   // position gain
+        QCOMPARE(regs[17], uint16_t(150)); // speed gain
+        QCOMPARE(m_sim->registerValue(99), uint16_t(1000)); // trial speed, rpm
+    }
+
+    void save_data()
+    {
+        QTest::addColumn<int>("statusRegister");
+        QTest::newRow("KTA family polls 500") << 500;
+        QTest::newRow("other models poll 200") << 200;
+    }
+
+    // The save word makes the drive busy until it has stored the parameters;
+    // then both status registers read 0.
+    void save()
+    {
+        QFETCH(int, statusRegister);
+        drivesim::Timing timing;
+        timing.saveMs = 150;
+        m_sim->setTiming(timing);
+        QCOMPARE(write(500, uint16_t(DRIVE_SAVE_WORD)), 1);
+        QVERIFY(read(statusRegister) != 0);
+        QCOMPARE(m_sim->saveCount(), uint64_t(0));
+        QTRY_COMPARE_WITH_TIMEOUT(read(statusRegister), 0, 3000);
+        QCOMPARE(m_sim->saveCount(), uint64_t(1));
+    }
+
+    // Any other word in register 500 is just a value: nothing is saved and
+    // the KTA family's status never reads 0.
+    void saveNeedsTheSaveWord()
+    {
+        drivesim::Timing timing;
+        timing.saveMs = 0;
+        m_sim->setTiming(timing);
+        QCOMPARE(write(500, 1234), 1);
+        QCOMPARE(read(500), 1234);
+        QCOMPARE(write(500, uint16_t(DRIVE_SAVE_WORD)), 1);
+        QCOMPARE(read(500), 0);
+        QCOMPARE(m_sim->saveCount(), uint64_t(1));
+    }
+
+    // A drive that never finishes saving keeps its status busy.
+    void saveThatNeverEnds()
+    {
+        drivesim::Timing timing;
+        timing.saveMs = -1;
+        m_sim->setTiming(timing);
+        QCOMPARE(write(500, uint16_t(DRIVE_SAVE_WORD)), 1);
+        QTest::qWait(300);
+        QVERIFY(read(500) != 0);
+        QVERIFY(read(200) != 0);
+        QCOMPARE(m_sim->saveCount(), uint64_t(0));
+    }
+
+    void clearAlarms_data()
+    {
+        QTest::addColumn<int>("clearRegister");
+        QTest::addColumn<int>("word");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("KTA family, 501") << 501 << int(DRIVE_ALARM_CLEAR_WORD) << true;
+        QTest::newRow("other models, 201") << 201 << int(DRIVE_ALARM_CLEAR_WORD) << true;
+        QTest::newRow("wrong word") << 201 << 1 << false;
+    }
+
+    void clearAlarms()
+    {
+        QFETCH(int, clearRegister);
+        QFETCH(int, word);
+        QFETCH(bool, cleared);
+        m_sim->setRegister(160, 12);
+        m_sim->setRegister(202, 7);
+        QCOMPARE(write(clearRegister, word), 1);
+        QCOMPARE(read(160), cleared ? 0 : 12);
+        QCOMPARE(read(202), cleared ? 0 : 7);
+    }
+
+    void captureLayout_data()
+    {
+        QTest::addColumn<QList<int>>("chosen");
+        QTest::addColumn<int>("points");
+        QTest::newRow("CH1 only") << QList<int>{1, 0, 0, 0} << 8192;
+        QTest::newRow("CH1 and CH3") << QList<int>{2, 0, 4, 0} << 4096;
+        QTest::newRow("CH2..CH4") << QList<int>{0, 1, 4, 10} << 2048;
+        QTest::newRow("all four") << QList<int>{1, 2, 4, 11} << 2048;
+    }
+
+    // Armed with the capture word, the drive records the chosen chosen one
+    // channel after the other from register 10000, two registers a sample
+    // (low half first), and counts the samples in register 9808.
+    void captureLayout()
+    {
+        QFETCH(QList<int>, chosen);
+        QFETCH(int, points);
+        drivesim::Timing timing;
+        timing.captureSpeed = 0; // complete at once
+        m_sim->setTiming(timing);
+        setUpCapture({chosen[0], chosen[1], chosen[2], chosen[3]}, 100);
+        QCOMPARE(write(9807, DRIVE_CAPTURE_ARM_WORD), 1);
+        QCOMPARE(read(9808), points);
+
+        int channel = 0;
+        for (int signal : chosen) {
+            if (signal == 0)
+                continue;
+            const int base = kCaptureMemory + 2 * points * channel++;
+            const uint32_t first = sampleAt(*m_sim, base);
+            const uint32_t last = sampleAt(*m_sim, base + 2 * (points - 1));
+            switch (signal) {
+            case 1: // motor position: from standstill forward
+            case 2: // position command
+                QCOMPARE(int32_t(first), 0);
+                QVERIFY(int32_t(last) > 0);
+                break;
+            case 10: // absolute position: an offset, then forward
+                QVERIFY(int32_t(last) > int32_t(first));
+                break;
+            case 4: // speed command, a float: up to the set 1000 rpm
+            case 11:
+                QCOMPARE(std::bit_cast<float>(first), 0.0f);
+                QVERIFY(std::bit_cast<float>(last) > 100.0f);
+                QVERIFY(std::bit_cast<float>(last) <= 1001.0f);
+                break;
+            }
+        }
+        // Nothing beyond the recorded channels.
+        QCOMPARE(sampleAt(*m_sim, kCaptureMemory + 2 * points * channel), uint32_t(0));
+    }
+
+    // The trial move follows the motion registers: a short travel ends at
+    // exactly that position, at standstill.
+    void captureFollowsTheMove()
+    {
+        drivesim::Timing timing;
+        timing.captureSpeed = 0;
+        m_sim->setTiming(timing);
+        QCOMPARE(write(97, 5), 1);    // 5 revolutions
+        QCOMPARE(write(98, 2500), 1); // + 2500 pulses
+        QCOMPARE(write(99, 3000), 1); // rpm
+        QCOMPARE(write(29, 50), 1);
+        QCOMPARE(write(30, 50), 1);
+        setUpCapture({2, 4, 0, 0}, 200); // 4096 points over 0.82 s
+        QCOMPARE(write(9807, DRIVE_CAPTURE_ARM_WORD), 1);
+        const int points = 4096;
+        const uint32_t endPosition = sampleAt(*m_sim, kCaptureMemory + 2 * (points - 1));
+        QCOMPARE(int32_t(endPosition), 52500);
+        float top = 0;
+        for (int i = 0; i < points; i += 16)
+            top = std::max(top, std::bit_cast<float>(
+                                    sampleAt(*m_sim, kCaptureMemory + 2 * (points + i))));
+        QVERIFY2(top > 2900 && top <= 3000, qPrintable(QString::number(top)));
+        const uint32_t endSpeed = sampleAt(*m_sim, kCaptureMemory + 2 * (2 * points - 1));
+        QCOMPARE(std::bit_cast<float>(endSpeed), 0.0f);
+    }
+
+    // At real speed the count grows sample by sample; a stalled capture stops.
+    void captureCountsUp()
+    {
+        drivesim::Timing timing;
+        timing.captureStallAt = 6000;
+        m_sim->setTiming(timing);
+        setUpCapture({1, 0, 0, 0}, 100); // 8192 samples, 0.82 s
+        QCOMPARE(write(9807, DRIVE_CAPTURE_ARM_WORD), 1);
+        const int early = read(9808);
+        QVERIFY(early >= 0 && early < 6000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(9808), 6000, 5000);
+        QTest::qWait(100);
+        QCOMPARE(read(9808), 6000);
+    }
+
+    // Register 53 = 2 runs the motor: the monitor block follows the move;
+    // 0 stops it.
+    void runAndMonitor()
+    {
+        QCOMPARE(write(97, 0), 1); // no travel: run at speed
+        QCOMPARE(write(53, 2), 1);
+        auto position = [&] {
+            uint16_t r[16];
+            modbus_read_registers(m_mb, 140, 16, r);
+            return int32_t(uint32_t(r[1]) | uint32_t(r[2]) << 16);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(position() > 10000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(read(140) > 900, 5000); // speed, rpm
+        QCOMPARE(write(53, 0), 1);
+        QCOMPARE(read(140), 0);
+        const int32_t stopped = position();
+        QTest::qWait(50);
+        QCOMPARE(position(), stopped);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("exceptionCode");
+        QTest::newRow("input registers") << QByteArray("\x01\x04\x00\x00\x00\x01", 6) << 1;
+        QTest::newRow("read none") << QByteArray("\x01\x03\x00\x00\x00\x00", 6) << 3;
+        QTest::newRow("read 126") << QByteArray("\x01\x03\x00\x00\x00\x7E", 6) << 3;
+        QTest::newRow("read past the end") << QByteArray("\x01\x03\xFF\xFF\x00\x02", 6) << 2;
+        QTest::newRow("write sample count") << QByteArray("\x01\x06\x26\x50\x00\x01", 6) << 2;
+        QTest::newRow("write capture memory") << QByteArray("\x01\x06\x27\x10\x00\x01", 6) << 2;
+        QTest::newRow("block over 9808")
+            << QByteArray("\x01\x10\x26\x4F\x00\x02\x04\x00\x01\x00\x02", 11) << 2;
+    }
+
+    // Requests the drive cannot carry out get an exception reply, and change
+    // nothing.
+    void refusals()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, exceptionCode);
+        std::vector<uint8_t> bytes(request.begin(), request.end());
+        QVERIFY(modbus_send_raw_request(m_mb, bytes.data(), int(bytes.size())) > 0);
+        uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
+        const int n = modbus_receive_confirmation(m_mb, rsp);
+        QCOMPARE(n, 5);
+        QCOMPARE(int(rsp[1]), bytes[1] | 0x80);
+        QCOMPARE(int(rsp[2]), exceptionCode);
+        QCOMPARE(m_sim->registerValue(9807), uint16_t(0));
+        QCOMPARE(m_sim->registerValue(9808), uint16_t(0));
+    }
+
+    // A frame for another station is skipped without losing the frame after
+    // it, even when that follows soon.
+    void otherStationsAreSkipped()
+    {
+        m_sim->setRegister(2, 33);
+        modbus_set_slave(m_mb, 4);
+        modbus_set_response_timeout(m_mb, 0, 60000);
+        uint16_t v = 0;
+        QCOMPARE(modbus_read_registers(m_mb, 2, 1, &v), -1);
+        QCOMPARE(errno, ETIMEDOUT);
+        modbus_set_slave(m_mb, 1);
+        QCOMPARE(read(2), 33);
+        QCOMPARE(m_sim->requestCount(), uint64_t(1));
+
+        m_sim->setStation(4); // a drive can be renumbered while it runs
+        modbus_set_slave(m_mb, 4);
+        QCOMPARE(read(2), 33);
+    }
+
+    // Line noise between frames costs at most the frame it hits.
+    void garbageOnTheLine()
+    {
+        m_sim->setRegister(5, 41);
+        const char noise[] = "\x01\x03\x99\x42\x17";
+        QCOMPARE(::write(modbus_get_socket(m_mb), noise, 5), ssize_t(5));
+        QTest::qWait(100);
+        modbus_flush(m_mb);
+        QCOMPARE(read(5), 41);
+    }
+
+    // Broadcast writes are carried out without a reply; broadcast reads are
+    // not answered.
+    void broadcast()
+    {
+        modbus_set_slave(m_mb, 0);
+        uint8_t req[] = {0, 6, 0, 97, 0, 77};
+        QVERIFY(modbus_send_raw_request(m_mb, req, 6) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->registerValue(97), uint16_t(77), 2000);
+        modbus_set_response_timeout(m_mb, 0, 100000);
+        QCOMPARE(raw({0, 3, 0, 97, 0, 1}), QByteArray());
+    }
+
+    void faults_data()
+    {
+        QTest::addColumn<drivesim::FaultOptions>("faults");
+        QTest::addColumn<int>("error");
+        drivesim::FaultOptions f;
+        f.lostShare = 1;
+        QTest::newRow("lost") << f << int(ETIMEDOUT);
+        f = {};
+        f.badCrcShare = 1;
+        QTest::newRow("bad CRC") << f << int(EMBBADCRC);
+        f = {};
+        f.exceptionShare = 1;
+        QTest::newRow("exception 4") << f << int(EMBXSFAIL);
+    }
+
+    // Injected faults as a master sees them; a lost request changes nothing.
+    void faults()
+    {
+        QFETCH(drivesim::FaultOptions, faults);
+        QFETCH(int, error);
+        m_sim->setFaults(faults);
+        QCOMPARE(write(97, 5), -1);
+        QCOMPARE(errno, error);
+        if (error != EMBBADCRC)
+            QCOMPARE(m_sim->registerValue(97), uint16_t(10));
+        QCOMPARE(m_sim->requestCount(), uint64_t(1));
+        m_sim->setFaults({});
+        QTest::qWait(50);
+        modbus_flush(m_mb);
+        QCOMPARE(read(2), 1);
+    }
+
+    // Half of the requests lost: about half get through, none garbled.
+    void partialLoss()
+    {
+        drivesim::FaultOptions f;
+        f.lostShare = 0.5;
+        m_sim->setFaults(f);
+        modbus_set_response_timeout(m_mb, 0, 30000);
+        int answered = 0;
+        for (int i = 0; i < 60; ++i) {
+            const int v = read(5);
+            QVERIFY(v == -1 || v == 40);
+            answered += v == 40;
+        }
+        QVERIFY2(answered > 10 && answered < 50, qPrintable(QString::number(answered)));
+    }
+
+    // Wire-speed emulation: a 40-register block at 9600 baud takes its
+    // line time, so a 50 ms time-out is too short and a 500 ms one is not.
+    void wireSpeed()
+    {
+        drivesim::FaultOptions f;
+        f.wireBaud = 9600;
+        f.wireParity = 'O';
+        m_sim->setFaults(f);
+        uint16_t regs[40];
+        modbus_set_response_timeout(m_mb, 0, 50000);
+        QCOMPARE(modbus_read_registers(m_mb, 10000, 40, regs), -1);
+        QCOMPARE(errno, ETIMEDOUT);
+        QTest::qWait(150);
+        modbus_flush(m_mb);
+        modbus_set_response_timeout(m_mb, 0, 500000);
+        QCOMPARE(modbus_read_registers(m_mb, 10000, 40, regs), 40);
+    }
+
+    // Every request is logged with its function, address, count and values.
+    void requestLog()
+    {
+        uint16_t values[3] = {7, 8, 0xFFFF};
+        QCOMPARE(modbus_write_registers(m_mb, 300, 3, values), 3);
+        QCOMPARE(write(53, 2), 1);
+        uint16_t r[2];
+        QCOMPARE(modbus_read_registers(m_mb, 140, 2, r), 2);
+        const auto log = m_sim->requests();
+        QCOMPARE(log.size(), size_t(3));
+        QCOMPARE(int(log[0].function), 16);
+        QCOMPARE(int(log[0].address), 300);
+        QCOMPARE(int(log[0].count), 3);
+        QCOMPARE(log[0].values, (std::vector<uint16_t>{7, 8, 0xFFFF}));
+        QCOMPARE(int(log[1].function), 6);
+        QCOMPARE(log[1].values, (std::vector<uint16_t>{2}));
+        QCOMPARE(int(log[2].function), 3);
+        QCOMPARE(int(log[2].address), 140);
+        QCOMPARE(int(log[2].count), 2);
+        m_sim->clearRequests();
+        QVERIFY(m_sim->requests().empty());
+        QCOMPARE(m_sim->requestCount(), uint64_t(3));
+    }
+
+    // Stopping does not wait for a reply held back by a long delay, and the
+    // pty is gone afterwards.
+    void stopIsPrompt()
+    {
+        drivesim::FaultOptions f;
+        f.extraDelayMs = 60000;
+        m_sim->setFaults(f);
+        uint8_t req[] = {1, 3, 0, 2, 0, 1};
+        QVERIFY(modbus_send_raw_request(m_mb, req, 6) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->requestCount(), uint64_t(1), 2000);
+        const std::string path = m_sim->portPath();
+        m_sim->stop(); // would sit out the minute without the wake-up
+        QVERIFY(!m_sim->isRunning());
+        modbus_close(m_mb);
+        modbus_free(m_mb);
+        m_mb = nullptr;
+        QVERIFY(access(path.c_str(), F_OK) != 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDriveSim)
+#include "tst_drivesim.moc"
