@@ -116,7 +116,6 @@ void CColorComboBox::applyColors()
 {
     QPalette pal = palette();
     pal.setColor(QPalette::Text, colorref::toQColor(m_crText));
-    pal.setColor(QPalette::ButtonText, colorref::toQColor(m_crText));
     pal.setBrush(QPalette::Base, m_brBack);
     pal.setBrush(QPalette::Window, m_brBack);
     pal.setBrush(QPalette::Button, m_brBack);

@@ -1,0 +1,393 @@
+// The application shell: start-up state, drive commands, child dialogs, exit
+// and the About box, on a real main frame.
+#include "AppFixture.h"
+
+#include "app/CAboutDlg.h"
+#include "app/CAxtuneView.h"
+#include "app/CChildDialog.h"
+#include "app/CMainFrame.h"
+#include "app/LinkState.h"
+#include "app/Resource.h"
+#include "common/PostedMessage.h"
+#include "link/CCommDlg.h"
+#include "link/CPortSource.h"
+#include "linkport/CLinkport.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+constexpr int kDriveCommands[] = {res::ID_PARAMETERS, res::ID_TRIAL_RUN, res::ID_WAVE_MONITOR,
+                                  res::ID_ALARMS};
+
+// Counts the close notices that reach the view.
+class NoticeCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (CPostedMessage::messageOf(e) == WM_CHILDDLG_CLOSED)
+            ++count;
+        return false;
+    }
+};
+
+// A dialog with a worker that is still running until the test lets it end.
+class BusyDialog : public CChildDialog {
+public:
+    using CChildDialog::CChildDialog;
+    std::atomic<bool> running{true};
+    bool stopAsked = false;
+    void stopWorkers() override { stopAsked = true; }
+    bool canRelease() const override { return !running; }
+};
+
+// Records what the desktop is asked to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+QList<CChildDialog *> dialogsOf(CAxtuneView *view) { return view->findChildren<CChildDialog *>(); }
+} // namespace
+
+class TestMainFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startsMaximisedWithDriveCommandsGrayed();
+    void menuAndToolbarLayout();
+    void linkActiveFlagDrivesTheCommands();
+    void menuDropDownRefreshesCommands();
+    void eachCommandOpensANewDialog_data();
+    void eachCommandOpensANewDialog();
+    void closeBoxDestroysTheDialog();
+    void escapeAndEnterOnlyHide();
+    void staleCloseNoticeIsIgnored();
+    void releaseWaitsForWorkers();
+    void exitAnsweredNoChangesNothing();
+    void exitAnsweredYesCloses();
+    void titleBarCloseEndsWithoutAsking();
+    void aboutBox();
+
+private:
+    std::unique_ptr<AppFixture> m_app;
+};
+
+void TestMainFrame::init()
+{
+    CPortSource::setSystemReader([] { return std::optional<QStringList>(QStringList()); });
+    m_app = std::make_unique<AppFixture>();
+    QVERIFY(m_app->started());
+}
+
+void TestMainFrame::cleanup()
+{
+    const QStringList unexpected = m_app->dialogs.reset();
+    m_app.reset();
+    CPortSource::setSystemReader(nullptr);
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+}
+
+void TestMainFrame::startsMaximisedWithDriveCommandsGrayed()
+{
+    CMainFrame *f = m_app->frame();
+    QVERIFY(f->isMaximized());
+    QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft"));
+    QCOMPARE(f->m_bLinkActive, 0);
+    QVERIFY(f->m_pLinkport);
+    QVERIFY(!f->m_pLinkport->GetConnectStatus());
+    QCOMPARE(g_nParamCount, std::uint16_t(160));
+    QVERIFY(g_strModel.isEmpty());
+    QCOMPARE(g_nDeviceNo, std::int16_t(0));
+
+    auto *toolbar = f->findChild<QToolBar *>(idName(res::ID_TOOLBAR));
+    QVERIFY(toolbar);
+    for (int id : kDriveCommands) {
+        QAction *a = m_app->command(id);
+        QVERIFY(a);
+        QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+        QWidget *button = toolbar->widgetForAction(a);
+        QVERIFY(button);
+        QVERIFY2(!button->isEnabled(), qPrintable(a->text()));
+    }
+    for (int id : {res::ID_CONNECT, res::ID_EXIT, res::ID_APP_ABOUT}) {
+        QVERIFY(m_app->command(id)->isEnabled());
+    }
+    QVERIFY(toolbar->widgetForAction(m_app->command(res::ID_CONNECT))->isEnabled());
+    QVERIFY(toolbar->widgetForAction(m_app->command(res::ID_EXIT))->isEnabled());
+}
+
+void TestMainFrame::menuAndToolbarLayout()
+{
+    CMainFrame *f = m_app->frame();
+    const QList<QAction *> popups = f->menuBar()->actions();
+    QCOMPARE(popups.size(), 3);
+    const QList<QPair<QString, QStringList>> expected = {
+        {QStringLiteral("通信"), {QStringLiteral("连接伺服"), QStringLiteral("退出")}},
+        {QStringLiteral("显示"),
+         {QStringLiteral("参数管理"), QStringLiteral("试运行"), QStringLiteral("波形显示"),
+          QStringLiteral("警报")}},
+        {QStringLiteral("帮助"), {QStringLiteral("关于 Axtune(&A)...")}}};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(popups[i]->text(), expected[i].first);
+        QStringList items;
+        for (QAction *a : popups[i]->menu()->actions())
+            items << a->text();
+        QCOMPARE(items, expected[i].second);
+    }
+    QCOMPARE(popups[1]->menu()->actions().at(0)->objectName(), idName(res::ID_PARAMETERS));
+
+    auto *toolbar = f->findChild<QToolBar *>(idName(res::ID_TOOLBAR));
+    QStringList commands;
+    for (QAction *a : toolbar->actions())
+        commands << a->objectName();
+    QCOMPARE(commands, (QStringList{"32771", "32773", "32774", "32776", "32775", "32772"}));
+    QCOMPARE(toolbar->iconSize(), QSize(35, 35));
+    const QWidget *first = toolbar->widgetForAction(toolbar->actions().at(0));
+    for (QAction *a : toolbar->actions()) {
+        QVERIFY(!a->icon().isNull());
+        QCOMPARE(toolbar->widgetForAction(a)->size(), first->size());
+    }
+    // 20 pixels wider than the button would be by itself.
+    QToolButton plain;
+    plain.setIconSize(QSize(35, 35));
+    plain.setToolButtonStyle(Qt::ToolButtonIconOnly);
+    plain.setAutoRaise(true);
+    plain.setFont(toolbar->font());
+    plain.setIcon(toolbar->actions().at(0)->icon());
+    QCOMPARE(first->width(), plain.sizeHint().width() + 20);
+    QVERIFY(f->findChild<QStatusBar *>(idName(res::ID_STATUSBAR)));
+}
+
+void TestMainFrame::linkActiveFlagDrivesTheCommands()
+{
+    CMainFrame *f = m_app->frame();
+    f->EnableDriveCommands();
+    QCOMPARE(f->m_bLinkActive, 1);
+    for (int id : kDriveCommands)
+        QVERIFY(m_app->command(id)->isEnabled());
+    f->DisableDriveCommands();
+    QCOMPARE(f->m_bLinkActive, 0);
+    for (int id : kDriveCommands)
+        QVERIFY(!m_app->command(id)->isEnabled());
+}
+
+void TestMainFrame::menuDropDownRefreshesCommands()
+{
+    // Whatever enabled an item behind the frame's back, dropping the menu
+    // down shows the state of the link-active flag.
+    CMainFrame *f = m_app->frame();
+    QAction *params = m_app->command(res::ID_PARAMETERS);
+    params->setEnabled(true);
+    m_app->command(res::ID_EXIT)->setEnabled(false);
+    QMenu *show = f->menuBar()->actions().at(1)->menu();
+    emit show->aboutToShow();
+    QVERIFY(!params->isEnabled());
+    QVERIFY(m_app->command(res::ID_EXIT)->isEnabled());
+    f->m_bLinkActive = 1;
+    emit show->aboutToShow();
+    QVERIFY(params->isEnabled());
+}
+
+void TestMainFrame::eachCommandOpensANewDialog_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("templateId");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("connection") << res::ID_CONNECT << res::IDD_COMM << "通信";
+    QTest::newRow("parameters") << res::ID_PARAMETERS << res::IDD_PARAMETERS << "";
+    QTest::newRow("trial run") << res::ID_TRIAL_RUN << res::IDD_TRIAL_RUN << "运行测试";
+    QTest::newRow("wave monitor") << res::ID_WAVE_MONITOR << res::IDD_WAVE_MONITOR << "波形显示";
+    QTest::newRow("alarms") << res::ID_ALARMS << res::IDD_ALARMS << "警报";
+}
+
+void TestMainFrame::eachCommandOpensANewDialog()
+{
+    QFETCH(int, command);
+    QFETCH(int, templateId);
+    QFETCH(QString, caption);
+    m_app->frame()->EnableDriveCommands();
+    CAxtuneView *view = m_app->view();
+    m_app->command(command)->trigger();
+    m_app->command(command)->trigger();
+    const QList<CChildDialog *> dlgs = dialogsOf(view);
+    QCOMPARE(dlgs.size(), 2);
+    QVERIFY(dlgs[0] != dlgs[1]);
+    QVERIFY(dlgs[0]->handle() != dlgs[1]->handle());
+    for (CChildDialog *d : dlgs) {
+        QCOMPARE(d->objectName(), idName(templateId));
+        QCOMPARE(d->windowTitle(), caption);
+        QVERIFY(d->isVisible());
+        QVERIFY(d->subWindow());
+        QVERIFY(view->subWindowList().contains(d->subWindow()));
+        QCOMPARE(d->subWindow()->windowTitle(), caption);
+    }
+}
+
+void TestMainFrame::closeBoxDestroysTheDialog()
+{
+    m_app->frame()->EnableDriveCommands();
+    m_app->command(res::ID_ALARMS)->trigger();
+    m_app->command(res::ID_ALARMS)->trigger();
+    QList<CChildDialog *> dlgs = dialogsOf(m_app->view());
+    QCOMPARE(dlgs.size(), 2);
+    QPointer<CChildDialog> closing(dlgs[0]), staying(dlgs[1]);
+    const std::uintptr_t handle = closing->handle();
+    QVERIFY(closing->subWindow()->close()); // the sub-window's close box
+    QVERIFY(!closing.isNull());             // the notice is handled later
+    QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), 5000);
+    QVERIFY(!CChildDialog::fromHandle(handle));
+    QVERIFY(staying && staying->isVisible());
+    QCOMPARE(m_app->view()->subWindowList().size(), 1);
+}
+
+void TestMainFrame::escapeAndEnterOnlyHide()
+{
+    NoticeCounter notices;
+    m_app->view()->installEventFilter(&notices);
+    m_app->frame()->EnableDriveCommands();
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        m_app->command(res::ID_WAVE_MONITOR)->trigger();
+        QPointer<CChildDialog> dlg(dialogsOf(m_app->view()).last());
+        QTest::keyClick(dlg, key);
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(!dlg->subWindow()->isVisible());
+        QCoreApplication::processEvents();
+        QTest::qWait(3 * CAxtuneView::kCloseDelayMs);
+        QVERIFY2(dlg, "a hidden dialog keeps its window");
+        QCOMPARE(CChildDialog::fromHandle(dlg->handle()), dlg.data());
+    }
+    QCOMPARE(notices.count, 0);
+    m_app->view()->removeEventFilter(&notices);
+}
+
+void TestMainFrame::staleCloseNoticeIsIgnored()
+{
+    m_app->frame()->EnableDriveCommands();
+    m_app->command(res::ID_PARAMETERS)->trigger();
+    QPointer<CChildDialog> dlg(dialogsOf(m_app->view()).value(0));
+    QVERIFY(dlg);
+    const std::uintptr_t handle = dlg->handle();
+    dlg->subWindow()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.isNull(), 5000);
+    // Its handle again, and one that never belonged to a dialog.
+    postMessage(m_app->view(), WM_CHILDDLG_CLOSED, handle, 0);
+    postMessage(m_app->view(), WM_CHILDDLG_CLOSED, 0xDEAD, 0);
+    m_app->command(res::ID_PARAMETERS)->trigger();
+    QPointer<CChildDialog> other(dialogsOf(m_app->view()).value(0));
+    QTest::qWait(3 * CAxtuneView::kCloseDelayMs);
+    QVERIFY(other && other->isVisible());
+}
+
+void TestMainFrame::releaseWaitsForWorkers()
+{
+    auto *busy = new BusyDialog(m_app->view());
+    m_app->view()->openChildDialog(busy);
+    QPointer<CChildDialog> guard(busy);
+    busy->subWindow()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(busy->stopAsked, 5000);
+    QVERIFY(!busy->subWindow()->isVisible()); // the window is gone from the screen
+    QTest::qWait(4 * CAxtuneView::kCloseDelayMs);
+    QVERIFY2(guard, "released while its worker could still run");
+    busy->running = false;
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
+}
+
+void TestMainFrame::exitAnsweredNoChangesNothing()
+{
+    QPointer<CMainFrame> f(m_app->frame());
+    f->EnableDriveCommands();
+    m_app->command(res::ID_TRIAL_RUN)->trigger();
+    m_app->dialogs.answerNext(QMessageBox::No);
+    m_app->command(res::ID_EXIT)->trigger();
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    const auto box = m_app->dialogs.boxes().at(0);
+    QCOMPARE(box.text, QStringLiteral("是否退出软件？"));
+    QCOMPARE(box.caption, QStringLiteral("退出"));
+    QCOMPARE(box.icon, QMessageBox::Question);
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    QTest::qWait(20);
+    QVERIFY(f && f->isVisible());
+    QCOMPARE(f->m_bLinkActive, 1);
+    QCOMPARE(dialogsOf(m_app->view()).size(), 1);
+    QVERIFY(dialogsOf(m_app->view()).at(0)->isVisible());
+}
+
+void TestMainFrame::exitAnsweredYesCloses()
+{
+    QPointer<CMainFrame> f(m_app->frame());
+    m_app->dialogs.answerNext(QMessageBox::Yes);
+    m_app->command(res::ID_EXIT)->trigger();
+    QVERIFY(f && f->isVisible()); // the close is posted, not run at once
+    QTRY_VERIFY_WITH_TIMEOUT(f.isNull(), 5000);
+}
+
+void TestMainFrame::titleBarCloseEndsWithoutAsking()
+{
+    QPointer<CMainFrame> f(m_app->frame());
+    m_app->command(res::ID_CONNECT)->trigger();
+    QVERIFY(f->close());
+    QTRY_VERIFY_WITH_TIMEOUT(f.isNull(), 5000);
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+}
+
+void TestMainFrame::aboutBox()
+{
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    bool shown = false;
+    m_app->dialogs.onModal = [&](QDialog *d) {
+        shown = true;
+        auto *about = qobject_cast<CAboutDlg *>(d);
+        if (!about)
+            return int(QDialog::Rejected);
+        [&] {
+            QCOMPARE(d->windowTitle(), QStringLiteral("关于 Axtune"));
+            QStringList texts;
+            for (QLabel *l : d->findChildren<QLabel *>())
+                texts << l->text();
+            QVERIFY(texts.contains(QStringLiteral("操作软件版本:Ver 1.10")));
+            auto *picture = d->findChild<QLabel *>(QStringLiteral("picture163"));
+            QVERIFY(picture && !picture->pixmap().isNull());
+            auto *ok = d->findChild<QPushButton *>(idName(res::IDOK));
+            QVERIFY(ok);
+            QCOMPARE(ok->text(), QStringLiteral("确定"));
+            for (int id : {res::IDC_LINK_README, res::IDC_LINK_DOCS}) {
+                auto *link = d->findChild<QLabel *>(idName(id));
+                QVERIFY(link);
+                const QString href = link->text().section(u'"', 1, 1);
+                emit link->linkActivated(href); // what a click on the link does
+            }
+            d->show();
+            ok->click();
+            QVERIFY(!d->isVisible());
+        }();
+        return d->result();
+    };
+    m_app->command(res::ID_APP_ABOUT)->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QVERIFY(shown);
+    const QString dir = m_app->programDir();
+    QCOMPARE(recorder.urls, (QList<QUrl>{QUrl::fromLocalFile(dir + "/README.md"),
+                                         QUrl::fromLocalFile(dir + "/docs/")}));
+}
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"
