@@ -78,11 +78,21 @@ class Collector : public benchmark::ConsoleReporter {
 public:
     Collector() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
     std::map<std::string, double> times;
+    std::map<std::string, double> medians;
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        // The median of repeated runs where there is one, else the run itself.
+        for (const Run &r : runs) {
+            if (r.error_occurred)
+                continue;
+            const std::string &name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[name] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Iteration && !medians.count(name))
+                times[name] = r.GetAdjustedRealTime();
+        }
+        for (const auto &[name, t] : medians)
+            times[name] = t;
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -103,7 +113,7 @@ int main(int argc, char **argv)
         const char *name;
         Transfer transfer;
         Wire wire;
-        int iterations; // 0: let the library decide
+        int iterations; // 0: let the library decide, median of 5 runs
     };
     const Case cases[] = {
         {"block40/pty", kBlock, {0, 'N'}, 0},
@@ -119,6 +129,8 @@ int main(int argc, char **argv)
             b->Unit(benchmark::kMillisecond)->UseRealTime();
             if (c.iterations)
                 b->Iterations(c.iterations);
+            else
+                b->Repetitions(5)->ReportAggregatesOnly(true);
         }
     }
     benchmark::Initialize(&argc, argv);
