@@ -45,10 +45,14 @@ QRect toPixels(const QFont &font, const QRect &du)
 
 QFont templateFont()
 {
+    // Where "MS Sans Serif" is missing, WenQuanYi Micro Hei at 11 pixels
+    // stands in: it has the same dialog base units (6 by 13 pixels), so every
+    // template keeps the pixel size it was designed for, and it has the
+    // Chinese glyphs.
     QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                   QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
-    f.setPointSize(9);
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("WenQuanYi Micro Hei"),
+                   QStringLiteral("DejaVu Sans Condensed")});
+    f.setPixelSize(11);
     return f;
 }
 

@@ -23,8 +23,8 @@ QSize toPixels(const QFont &font, const QSize &du);
 int xToPixels(const QFont &font, int x);
 int yToPixels(const QFont &font, int y);
 
-// "MS Sans Serif" 9 points of the templates, with faces of this system that
-// stand in for it (the CJK face covers the Chinese texts).
+// The templates' font, "MS Sans Serif", with a face of this system that
+// stands in for it where it is missing.
 QFont templateFont();
 
 // Places a control at a template rectangle given in dialog units of the

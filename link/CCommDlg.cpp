@@ -53,7 +53,7 @@ void CCommDlg::createControls()
 
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("picture141"));
-    dlgunits::place(picture, f, 0, 0, 279, 80);
+    dlgunits::place(picture, f, 2, 2, 268, 76);
     picture->setPixmap(pictures::pixmap(res::IDB_COMM, picture->size()));
 
     auto addRow = [this, &f](int id, const QString &label, int y) {

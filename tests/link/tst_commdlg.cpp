@@ -1,0 +1,537 @@
+// The connection dialog against a simulated drive on a pseudo-terminal: real
+// Modbus RTU frames through the program's own link object.
+#include "AppFixture.h"
+
+#include "app/CAxtuneView.h"
+#include "app/CMainFrame.h"
+#include "app/LinkState.h"
+#include "app/Resource.h"
+#include "link/CCommDlg.h"
+#include "link/CPortSource.h"
+#include "linkport/CLinkport.h"
+
+#include "DriveSim.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+constexpr int kDriveCommands[] = {res::ID_PARAMETERS, res::ID_TRIAL_RUN, res::ID_WAVE_MONITOR,
+                                  res::ID_ALARMS};
+
+// The controls of one connection dialog, found by their ids.
+struct Comm {
+    CCommDlg *dlg = nullptr;
+    QComboBox *model = nullptr, *port = nullptr, *baud = nullptr, *device = nullptr;
+    QPushButton *connect = nullptr, *offline = nullptr;
+
+    QStringList ports() const
+    {
+        QStringList l;
+        for (int i = 0; i < port->count(); ++i)
+            l << port->itemText(i);
+        return l;
+    }
+    QList<int> selection() const
+    {
+        return {model->currentIndex(), port->currentIndex(), baud->currentIndex(),
+                device->currentIndex()};
+    }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+} // namespace
+
+class TestCommDlg : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void templateControls();
+    void offlineModeEnablesDriveCommands();
+    void modelSelectionAtOpening();
+    void connectToSimulatedDrive();
+    void disconnectReconfiguresBeforeClosing();
+    void portCannotBeOpened_data();
+    void portCannotBeOpened();
+    void driveDoesNotAnswer_data();
+    void driveDoesNotAnswer();
+    void simulatorVanishesWhileConnected();
+    void portList_data();
+    void portList();
+    void loadSettings_data();
+    void loadSettings();
+    void settingsNeedTheSettingsFolder();
+
+private:
+    void startProgram(bool withSettingsDir = true);
+    Comm openDialog();
+    QString startSimulator();
+    void expectBox(const QString &text, const QString &caption);
+
+    std::unique_ptr<AppFixture> m_app;
+    std::unique_ptr<drivesim::DriveSim> m_sim;
+    QStringList m_systemPorts;
+    bool m_systemReadable = true;
+};
+
+void TestCommDlg::init()
+{
+    m_systemPorts.clear();
+    m_systemReadable = true;
+    // The machine's own serial ports are never offered to a test.
+    CPortSource::setSystemReader([this]() -> std::optional<QStringList> {
+        if (!m_systemReadable)
+            return std::nullopt;
+        return m_systemPorts;
+    });
+}
+
+void TestCommDlg::cleanup()
+{
+    QStringList unexpected;
+    if (m_app)
+        unexpected = m_app->dialogs.reset();
+    m_app.reset();
+    m_sim.reset();
+    CPortSource::setSystemReader(nullptr);
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+}
+
+void TestCommDlg::startProgram(bool withSettingsDir)
+{
+    m_app = std::make_unique<AppFixture>(QStringLiteral("prog"), withSettingsDir);
+    QVERIFY(m_app->started());
+}
+
+Comm TestCommDlg::openDialog()
+{
+    m_app->command(res::ID_CONNECT)->trigger();
+    Comm c;
+    c.dlg = m_app->view()->findChildren<CCommDlg *>().value(0);
+    for (CCommDlg *d : m_app->view()->findChildren<CCommDlg *>())
+        if (d->handle() > c.dlg->handle())
+            c.dlg = d; // the newest
+    if (!c.dlg)
+        return c;
+    c.model = c.dlg->findChild<QComboBox *>(QStringLiteral("1015"));
+    c.port = c.dlg->findChild<QComboBox *>(QStringLiteral("1001"));
+    c.baud = c.dlg->findChild<QComboBox *>(QStringLiteral("1002"));
+    c.device = c.dlg->findChild<QComboBox *>(QStringLiteral("1003"));
+    c.connect = c.dlg->findChild<QPushButton *>(QStringLiteral("1000"));
+    c.offline = c.dlg->findChild<QPushButton *>(QStringLiteral("1004"));
+    return c;
+}
+
+QString TestCommDlg::startSimulator()
+{
+    m_sim = std::make_unique<drivesim::DriveSim>(1);
+    std::string error;
+    if (!m_sim->start(&error)) {
+        qWarning("simulator: %s", error.c_str());
+        return QString();
+    }
+    m_sim->publish();
+    return QString::fromStdString(m_sim->portPath());
+}
+
+void TestCommDlg::expectBox(const QString &text, const QString &caption)
+{
+    const auto &boxes = m_app->dialogs.boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, text);
+    QCOMPARE(boxes[0].caption, caption);
+    QCOMPARE(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    m_app->dialogs.clearBoxes();
+}
+
+void TestCommDlg::templateControls()
+{
+    startProgram();
+    const Comm c = openDialog();
+    QVERIFY(c.dlg && c.model && c.port && c.baud && c.device && c.connect && c.offline);
+    QCOMPARE(c.dlg->windowTitle(), QStringLiteral("通信"));
+    QCOMPARE(c.connect->text(), QStringLiteral("连接"));
+    QCOMPARE(c.offline->text(), QStringLiteral("离线模式"));
+    QStringList models;
+    for (int i = 0; i < c.model->count(); ++i)
+        models << c.model->itemText(i);
+    QCOMPARE(models, (QStringList{"KTA_X", "KTA_W", "KTB", "KTE", ""}));
+    QStringList bauds;
+    for (int i = 0; i < c.baud->count(); ++i)
+        bauds << c.baud->itemText(i);
+    QCOMPARE(bauds, (QStringList{"9600", "19200", "38400", "57600", "115200"}));
+    QCOMPARE(c.device->count(), 128);
+    QCOMPARE(c.device->itemText(0), QStringLiteral("0"));
+    QCOMPARE(c.device->itemText(127), QStringLiteral("127"));
+    // The dialog's window opens at (50, 100), 420 by 400 pixels.
+    QCOMPARE(c.dlg->subWindow()->geometry(), QRect(50, 100, 420, 400));
+    // Every control lies inside the part of the dialog the window shows.
+    QVERIFY(c.dlg->isVisible());
+    for (QWidget *w : c.dlg->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(c.dlg->rect().contains(w->geometry()),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                .arg(w->objectName()).arg(w->x()).arg(w->y()).arg(w->width())
+                                .arg(w->height()).arg(c.dlg->width()).arg(c.dlg->height())));
+}
+
+void TestCommDlg::offlineModeEnablesDriveCommands()
+{
+    startProgram();
+    g_nDeviceNo = 9;
+    const Comm c = openDialog();
+    c.model->setCurrentIndex(2);
+    c.device->setCurrentIndex(5);
+    c.offline->click();
+    CMainFrame *f = m_app->frame();
+    QCOMPARE(f->m_bLinkActive, 1);
+    for (int id : kDriveCommands)
+        QVERIFY(m_app->command(id)->isEnabled());
+    QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft[离线模式]"));
+    QCOMPARE(g_strModel, QStringLiteral("KTB"));
+    QCOMPARE(g_nDeviceNo, std::int16_t(9)); // offline mode leaves it alone
+    QVERIFY(!f->m_pLinkport->GetConnectStatus());
+    QVERIFY(!c.dlg->isVisible());
+    QVERIFY(!c.dlg->subWindow()->isVisible());
+    QVERIFY(!QFile::exists(m_app->settingsFile())); // offline mode saves nothing
+    // The offline link fails every drive call at once.
+    QCOMPARE(f->m_pLinkport->ReadValue(1, 2), std::int16_t(-1));
+
+    // A failed connection attempt takes the commands away again.
+    m_systemPorts = {QStringLiteral("/nonexistent/ttyAX0")};
+    const Comm again = openDialog();
+    again.port->setCurrentIndex(0);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    again.connect->click();
+    expectBox(QStringLiteral("连接失败,可能线路异常或端口被占用!"), QStringLiteral("连接失败"));
+    QCOMPARE(f->m_bLinkActive, 0);
+    for (int id : kDriveCommands)
+        QVERIFY(!m_app->command(id)->isEnabled());
+    QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft[离线模式]"));
+    QVERIFY(again.dlg->isVisible());
+}
+
+void TestCommDlg::modelSelectionAtOpening()
+{
+    startProgram();
+    writeFile(m_app->settingsFile(), "[COMSetting]\nDeviceType=3\nCOM=0\nBaudrate=2\nDeviceNo=4\n");
+    // The first opening takes the first model whatever the file says; the
+    // other lists follow the file.
+    Comm c = openDialog();
+    QCOMPARE(c.model->currentText(), QStringLiteral("KTA_X"));
+    QCOMPARE(c.baud->currentIndex(), 2);
+    QCOMPARE(c.device->currentIndex(), 4);
+
+    const QList<QPair<int, QString>> steps = {{3, "KTE"}, {4, "KTA_X"}, {1, "KTA_W"}};
+    for (const auto &[chosen, expected] : steps) {
+        c.model->setCurrentIndex(chosen);
+        c.offline->click();
+        c = openDialog();
+        QCOMPARE(c.model->currentText(), expected);
+        QCOMPARE(c.model->currentIndex(), expected == u"KTA_X" ? 0 : chosen);
+    }
+    // A model name the list does not hold leaves the list without a selection.
+    g_strModel = QStringLiteral("kte");
+    c = openDialog();
+    QCOMPARE(c.model->currentIndex(), -1);
+}
+
+void TestCommDlg::connectToSimulatedDrive()
+{
+    const QString port = startSimulator();
+    QVERIFY(!port.isEmpty());
+    startProgram();
+    CMainFrame *f = m_app->frame();
+    f->setWindowTitle(QStringLiteral("AxtuneSoft[离线模式]"));
+    Comm c = openDialog();
+    QCOMPARE(c.ports(), QStringList{port}); // no system ports: the simulator first
+    c.port->setCurrentIndex(0);
+    c.baud->setCurrentIndex(4);
+    c.device->setCurrentIndex(1);
+    c.connect->click();
+
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QCOMPARE(c.connect->text(), QStringLiteral("断开"));
+    QVERIFY(!c.dlg->isVisible());
+    QVERIFY(f->m_pLinkport->GetConnectStatus());
+    QCOMPARE(f->m_bLinkActive, 1);
+    for (int id : kDriveCommands)
+        QVERIFY(m_app->command(id)->isEnabled());
+    QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft"));
+    QCOMPARE(g_strModel, QStringLiteral("KTA_X"));
+    QCOMPARE(g_nDeviceNo, std::int16_t(1));
+    QVERIFY(m_sim->requestCount() >= 1); // the test read really reached the drive
+
+    QSettings ini(m_app->settingsFile(), QSettings::IniFormat);
+    QCOMPARE(ini.childGroups(), QStringList{"COMSetting"});
+    ini.beginGroup(QStringLiteral("COMSetting"));
+    QCOMPARE(ini.value("DeviceType").toString(), QStringLiteral("0"));
+    QCOMPARE(ini.value("COM").toString(), QStringLiteral("0"));
+    QCOMPARE(ini.value("Baudrate").toString(), QStringLiteral("4"));
+    QCOMPARE(ini.value("DeviceNo").toString(), QStringLiteral("1"));
+
+    // The settings survive a restart; the port is already open, so a new
+    // dialog offers "断开".
+    const Comm next = openDialog();
+    QCOMPARE(next.selection(), (QList<int>{0, 0, 4, 1}));
+    QCOMPARE(next.connect->text(), QStringLiteral("断开"));
+}
+
+void TestCommDlg::disconnectReconfiguresBeforeClosing()
+{
+    const QString port = startSimulator();
+    QVERIFY(!port.isEmpty());
+    m_systemPorts = {QStringLiteral("/nonexistent/ttyAX0")};
+    startProgram();
+    CMainFrame *f = m_app->frame();
+    Comm c = openDialog();
+    QCOMPARE(c.ports(), (QStringList{"/nonexistent/ttyAX0", port}));
+    c.port->setCurrentIndex(1);
+    c.device->setCurrentIndex(1);
+    c.connect->click();
+    QVERIFY(f->m_pLinkport->GetConnectStatus());
+
+    // Disconnect with the other port selected and another device number.
+    Comm d = openDialog();
+    d.port->setCurrentIndex(0);
+    d.device->setCurrentIndex(7);
+    d.connect->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QCOMPARE(d.connect->text(), QStringLiteral("连接"));
+    QVERIFY(d.dlg->isVisible());
+    QVERIFY(!f->m_pLinkport->GetConnectStatus());
+    QCOMPARE(f->m_bLinkActive, 0);
+    QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft"));
+    QCOMPARE(g_nDeviceNo, std::int16_t(7));
+    // The link now points at the port selected at the press: opening it again
+    // without the dialog fails, where the simulator's port would open.
+    QCOMPARE(f->m_pLinkport->OpenCom(), 0);
+    QSettings ini(m_app->settingsFile(), QSettings::IniFormat);
+    QCOMPARE(ini.value("COMSetting/COM").toString(), QStringLiteral("0"));
+    QCOMPARE(ini.value("COMSetting/DeviceNo").toString(), QStringLiteral("7"));
+}
+
+void TestCommDlg::portCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("port"); // relative: made in the work dir
+    QTest::addColumn<bool>("makeFile");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("no such device") << "/nonexistent/ttyAX0" << false << 0;
+    QTest::newRow("not a serial device") << "plainfile" << true << 0644;
+    QTest::newRow("device without permission") << "locked" << true << 0;
+    QTest::newRow("a folder") << "." << false << 0;
+    QTest::newRow("empty port list") << "" << false << 0;
+}
+
+void TestCommDlg::portCannotBeOpened()
+{
+    QFETCH(QString, port);
+    QFETCH(bool, makeFile);
+    QFETCH(int, mode);
+    QString path = port;
+    if (!port.isEmpty() && !port.startsWith(u'/'))
+        path = QDir::current().absoluteFilePath(port);
+    if (makeFile) {
+        writeFile(path, "x");
+        ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+    }
+    if (!path.isEmpty())
+        m_systemPorts = {path};
+    startProgram();
+    CMainFrame *f = m_app->frame();
+    f->EnableDriveCommands();
+    Comm c = openDialog();
+    QCOMPARE(c.port->currentIndex(), path.isEmpty() ? -1 : 0);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    c.connect->click();
+    expectBox(QStringLiteral("连接失败,可能线路异常或端口被占用!"), QStringLiteral("连接失败"));
+    QCOMPARE(f->m_bLinkActive, 0);
+    QCOMPARE(c.connect->text(), QStringLiteral("连接"));
+    QVERIFY(c.dlg->isVisible());
+    QVERIFY(!f->m_pLinkport->GetConnectStatus());
+    // The attempt is remembered; a list without a selection is stored as -1.
+    QSettings ini(m_app->settingsFile(), QSettings::IniFormat);
+    QCOMPARE(ini.value("COMSetting/COM").toString(),
+             path.isEmpty() ? QStringLiteral("-1") : QStringLiteral("0"));
+    if (makeFile)
+        QFile::remove(path);
+}
+
+void TestCommDlg::driveDoesNotAnswer_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<bool>("register2IsFFFF");
+    QTest::newRow("register 2 reads 0xFFFF") << 1 << true;
+    QTest::newRow("no drive at that address") << 5 << false;
+}
+
+void TestCommDlg::driveDoesNotAnswer()
+{
+    QFETCH(int, device);
+    QFETCH(bool, register2IsFFFF);
+    const QString port = startSimulator();
+    QVERIFY(!port.isEmpty());
+    if (register2IsFFFF)
+        m_sim->setRegister(2, 0xFFFF);
+    startProgram();
+    CMainFrame *f = m_app->frame();
+    f->EnableDriveCommands();
+    Comm c = openDialog();
+    c.device->setCurrentIndex(device);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    c.connect->click();
+    expectBox(QStringLiteral("连接设备失败，请检查线路或设备情况！"), QStringLiteral("Axtune"));
+    QVERIFY(!f->m_pLinkport->GetConnectStatus()); // closed again
+    QCOMPARE(f->m_bLinkActive, 0);
+    QCOMPARE(c.connect->text(), QStringLiteral("连接"));
+    QVERIFY(c.dlg->isVisible());
+    if (register2IsFFFF)
+        QVERIFY(m_sim->requestCount() >= 1);
+
+    // Once the drive answers, the same dialog connects.
+    m_sim->setRegister(2, 0x1234);
+    c.device->setCurrentIndex(1);
+    c.connect->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QCOMPARE(f->m_bLinkActive, 1);
+}
+
+void TestCommDlg::simulatorVanishesWhileConnected()
+{
+    const QString port = startSimulator();
+    QVERIFY(!port.isEmpty());
+    startProgram();
+    CMainFrame *f = m_app->frame();
+    Comm c = openDialog();
+    c.device->setCurrentIndex(1);
+    c.connect->click();
+    QCOMPARE(f->m_bLinkActive, 1);
+
+    m_sim.reset(); // the drive is gone
+    QCOMPARE(f->m_pLinkport->ReadValue(1, 2), std::int16_t(-1)); // fails, does not hang
+
+    // Disconnecting still works, and a new attempt says what happened.
+    c = openDialog();
+    QCOMPARE(c.ports(), QStringList()); // its publication is gone too
+    c.connect->click();
+    QCOMPARE(c.connect->text(), QStringLiteral("连接"));
+    QCOMPARE(f->m_bLinkActive, 0);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    c.connect->click();
+    expectBox(QStringLiteral("连接失败,可能线路异常或端口被占用!"), QStringLiteral("连接失败"));
+}
+
+void TestCommDlg::portList_data()
+{
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QStringList>("system");
+    QTest::addColumn<int>("com");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("system order kept, COM=2 selects the third")
+        << true << QStringList{"A", "B", "C"} << 2 << QStringList{"A", "B", "C"} << 2;
+    QTest::newRow("not sorted")
+        << true << QStringList{"/dev/ttyS3", "/dev/ttyS1", "/dev/ttyS7"} << 2
+        << QStringList{"/dev/ttyS3", "/dev/ttyS1", "/dev/ttyS7"} << 2;
+    QTest::newRow("no ports: empty list, no selection")
+        << true << QStringList{} << 0 << QStringList{} << -1;
+    QTest::newRow("index beyond the list") << true << QStringList{"A"} << 1 << QStringList{"A"} << -1;
+    QTest::newRow("system list unreadable: template entries")
+        << false << QStringList{} << 2
+        << QStringList{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"} << 2;
+}
+
+void TestCommDlg::portList()
+{
+    QFETCH(bool, readable);
+    QFETCH(QStringList, system);
+    QFETCH(int, com);
+    QFETCH(QStringList, expected);
+    QFETCH(int, selected);
+    m_systemReadable = readable;
+    m_systemPorts = system;
+    startProgram();
+    writeFile(m_app->settingsFile(), QStringLiteral("[COMSetting]\nCOM=%1\n").arg(com).toUtf8());
+    Comm c = openDialog();
+    QCOMPARE(c.ports(), expected);
+    QCOMPARE(c.port->currentIndex(), selected);
+
+    // A running simulator joins the end of the list.
+    const QString sim = startSimulator();
+    QVERIFY(!sim.isEmpty());
+    c = openDialog();
+    QCOMPARE(c.ports(), expected + QStringList{sim});
+}
+
+void TestCommDlg::loadSettings_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: no file
+    QTest::addColumn<QList<int>>("selection"); // port list holds 3 ports
+    QTest::newRow("no settings file") << QByteArray() << QList<int>{0, 0, 0, 0};
+    QTest::newRow("all four keys")
+        << QByteArray("[COMSetting]\nDeviceType=2\nCOM=1\nBaudrate=3\nDeviceNo=17\n")
+        << QList<int>{0, 1, 3, 17};
+    QTest::newRow("keys missing") << QByteArray("[COMSetting]\nBaudrate=4\n") << QList<int>{0, 0, 4, 0};
+    QTest::newRow("other section only") << QByteArray("[Other]\nCOM=2\n") << QList<int>{0, 0, 0, 0};
+    QTest::newRow("blanks and trailing letters")
+        << QByteArray("[COMSetting]\nCOM=  2x\nBaudrate=3 baud\n") << QList<int>{0, 2, 3, 0};
+    QTest::newRow("text without digits") << QByteArray("[COMSetting]\nBaudrate=abc\n")
+                                         << QList<int>{0, 0, 0, 0};
+    QTest::newRow("only five characters count")
+        << QByteArray("[COMSetting]\nDeviceNo=000017\nBaudrate=123456\n") << QList<int>{0, 0, -1, 1};
+    QTest::newRow("no selection stored") << QByteArray("[COMSetting]\nCOM=-1\nBaudrate=9\n")
+                                         << QList<int>{0, -1, -1, 0};
+    QTest::newRow("beyond 32 bits") << QByteArray("[COMSetting]\nDeviceNo=99999999999\n")
+                                    << QList<int>{0, 0, 0, -1};
+    QTest::newRow("comma-separated value") << QByteArray("[COMSetting]\nCOM=1,2\n")
+                                           << QList<int>{0, 1, 0, 0};
+    QTest::newRow("quoted value") << QByteArray("[COMSetting]\nCOM=\"2\"\n") << QList<int>{0, 2, 0, 0};
+    QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[[[=\x01\n\x80" "COM==", 16)
+                                    << QList<int>{0, 0, 0, 0};
+}
+
+void TestCommDlg::loadSettings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<int>, selection);
+    m_systemPorts = {QStringLiteral("P0"), QStringLiteral("P1"), QStringLiteral("P2")};
+    startProgram();
+    if (!file.isEmpty())
+        writeFile(m_app->settingsFile(), file);
+    const Comm c = openDialog();
+    QCOMPARE(c.selection(), selection);
+    QCOMPARE(readAll(m_app->settingsFile()), file); // opening writes nothing
+}
+
+void TestCommDlg::settingsNeedTheSettingsFolder()
+{
+    m_systemPorts = {QStringLiteral("/nonexistent/ttyAX0")};
+    startProgram(false);
+    Comm c = openDialog();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    c.connect->click();
+    expectBox(QStringLiteral("连接失败,可能线路异常或端口被占用!"), QStringLiteral("连接失败"));
+    QVERIFY(!QFileInfo::exists(m_app->programDir() + QStringLiteral("/Settings")));
+}
+
+QTEST_MAIN(TestCommDlg)
+#include "tst_commdlg.moc"
