@@ -1,11 +1,11 @@
 // The simulated drive on a pseudo-terminal. libmodbus reads and checks the
-// requests on the pty's master side; replies are built here so that faults
-// (lost replies, bad CRC, exceptions, delays) can be injected per request.
+// requests on the pty's master side; replies are built by answerRequest, and
+// faults (lost requests, bad CRC, exceptions, delays) are injected here.
 #include "DriveSim.h"
 
 #include "DriveModel.h"
-#include "ModbusCrc.h"
 #include "PortRegistry.h"
+#include "RtuReply.h"
 
 #include <modbus.h>
 
@@ -35,19 +35,6 @@ constexpr uint32_t kIgnoreTimeoutUs = 20000;
 constexpr uint32_t kByteTimeoutUs = 10000;
 
 uint16_t word(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
-void putWord(std::vector<uint8_t> &out, uint16_t v)
-{
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-}
-
-void appendCrc(std::vector<uint8_t> &frame)
-{
-    const uint16_t crc = modbuscrc::crc16(frame.data(), frame.size());
-    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<uint8_t>(crc >> 8));
-}
 
 // Time the frames of one exchange take on a real line, gaps included.
 std::chrono::microseconds wireTime(const FaultOptions &f, std::size_t bytes)
@@ -81,9 +68,6 @@ struct DriveSim::Impl {
 
     void serve();
     void handle(const uint8_t *req, int length);
-    // Builds the drive's answer and applies its effect; empty for broadcasts.
-    std::vector<uint8_t> answer(const uint8_t *req, int length, int replyStation);
-    std::vector<uint8_t> exception(int station, int function, int code);
     bool sleepFor(std::chrono::microseconds delay); // false when stopped meanwhile
     void closeAll();
 };
@@ -314,9 +298,9 @@ void DriveSim::Impl::handle(const uint8_t *req, int length)
         const int from = faults.replyStation > 0 ? faults.replyStation : req[0];
         if (share(rng) < faults.exceptionShare)
             reply = req[0] == 0 ? std::vector<uint8_t>{}
-                                : exception(from, req[1], faults.exceptionCode);
+                                : exceptionReply(from, req[1], faults.exceptionCode);
         else
-            reply = answer(req, length, from);
+            reply = answerRequest(model, req, length, from, DriveModel::Clock::now());
         if (reply.empty())
             return;
         if (share(rng) < faults.badCrcShare)
@@ -337,55 +321,6 @@ void DriveSim::Impl::handle(const uint8_t *req, int length)
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-}
-
-std::vector<uint8_t> DriveSim::Impl::exception(int st, int function, int code)
-{
-    std::vector<uint8_t> frame{static_cast<uint8_t>(st), static_cast<uint8_t>(function | 0x80),
-                               static_cast<uint8_t>(code)};
-    appendCrc(frame);
-    return frame;
-}
-
-std::vector<uint8_t> DriveSim::Impl::answer(const uint8_t *req, int length, int from)
-{
-    const auto now = DriveModel::Clock::now();
-    const int function = req[1];
-    const bool broadcast = req[0] == 0;
-    std::vector<uint8_t> frame{static_cast<uint8_t>(from), static_cast<uint8_t>(function)};
-    if (function == 3 && length == 8) {
-        const uint16_t first = word(req + 2), count = word(req + 4);
-        if (broadcast)
-            return {};
-        if (count < 1 || count > 125)
-            return exception(from, function, 3);
-        if (uint32_t(first) + count > 0x10000)
-            return exception(from, function, 2);
-        frame.push_back(static_cast<uint8_t>(2 * count));
-        for (uint32_t a = first; a < uint32_t(first) + count; ++a)
-            putWord(frame, model.read(static_cast<uint16_t>(a), now));
-    } else if (function == 6 && length == 8) {
-        const uint16_t address = word(req + 2);
-        if (const int refusal = model.writeRefusal(address, 1))
-            return broadcast ? std::vector<uint8_t>{} : exception(from, function, refusal);
-        model.write(address, word(req + 4), now);
-        frame.insert(frame.end(), req + 2, req + 6);
-    } else if (function == 16 && length >= 11) {
-        const uint16_t first = word(req + 2), count = word(req + 4);
-        if (count < 1 || count > 123 || req[6] != 2 * count || length != 9 + 2 * count)
-            return broadcast ? std::vector<uint8_t>{} : exception(from, function, 3);
-        if (const int refusal = model.writeRefusal(first, count))
-            return broadcast ? std::vector<uint8_t>{} : exception(from, function, refusal);
-        for (int i = 0; i < count; ++i)
-            model.write(static_cast<uint16_t>(first + i), word(req + 7 + 2 * i), now);
-        frame.insert(frame.end(), req + 2, req + 6);
-    } else {
-        return broadcast ? std::vector<uint8_t>{} : exception(from, function, 1);
-    }
-    if (broadcast)
-        return {};
-    appendCrc(frame);
-    return frame;
 }
 
 bool DriveSim::Impl::sleepFor(std::chrono::microseconds delay)
