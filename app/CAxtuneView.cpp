@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/CPlaceholderDlg.h"
 #include "app/DialogSeam.h"
+#include "app/Pictures.h"
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "link/CCommDlg.h"
@@ -28,12 +29,15 @@ CAxtuneView::~CAxtuneView()
 
 void CAxtuneView::openChildDialog(CChildDialog *dlg)
 {
-    auto *frame = new QMdiSubWindow;
+    // A dialog's window: caption, system menu and close box.
+    auto *frame = new QMdiSubWindow(nullptr, Qt::SubWindow | Qt::WindowTitleHint
+                                                 | Qt::WindowSystemMenuHint
+                                                 | Qt::WindowCloseButtonHint);
     // The view destroys the window itself on the close notice.
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     frame->setWidget(dlg);
     frame->setWindowTitle(dlg->windowTitle());
-    frame->setWindowIcon(QIcon());
+    frame->setWindowIcon(pictures::programIcon());
     addSubWindow(frame);
     frame->adjustSize();
     if (const QRect g = dlg->initialGeometry(); !g.isNull())
