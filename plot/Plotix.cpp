@@ -185,7 +185,7 @@ void Plotix::RefreshDisplay()
         f = QString::asprintf("%%.%df", lay.channelDecimals);
     st.m_nLastCh2LabelWidth = lay.lastCh2LabelWidth;
     st.m_rcPlot = lay.plot;
-    paintGridLayer(d->grid, st, lay, d->fontLabel, d->fontCaption);
+    paintGridLayer(d->grid, st, lay, d->fontLabel, d->fontCaption, d->texts);
     // The zoom works on these scales: they change only with a usable plot area.
     if (!st.m_rcPlot.isEmpty()) {
         const int L = st.m_nZoom;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPen>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -18,15 +19,24 @@ QPen linePen(QRgb color, Qt::PenStyle style = Qt::SolidLine)
     return pen;
 }
 
-void drawTexts(QPainter &p, const QFont &font, const std::vector<PlotixText> &texts)
+void drawTexts(QPainter &p, const QFont &font, const std::vector<PlotixText> &texts,
+               QHash<QString, QStaticText> &cache)
 {
+    if (cache.size() > 1024)
+        cache.clear();
     p.setFont(font);
-    const int ascent = QFontMetrics(font).ascent();
     for (const PlotixText &t : texts) {
         if (t.text.isEmpty())
             continue;
+        auto it = cache.find(t.text);
+        if (it == cache.end()) {
+            QStaticText s(t.text);
+            s.setTextFormat(Qt::PlainText);
+            s.prepare(QTransform(), font);
+            it = cache.insert(t.text, s);
+        }
         p.setPen(QColor::fromRgb(t.color));
-        p.drawText(t.pos.x(), t.pos.y() + ascent, t.text);
+        p.drawStaticText(t.pos, *it); // placed by its top-left corner
     }
 }
 
@@ -42,7 +52,7 @@ QImage newPlotLayer(const PlotRect &screen)
 }
 
 void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,
-                    const QFont &label, const QFont &caption)
+                    const QFont &label, const QFont &caption, TextCache &cache)
 {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -74,13 +84,13 @@ void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,
         p.drawLine(l.from, l.to);
 
     // Texts keep the background: QPainter draws them transparently.
-    drawTexts(p, label, {lay.xUnits});
-    drawTexts(p, label, lay.timeLabels);
+    drawTexts(p, label, {lay.xUnits}, cache.label);
+    drawTexts(p, label, lay.timeLabels, cache.label);
     for (int c = 0; c < kPlotChannels; ++c) {
         if (!lay.scaleDrawn[c])
             continue;
-        drawTexts(p, label, lay.scale[c]);
-        drawTexts(p, caption, {lay.caption[c]});
+        drawTexts(p, label, lay.scale[c], cache.label);
+        drawTexts(p, caption, {lay.caption[c]}, cache.caption);
     }
 }
 
@@ -110,14 +120,29 @@ void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, 
 
 void composeFrame(QImage &compose, const QImage &grid, const QImage &trace, const PlotRect &plot)
 {
-    QPainter p(&compose);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(0, 0, grid);
+    // A copy and an OR (the source-paint raster operation) of 32-bit pixels,
+    // done row by row: the same as QPainter's raster operation, cheaper.
+    if (compose.size() != grid.size() || compose.format() != grid.format()) {
+        QPainter p(&compose);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, grid);
+        if (!plot.isEmpty() && !trace.isNull()) {
+            p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+            const QRect r = toQRect(plot);
+            p.drawImage(r.topLeft(), trace, r);
+        }
+        return;
+    }
+    std::memcpy(compose.bits(), grid.constBits(), std::size_t(grid.sizeInBytes()));
     if (plot.isEmpty() || trace.isNull())
         return;
-    p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-    const QRect r = toQRect(plot);
-    p.drawImage(r.topLeft(), trace, r);
+    const QRect r = toQRect(plot) & compose.rect() & trace.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto *dst = reinterpret_cast<QRgb *>(compose.scanLine(y));
+        const auto *src = reinterpret_cast<const QRgb *>(trace.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            dst[x] |= src[x];
+    }
 }
 
 void paintDragRect(QImage &overlay, const PlotRect &screen, QPoint a, QPoint b)

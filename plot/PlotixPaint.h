@@ -6,6 +6,8 @@
 #include "PlotixState.h"
 
 #include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QImage>
 #include <QPoint>
 #include <vector>
@@ -13,8 +15,13 @@
 // A new layer of the display rectangle's size, black like a fresh bitmap.
 QImage newPlotLayer(const PlotRect &screen);
 
+// Laid-out label texts kept between refreshes: the labels mostly repeat.
+struct TextCache {
+    QHash<QString, QStaticText> label, caption;
+};
+
 void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,
-                    const QFont &label, const QFont &caption);
+                    const QFont &label, const QFont &caption, TextCache &cache);
 
 // Scratch point arrays reused by every refresh.
 struct TraceScratch {

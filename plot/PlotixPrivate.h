@@ -16,6 +16,7 @@ struct PlotixPrivate {
     QImage grid, trace, overlay, compose;
     QFont fontLabel, fontCaption;
     TraceScratch scratch;
+    TextCache texts;
     bool dragging = false; // a zoom rectangle is being dragged
     QPoint dragStart, dragEnd;
     QCursor savedCursor;
