@@ -6,6 +6,7 @@
 #include "app/CMainFrame.h"
 #include "app/DialogSeam.h"
 #include "app/Pictures.h"
+#include "app/PlotDialogs.h"
 #include "app/Resource.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@ bool CAxtuneApp::InitInstance()
 {
     QCoreApplication::setApplicationName(kAppTitle);
     QApplication::setWindowIcon(pictures::programIcon());
+    RoutePlotDialogs();
 
     auto *frame = new CMainFrame;
     frame->setAttribute(Qt::WA_DeleteOnClose);

@@ -13,6 +13,8 @@
 #include "link/CPortSource.h"
 #include "linkport/CLinkport.h"
 
+#include <Plotix.h>
+
 #include <QAction>
 #include <QDesktopServices>
 #include <QLabel>
@@ -85,6 +87,7 @@ private slots:
     void exitAnsweredYesCloses();
     void titleBarCloseEndsWithoutAsking();
     void aboutBox();
+    void plotBoxesGoThroughTheSeam();
 
 private:
     std::unique_ptr<AppFixture> m_app;
@@ -387,6 +390,19 @@ void TestMainFrame::aboutBox()
     const QString dir = m_app->programDir();
     QCOMPARE(recorder.urls, (QList<QUrl>{QUrl::fromLocalFile(dir + "/README.md"),
                                          QUrl::fromLocalFile(dir + "/docs/")}));
+}
+
+void TestMainFrame::plotBoxesGoThroughTheSeam()
+{
+    Plotix plot;
+    plot.resize(300, 200);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    QTest::mouseClick(&plot, Qt::MiddleButton, {}, QPoint(100, 100));
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    QCOMPARE(m_app->dialogs.boxes()[0].text, QStringLiteral("OnMButtonUp is OK!"));
+    QCOMPARE(m_app->dialogs.boxes()[0].caption, QStringLiteral("Axtune"));
 }
 
 QTEST_MAIN(TestMainFrame)

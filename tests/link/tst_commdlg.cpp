@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QtTest>
@@ -67,6 +68,7 @@ private slots:
     void cleanup();
 
     void templateControls();
+    void closeBoxEscapeAndEnterOnlyHide();
     void offlineModeEnablesDriveCommands();
     void modelSelectionAtOpening();
     void connectToSimulatedDrive();
@@ -192,6 +194,25 @@ void TestCommDlg::templateControls()
                  qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
                                 .arg(w->objectName()).arg(w->x()).arg(w->y()).arg(w->width())
                                 .arg(w->height()).arg(c.dlg->width()).arg(c.dlg->height())));
+}
+
+void TestCommDlg::closeBoxEscapeAndEnterOnlyHide()
+{
+    startProgram();
+    for (int way = 0; way < 3; ++way) {
+        const Comm c = openDialog();
+        QPointer<CCommDlg> dlg(c.dlg);
+        if (way == 0)
+            QVERIFY(c.dlg->subWindow()->close());
+        else
+            QTest::keyClick(c.model->lineEdit(), way == 1 ? Qt::Key_Escape : Qt::Key_Return);
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(!dlg->subWindow()->isVisible());
+        QTest::qWait(3 * CAxtuneView::kCloseDelayMs);
+        QVERIFY2(dlg, "the connection dialog keeps its window");
+    }
+    QCOMPARE(m_app->view()->findChildren<CCommDlg *>().size(), 3);
+    QCOMPARE(m_app->frame()->m_bLinkActive, 0); // hiding is not a choice
 }
 
 void TestCommDlg::offlineModeEnablesDriveCommands()

@@ -1,0 +1,19 @@
+#include "app/PlotDialogs.h"
+
+#include "app/DialogSeam.h"
+
+#include <Plotix.h>
+
+void RoutePlotDialogs()
+{
+    PlotixDialogs d;
+    d.messageBox = [](QWidget *parent, const QString &text, const QString &caption,
+                      QMessageBox::Icon icon) {
+        AxMessageBox(parent, text, caption, QMessageBox::Ok, icon);
+    };
+    d.chooseColor = [](QWidget *parent, const QColor &preset) -> std::optional<QColor> {
+        const QColor c = AxColorDialog(ColorDialogRequest{parent, preset});
+        return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+    };
+    Plotix::setDialogs(std::move(d));
+}
