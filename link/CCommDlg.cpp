@@ -34,7 +34,8 @@ QString selectedText(const QComboBox *cb)
     return cb->currentIndex() < 0 ? QString() : cb->itemText(cb->currentIndex());
 }
 
-QByteArray latin(const QString &s) { return s.toLocal8Bit(); }
+// The link library takes 8-bit strings in the system's encoding.
+QByteArray local8(const QString &s) { return s.toLocal8Bit(); }
 } // namespace
 
 CCommDlg::CCommDlg(QWidget *view) : CChildDialog(view)
@@ -163,7 +164,7 @@ void CCommDlg::OnConnectButton()
         g_nDeviceNo = static_cast<std::int16_t>(DecimalToInt(selectedText(m_cbDevice)));
 
     link->SetReceiveTimeOut(200);
-    link->ConfigCom(latin(port).constData(), latin(baud).constData(), "8", "ODD", "1");
+    link->ConfigCom(local8(port).constData(), local8(baud).constData(), "8", "ODD", "1");
 
     if (link->GetConnectStatus()) {
         if (link->CloseCom()) {
