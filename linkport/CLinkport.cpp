@@ -269,7 +269,10 @@ void CLinkport::exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &r
                          std::string("cannot write to the serial port: ") + std::strerror(errno));
     reply.clear();
     if (station == 0 && function != 3) {
-        tcdrain(fd); // broadcast: no station answers; done once it is sent
+        // Broadcast: no station answers; done once it is on the line. A read
+        // for address 0 goes on to wait for the point-to-point drive's reply,
+        // which libmodbus accepts from address 0 only.
+        tcdrain(fd);
         return;
     }
 

@@ -72,6 +72,14 @@ public:
     // after a successful open.
     std::string LastOpenError();
 
+    // Device 0 is the Modbus broadcast address, and the default device number.
+    // Writes to it (WriteValue, BatchWrite) are broadcast: every drive carries
+    // them out and none answers, so the call returns once the request is sent
+    // and reports success. Reads for device 0 are sent with address 0 and wait
+    // for a reply from address 0, which the one drive on a point-to-point
+    // cable gives; a drive that keeps to the broadcast rule strictly never
+    // answers, and the read times out.
+
     // Function 3, one register; -1 on any failure.
     int16_t ReadValue(uint8_t device, uint16_t reg);
     // Function 6; returns the value written, -1 on any failure.
@@ -82,9 +90,6 @@ public:
     // Function 16 with 2 * count data bytes, high byte first. Returns count
     // when the drive took the block, -1 when it answered with an exception
     // reply; a failed exchange throws CLinkError.
-    //
-    // Device 0 is the broadcast address: writes to it are sent and no reply is
-    // awaited; reads to it wait for a reply like any other.
     int16_t BatchWrite(uint8_t device, uint16_t first, uint16_t count,
                        const std::vector<uint8_t> &bytes);
 

@@ -28,22 +28,25 @@ namespace drivesim {
 namespace {
 
 constexpr std::size_t kLogLimit = 100000;
-// The wait for the reply of another station after a request for it, and the
-// longest silence inside one request. Kept short so that a skipped frame
-// cannot swallow the next request (one drive on the line never answers it).
-constexpr uint32_t kIgnoreTimeoutUs = 20000;
+// The longest silence inside one request. Kept short so that a broken frame
+// costs little more than itself.
 constexpr uint32_t kByteTimeoutUs = 10000;
 
 uint16_t word(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
-// Time the frames of one exchange take on a real line, gaps included.
+// Time the frames of one exchange take on a real line: 8 data bits, the
+// parity bit if any, start and stop bit a character, and after each of the two
+// frames the silent interval that ends it, 3.5 characters, or 1.75 ms above
+// 19200 baud where that would be shorter than a receiver can time.
 std::chrono::microseconds wireTime(const FaultOptions &f, std::size_t bytes)
 {
     if (f.wireBaud <= 0)
         return {};
     const double bitsPerChar = 10.0 + (f.wireParity == 'N' ? 0 : 1);
-    const double chars = static_cast<double>(bytes) + 2 * 3.5; // two inter-frame gaps
-    return std::chrono::microseconds(static_cast<long long>(chars * bitsPerChar * 1e6 / f.wireBaud));
+    const double charUs = bitsPerChar * 1e6 / f.wireBaud;
+    const double gapUs = f.wireBaud > 19200 ? 1750.0 : 3.5 * charUs;
+    return std::chrono::microseconds(
+        static_cast<long long>(static_cast<double>(bytes) * charUs + 2 * gapUs));
 }
 
 } // namespace
@@ -53,6 +56,7 @@ struct DriveSim::Impl {
     DriveModel model;
     FaultOptions faults;
     int station = 1;
+    bool strictBroadcast = false;
     uint64_t requests = 0;
     std::deque<LoggedRequest> log;
     std::mt19937 rng{20240601};
@@ -66,6 +70,7 @@ struct DriveSim::Impl {
     modbus_t *ctx = nullptr;
     std::thread thread;
 
+    modbus_t *newContext() const;
     void serve();
     void handle(const uint8_t *req, int length);
     bool sleepFor(std::chrono::microseconds delay); // false when stopped meanwhile
@@ -104,13 +109,9 @@ bool DriveSim::start(std::string *error)
     tcsetattr(d->slaveFd, TCSANOW, &tio);
     if (pipe2(d->wake, O_CLOEXEC) != 0)
         return fail("cannot create the wake-up pipe");
-    d->ctx = modbus_new_rtu("/dev/null", 115200, 'N', 8, 1);
+    d->ctx = d->newContext();
     if (!d->ctx)
         return fail("cannot create the Modbus context");
-    modbus_set_socket(d->ctx, d->masterFd);
-    modbus_set_response_timeout(d->ctx, 0, kIgnoreTimeoutUs);
-    modbus_set_byte_timeout(d->ctx, 0, kByteTimeoutUs);
-    modbus_set_error_recovery(d->ctx, MODBUS_ERROR_RECOVERY_PROTOCOL);
     d->path = name;
     d->running = true;
     d->thread = std::thread([this] { d->serve(); });
@@ -132,6 +133,19 @@ void DriveSim::stop()
         portregistry::unpublish(d->publication);
         d->publication.clear();
     }
+}
+
+// libmodbus reads and checks the requests on the pty's master side. The line
+// settings do not matter: a pty carries bytes at any baud rate and parity.
+modbus_t *DriveSim::Impl::newContext() const
+{
+    modbus_t *c = modbus_new_rtu("/dev/null", 115200, 'N', 8, 1);
+    if (!c)
+        return nullptr;
+    modbus_set_socket(c, masterFd);
+    modbus_set_byte_timeout(c, 0, kByteTimeoutUs);
+    modbus_set_error_recovery(c, MODBUS_ERROR_RECOVERY_PROTOCOL);
+    return c;
 }
 
 void DriveSim::Impl::closeAll()
@@ -172,6 +186,18 @@ int DriveSim::station() const
 {
     std::lock_guard lock(d->mutex);
     return d->station;
+}
+
+void DriveSim::setStrictBroadcast(bool strict)
+{
+    std::lock_guard lock(d->mutex);
+    d->strictBroadcast = strict;
+}
+
+bool DriveSim::strictBroadcast() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->strictBroadcast;
 }
 
 void DriveSim::setFaults(const FaultOptions &faults)
@@ -256,16 +282,22 @@ void DriveSim::Impl::serve()
                 modbus_set_slave(ctx, applied = station);
         }
         const int rc = modbus_receive(ctx, req);
-        if (rc > 0)
+        if (rc > 0) {
             handle(req, rc);
-        else if (rc == 0)
-            // A request for another station: libmodbus now takes the next
-            // frame for that station's reply. Let that wait run out at once
-            // (kIgnoreTimeoutUs) instead of at the next request, which it
-            // would swallow.
-            modbus_receive(ctx, req);
-        else if (rc < 0 && errno != EMBBADCRC && errno != ETIMEDOUT && errno != EMBBADDATA)
+        } else if (rc == 0) {
+            // A whole request for another station, skipped. libmodbus would
+            // now take the next frame for that station's reply, but nobody
+            // else answers on a pty: the next frame is a request, maybe ours.
+            // A fresh context reads it as one.
+            if (modbus_t *fresh = newContext()) {
+                modbus_set_socket(ctx, -1);
+                modbus_free(ctx);
+                ctx = fresh;
+                modbus_set_slave(ctx, applied);
+            }
+        } else if (errno != EMBBADCRC && errno != ETIMEDOUT && errno != EMBBADDATA) {
             sleepFor(std::chrono::milliseconds(10)); // the pty failed; do not spin
+        }
     }
 }
 
@@ -295,12 +327,15 @@ void DriveSim::Impl::handle(const uint8_t *req, int length)
         std::uniform_real_distribution<double> share(0.0, 1.0);
         if (share(rng) < faults.lostShare)
             return; // lost on the way: the drive never saw it
+        // A reply echoes the request's address: a read for address 0 is
+        // answered from address 0.
         const int from = faults.replyStation > 0 ? faults.replyStation : req[0];
+        const bool broadcast = isBroadcast(req, strictBroadcast);
         if (share(rng) < faults.exceptionShare)
-            reply = req[0] == 0 ? std::vector<uint8_t>{}
-                                : exceptionReply(from, req[1], faults.exceptionCode);
+            reply = broadcast ? std::vector<uint8_t>{}
+                              : exceptionReply(from, req[1], faults.exceptionCode);
         else
-            reply = answerRequest(model, req, length, from, DriveModel::Clock::now());
+            reply = answerRequest(model, req, length, from, broadcast, DriveModel::Clock::now());
         if (reply.empty())
             return;
         if (share(rng) < faults.badCrcShare)

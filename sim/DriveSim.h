@@ -18,7 +18,8 @@ struct FaultOptions {
     int exceptionCode = 4;       // code of the injected exception replies
     int extraDelayMs = 0;        // fixed delay before every reply
     // Wire-speed emulation: delay every reply by the time its request and reply
-    // frames take on a real line. 0 = off.
+    // frames take on a real line, each followed by the silent interval (3.5
+    // characters, 1.75 ms above 19200 baud). 0 = off.
     int wireBaud = 0;
     char wireParity = 'N';       // 'N', 'O' or 'E' (8 data bits, 1 stop bit)
     // Replies carry this station number instead of the drive's own. 0 = off.
@@ -65,6 +66,13 @@ public:
 
     void setStation(int station);
     int station() const;
+    // Address 0 is the Modbus broadcast address. Writes to it are carried out
+    // and never answered. A read for address 0 is, by default, taken as meant
+    // for this drive, the only one on a point-to-point cable, and answered
+    // with address 0 in the reply. Strict: reads for address 0 go unanswered,
+    // as with a slave that keeps to the broadcast rule to the letter.
+    void setStrictBroadcast(bool strict);
+    bool strictBroadcast() const;
     void setFaults(const FaultOptions &faults);
     FaultOptions faults() const;
     void setTiming(const Timing &timing);

@@ -32,11 +32,15 @@ std::vector<uint8_t> exceptionReply(int station, int function, int code)
     return frame;
 }
 
+bool isBroadcast(const uint8_t *req, bool strict)
+{
+    return req[0] == 0 && (strict || req[1] != 3);
+}
+
 std::vector<uint8_t> answerRequest(DriveModel &model, const uint8_t *req, int length, int from,
-                                   DriveModel::Clock::time_point now)
+                                   bool broadcast, DriveModel::Clock::time_point now)
 {
     const int function = req[1];
-    const bool broadcast = req[0] == 0;
     auto refuse = [&](int code) {
         return broadcast ? std::vector<uint8_t>{} : exceptionReply(from, function, code);
     };
@@ -44,7 +48,7 @@ std::vector<uint8_t> answerRequest(DriveModel &model, const uint8_t *req, int le
     if (function == 3 && length == 8) {
         const uint16_t first = word(req + 2), count = word(req + 4);
         if (broadcast)
-            return {}; // nobody may answer a broadcast read
+            return {}; // nothing to carry out, and nobody answers
         if (count < 1 || count > 125)
             return refuse(3);
         if (uint32_t(first) + count > 0x10000)

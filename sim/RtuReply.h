@@ -9,11 +9,17 @@
 
 namespace drivesim {
 
+// Whether nobody answers req. Every request for address 0 is a broadcast but a
+// read, which the drive at the end of a point-to-point cable answers as its
+// own; a drive that keeps to the broadcast rule strictly answers none.
+bool isBroadcast(const uint8_t *req, bool strict);
+
 // req holds the whole request, CRC included (length bytes, checked already).
-// Empty for a broadcast (station 0), which is carried out but not answered.
-// The reply names replyStation as its sender.
+// A broadcast is carried out (a write) but never answered: the result is
+// empty. The reply names replyStation as its sender.
 std::vector<uint8_t> answerRequest(DriveModel &model, const uint8_t *req, int length,
-                                   int replyStation, DriveModel::Clock::time_point now);
+                                   int replyStation, bool broadcast,
+                                   DriveModel::Clock::time_point now);
 std::vector<uint8_t> exceptionReply(int station, int function, int code);
 
 } // namespace drivesim

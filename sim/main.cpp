@@ -6,17 +6,40 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 const char kUsage[] =
     "usage: drivesim [options]\n"
+    "\n"
+    "A simulated servo drive for trying Axtune (or any Modbus master) without a\n"
+    "drive: a Modbus RTU slave on a pseudo-terminal. It prints the device path\n"
+    "of the pty on its first line and publishes it, so Axtune's connection\n"
+    "dialog lists it after the machine's serial ports; it serves until Ctrl-C\n"
+    "or SIGTERM. Any baud rate and parity work, a pty carries bytes at any\n"
+    "setting. Address 0 is the Modbus broadcast address: writes to it are\n"
+    "carried out and never answered; a read for address 0 is answered, with\n"
+    "address 0 in the reply, as the one drive on a point-to-point cable does\n"
+    "(--strict-broadcast turns that off).\n"
+    "\n"
+    "options:\n"
     "  --station N         Modbus station number, 1..247 (default 1)\n"
+    "  --set REG=VALUE     preset a register; VALUE is decimal (-32768..65535)\n"
+    "                      or hexadecimal with 0x (0x0..0xFFFF); repeatable.\n"
+    "                      --set 2=0xFFFF fails Axtune's connection test\n"
+    "  --strict-broadcast  never answer address 0, like a strict Modbus slave\n"
+    "                      (reads for address 0 then time out)\n"
     "  --link PATH         also make PATH a symbolic link to the device\n"
+    "  --no-publish        do not list the device in Axtune's connection dialog\n"
     "  --lost SHARE        share of requests left unanswered, 0..1\n"
     "  --bad-crc SHARE     share of replies sent with a corrupted CRC, 0..1\n"
     "  --exception SHARE   share of requests answered with an exception, 0..1\n"
@@ -25,7 +48,41 @@ const char kUsage[] =
     "  --wire-parity P     N, O or E for --wire-baud (default N)\n"
     "  --save-ms MS        time a parameter save takes, -1: never ends (default 300)\n"
     "  --capture-speed F   capture runs F times faster than real time, 0: at once\n"
-    "  --no-publish        do not list the device in Axtune's connection dialog\n";
+    "  -h, --help          show this text\n"
+    "\n"
+    "examples:\n"
+    "  drivesim --station 1\n"
+    "      then in Axtune's connection dialog pick the listed port (the path\n"
+    "      drivesim printed) and device number 1, and connect.\n"
+    "  drivesim --station 1 --link /tmp/drive.tty &\n"
+    "  mbpoll -m rtu -a 1 -b 115200 -P none -t 4 -r 1 -c 5 -1 /tmp/drive.tty\n"
+    "      reads holding registers 0..4 with a foreign master (-r is 1-based).\n";
+
+// REG=VALUE: a register address and the 16-bit pattern to put there.
+bool registerSetting(const char *text, uint16_t &address, uint16_t &value)
+{
+    const char *eq = std::strchr(text, '=');
+    if (!eq || eq == text || !eq[1])
+        return false;
+    auto parse = [](const std::string &s, long lo, long hi, long &out) {
+        const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+        if (s.empty() || std::isspace(static_cast<unsigned char>(s[0])) ||
+            (hex && !std::isxdigit(static_cast<unsigned char>(s[2]))))
+            return false;
+        char *end = nullptr;
+        errno = 0;
+        out = std::strtol(s.c_str(), &end, hex ? 16 : 10);
+        return errno == 0 && *end == '\0' && out >= lo && out <= hi;
+    };
+    const std::string reg(text, eq), val(eq + 1);
+    long a = 0, v = 0;
+    const bool hexValue = val.size() > 2 && val[0] == '0' && (val[1] == 'x' || val[1] == 'X');
+    if (!parse(reg, 0, 65535, a) || !parse(val, hexValue ? 0 : -32768, 65535, v))
+        return false;
+    address = static_cast<uint16_t>(a);
+    value = static_cast<uint16_t>(v);
+    return true;
+}
 
 bool number(const char *text, double lo, double hi, double &out)
 {
@@ -41,6 +98,8 @@ int main(int argc, char **argv)
     int station = 1;
     std::string link;
     bool publish = true;
+    bool strictBroadcast = false;
+    std::vector<std::pair<uint16_t, uint16_t>> presets;
     drivesim::FaultOptions faults;
     drivesim::Timing timing;
     for (int i = 1; i < argc; ++i) {
@@ -53,6 +112,10 @@ int main(int argc, char **argv)
             publish = false;
             continue;
         }
+        if (opt == "--strict-broadcast") {
+            strictBroadcast = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "drivesim: unknown option or missing value: %s\n%s", argv[i],
                          kUsage);
@@ -63,7 +126,19 @@ int main(int argc, char **argv)
         bool ok = true;
         if (opt == "--station")
             ok = number(value, 1, 247, v) && (station = static_cast<int>(v), true);
-        else if (opt == "--link")
+        else if (opt == "--set") {
+            uint16_t address = 0, word = 0;
+            ok = registerSetting(value, address, word);
+            if (ok)
+                presets.emplace_back(address, word);
+            else {
+                std::fprintf(stderr,
+                             "drivesim: bad value for --set: %s (expected REG=VALUE, REG "
+                             "0..65535, VALUE -32768..65535 or 0x0..0xFFFF)\n",
+                             value);
+                return 2;
+            }
+        } else if (opt == "--link")
             link = value;
         else if (opt == "--lost")
             ok = number(value, 0, 1, faults.lostShare);
@@ -103,6 +178,9 @@ int main(int argc, char **argv)
     drivesim::DriveSim sim(station);
     sim.setFaults(faults);
     sim.setTiming(timing);
+    sim.setStrictBroadcast(strictBroadcast);
+    for (const auto &[address, word] : presets)
+        sim.setRegister(address, word);
     std::string error;
     if (!sim.start(&error)) {
         std::fprintf(stderr, "drivesim: %s\n", error.c_str());

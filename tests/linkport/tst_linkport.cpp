@@ -397,15 +397,49 @@ private slots:
         QCOMPARE(m_sim->requestCount(), uint64_t(0));
     }
 
-    // Device 0 is the broadcast address: the drive carries out the write and
-    // stays silent, and the write does not wait for a reply.
-    void broadcastWrite()
+    void deviceZero_data()
     {
-        m_link->SetReceiveTimeOut(5000);
+        QTest::addColumn<bool>("strict");
+        QTest::newRow("drive on a point-to-point cable") << false;
+        QTest::newRow("strict broadcast drive") << true;
+    }
+
+    // Device 0, the default device number, is the broadcast address. Writes
+    // to it are carried out by the drive, which stays silent; the link does
+    // not wait for a reply (waiting would end in a time-out and fail the
+    // call). Reads go out for address 0 as well: the drive on a point-to-point
+    // cable answers them from address 0, a strict drive never does and the
+    // read times out.
+    void deviceZero()
+    {
+        QFETCH(bool, strict);
+        m_sim->setStrictBroadcast(strict);
+        m_sim->setRegister(2, 1234);
+        m_link->SetReceiveTimeOut(300);
         QCOMPARE(m_link->WriteValue(0, 97, 42), int16_t(42));
-        QCOMPARE(m_link->BatchWrite(0, 98, 1, wordsToBytes({43})), int16_t(1));
-        QTRY_COMPARE_WITH_TIMEOUT(m_sim->registerValue(98), uint16_t(43), 2000);
+        QCOMPARE(m_link->BatchWrite(0, 98, 2, wordsToBytes({43, 0xFFFF})), int16_t(2));
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->registerValue(99), uint16_t(0xFFFF), 2000);
         QCOMPARE(m_sim->registerValue(97), uint16_t(42));
+        QCOMPARE(m_sim->registerValue(98), uint16_t(43));
+
+        QCOMPARE(m_link->ReadValue(0, 2), int16_t(strict ? -1 : 1234));
+        if (strict) {
+            QCOMPARE(failedReadKind(0), LinkErrorKind::Timeout);
+        } else {
+            const std::vector<uint8_t> frame = m_link->BatchRead(0, 97, 3);
+            const std::vector<uint8_t> head = {0, 3, 6, 0, 42, 0, 43, 0xFF, 0xFF};
+            QCOMPARE(frame.size(), head.size() + 2);
+            QVERIFY(std::equal(head.begin(), head.end(), frame.begin()));
+            QVERIFY(modbuscrc::frameCrcOk(frame.data(), frame.size()));
+        }
+        const auto log = m_sim->requests();
+        QCOMPARE(log.size(), size_t(4));
+        for (const auto &request : log)
+            QCOMPARE(int(request.station), 0);
+
+        // The exchanges after them are in step.
+        QCOMPARE(m_link->ReadValue(1, 97), int16_t(42));
+        QCOMPARE(m_link->BatchWrite(1, 97, 1, wordsToBytes({7})), int16_t(1));
     }
 
     // Calls from several threads never mix their frames: each gets its own

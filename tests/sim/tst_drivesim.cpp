@@ -28,6 +28,14 @@ uint32_t sampleAt(DriveSim &sim, int address)
            uint32_t(sim.registerValue(uint16_t(address + 1))) << 16;
 }
 
+// A request frame as it goes on the line: the bytes, then their CRC.
+QByteArray withCrc(const QByteArray &frame)
+{
+    const uint16_t crc =
+        modbuscrc::crc16(reinterpret_cast<const uint8_t *>(frame.constData()), size_t(frame.size()));
+    return frame + char(crc & 0xFF) + char(crc >> 8);
+}
+
 } // namespace
 
 class TestDriveSim : public QObject {
@@ -343,16 +351,104 @@ private slots:
         QCOMPARE(read(5), 41);
     }
 
-    // Broadcast writes are carried out without a reply; broadcast reads are
-    // not answered.
-    void broadcast()
+    void addressZero_data()
     {
+        QTest::addColumn<bool>("strict");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("reply"); // without its CRC; empty: none
+        QTest::addColumn<int>("reg");          // register the request sets, or -1
+        QTest::addColumn<int>("value");
+        const QByteArray read("\x00\x03\x00\x61\x00\x01", 6);
+        const QByteArray badRead("\x00\x03\x00\x00\x00\x00", 6);
+        const QByteArray write("\x00\x06\x00\x61\x00\x4D", 6);
+        const QByteArray block("\x00\x10\x00\x61\x00\x02\x04\x00\x4D\xFF\xFF", 11);
+        const QByteArray refused("\x00\x06\x26\x50\x00\x01", 6);
+        for (const bool strict : {false, true}) {
+            const char *mode = strict ? "strict" : "point-to-point";
+            QTest::addRow("read, %s", mode)
+                << strict << read << (strict ? QByteArray() : QByteArray("\x00\x03\x02\x00\x0A", 5))
+                << -1 << 0;
+            QTest::addRow("refused read, %s", mode)
+                << strict << badRead << (strict ? QByteArray() : QByteArray("\x00\x83\x03", 3))
+                << -1 << 0;
+            QTest::addRow("write, %s", mode) << strict << write << QByteArray() << 97 << 77;
+            QTest::addRow("block write, %s", mode)
+                << strict << block << QByteArray() << 98 << 0xFFFF;
+            QTest::addRow("refused write, %s", mode)
+                << strict << refused << QByteArray() << -1 << 0;
+        }
+    }
+
+    // Address 0 is the broadcast address: writes to it are carried out and
+    // never answered, not even with an exception. Reads for it are answered
+    // from address 0 by the drive on a point-to-point cable, and not at all by
+    // a strict drive. Either way the next request is read in step.
+    void addressZero()
+    {
+        QFETCH(bool, strict);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, reg);
+        QFETCH(int, value);
+        m_sim->setStrictBroadcast(strict);
+        QCOMPARE(m_sim->strictBroadcast(), strict);
         modbus_set_slave(m_mb, 0);
-        uint8_t req[] = {0, 6, 0, 97, 0, 77};
-        QVERIFY(modbus_send_raw_request(m_mb, req, 6) > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_sim->registerValue(97), uint16_t(77), 2000);
-        modbus_set_response_timeout(m_mb, 0, 100000);
-        QCOMPARE(raw({0, 3, 0, 97, 0, 1}), QByteArray());
+        modbus_set_response_timeout(m_mb, 0, 150000);
+        std::vector<uint8_t> bytes(request.begin(), request.end());
+        QVERIFY(modbus_send_raw_request(m_mb, bytes.data(), int(bytes.size())) > 0);
+        uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
+        const int n = modbus_receive_confirmation(m_mb, rsp);
+        const QByteArray got = n > 0 ? QByteArray(reinterpret_cast<char *>(rsp), n) : QByteArray();
+        QCOMPARE(got, reply.isEmpty() ? QByteArray() : withCrc(reply));
+        if (reg >= 0)
+            QCOMPARE(int(m_sim->registerValue(uint16_t(reg))), value);
+        QCOMPARE(m_sim->registerValue(9808), uint16_t(0));
+        const auto log = m_sim->requests();
+        QCOMPARE(log.size(), size_t(1));
+        QCOMPARE(int(log[0].station), 0);
+
+        modbus_set_slave(m_mb, 1);
+        modbus_set_response_timeout(m_mb, 0, 300000);
+        QCOMPARE(read(5), 40);
+    }
+
+    void backToBackFrames_data()
+    {
+        QTest::addColumn<bool>("strict");
+        QTest::addColumn<QByteArray>("before"); // frames not for us, CRCs included
+        const QByteArray other = withCrc(QByteArray("\x04\x03\x00\x02\x00\x01", 6));
+        const QByteArray block =
+            withCrc(QByteArray("\x09\x10\x00\x05\x00\x02\x04\x12\x34\x56\x78", 11));
+        const QByteArray zeroRead = withCrc(QByteArray("\x00\x03\x00\x05\x00\x01", 6));
+        const QByteArray zeroWrite = withCrc(QByteArray("\x00\x06\x00\x61\x00\x4D", 6));
+        QTest::newRow("read for station 4") << false << other;
+        QTest::newRow("block write for station 9") << false << block;
+        QTest::newRow("three frames for others") << false << other + block + other;
+        QTest::newRow("broadcast write") << false << zeroWrite;
+        QTest::newRow("strict: read for address 0") << true << zeroRead;
+        QTest::newRow("strict: all of them") << true << other + zeroRead + block + zeroWrite;
+    }
+
+    // Frames the drive does not answer, written in one go with a request for
+    // it right behind: the drive skips them whole and answers its own.
+    void backToBackFrames()
+    {
+        QFETCH(bool, strict);
+        QFETCH(QByteArray, before);
+        m_sim->setStrictBroadcast(strict);
+        m_sim->setRegister(5, 4321);
+        const QByteArray ours = withCrc(QByteArray("\x01\x03\x00\x05\x00\x01", 6));
+        const QByteArray line = before + ours;
+        QCOMPARE(::write(modbus_get_socket(m_mb), line.constData(), size_t(line.size())),
+                 ssize_t(line.size()));
+        uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
+        const int n = modbus_receive_confirmation(m_mb, rsp);
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(rsp), std::max(n, 0)),
+                 withCrc(QByteArray("\x01\x03\x02\x10\xE1", 5)));
+        const auto log = m_sim->requests();
+        QVERIFY(!log.empty());
+        QCOMPARE(int(log.back().station), 1);
+        QCOMPARE(read(5), 4321); // and still in step
     }
 
     void faults_data()

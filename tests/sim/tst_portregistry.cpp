@@ -23,6 +23,44 @@ pid_t deadPid()
     return pid;
 }
 
+// Starts the drivesim program and returns the device path it prints first;
+// empty when it did not come up.
+QByteArray startProgram(QProcess &p, const QStringList &args)
+{
+    p.start(DRIVESIM_PROGRAM, args);
+    if (!p.waitForStarted(10000))
+        return {};
+    for (int i = 0; i < 100 && !p.canReadLine(); ++i)
+        p.waitForReadyRead(100);
+    return p.canReadLine() ? p.readLine().trimmed() : QByteArray();
+}
+
+// Ends the program as Ctrl-C or a service manager would; true when it left
+// cleanly.
+bool stopProgram(QProcess &p)
+{
+    kill(pid_t(p.processId()), SIGTERM);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit &&
+           p.exitCode() == 0;
+}
+
+// One holding register read by an independent master; -1 when it failed.
+int readRegister(const QByteArray &port, int station, int address)
+{
+    modbus_t *mb = modbus_new_rtu(port.constData(), 115200, 'O', 8, 1);
+    if (!mb || modbus_connect(mb) != 0) {
+        modbus_free(mb);
+        return -1;
+    }
+    modbus_set_slave(mb, station);
+    modbus_set_response_timeout(mb, 0, 300000);
+    uint16_t v = 0;
+    const int rc = modbus_read_registers(mb, address, 1, &v);
+    modbus_close(mb);
+    modbus_free(mb);
+    return rc == 1 ? v : -1;
+}
+
 } // namespace
 
 class TestPortRegistry : public QObject {
@@ -110,6 +148,12 @@ private slots:
         QTest::newRow("share above 1") << QStringList{"--lost", "1.5"} << "bad value for --lost";
         QTest::newRow("missing value") << QStringList{"--delay"} << "missing value";
         QTest::newRow("parity") << QStringList{"--wire-parity", "X"} << "bad value";
+        const char *badSettings[] = {"2",       "2=",      "=5",      "x=1",    "2=abc",
+                                     "2=1.5",   "2= 7",    "65536=1", "-1=0",   "2=65536",
+                                     "2=-32769", "2=0x",   "2=0x10000", "2=-0x1", "2=7=8"};
+        for (const char *bad : badSettings)
+            QTest::addRow("--set %s", bad)
+                << QStringList{"--station", "3", "--set", bad} << "bad value for --set";
     }
 
     // Bad options get a message and exit code 2, before any pty is made.
@@ -126,15 +170,63 @@ private slots:
         QVERIFY(portregistry::publishedPorts().empty());
     }
 
+    // The help says what the program is and lists every option.
+    void programHelp()
+    {
+        QProcess p;
+        p.start(DRIVESIM_PROGRAM, {"--help"});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString help = QString::fromUtf8(p.readAllStandardOutput());
+        for (const char *word : {"Modbus RTU slave", "pseudo-terminal", "address 0", "--station",
+                                 "--set", "--strict-broadcast", "--no-publish", "--wire-baud",
+                                 "mbpoll"})
+            QVERIFY2(help.contains(word), word);
+        QVERIFY(portregistry::publishedPorts().empty());
+    }
+
+    void programPresets_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("station"); // address the master reads from
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("value"); // -1: no reply
+        QTest::newRow("decimal") << QStringList{"--set", "5=1234"} << 1 << 5 << 1234;
+        QTest::newRow("negative") << QStringList{"--set", "5=-2"} << 1 << 5 << 0xFFFE;
+        QTest::newRow("largest unsigned") << QStringList{"--set", "5=65535"} << 1 << 5 << 0xFFFF;
+        QTest::newRow("connection test fails") << QStringList{"--set", "2=0xFFFF"} << 1 << 2
+                                               << 0xFFFF;
+        QTest::newRow("hex register, last one wins")
+            << QStringList{"--set", "0x10=1", "--set", "16=0x2a"} << 1 << 16 << 42;
+        QTest::newRow("capture memory") << QStringList{"--set", "26383=-32768"} << 1 << 26383
+                                        << 0x8000;
+        QTest::newRow("address 0 answered") << QStringList{"--set", "9=5"} << 0 << 9 << 5;
+        QTest::newRow("address 0, strict")
+            << QStringList{"--set", "9=5", "--strict-broadcast"} << 0 << 9 << -1;
+    }
+
+    // Registers preset from the command line read back over the pty; reads for
+    // address 0 are answered unless the drive keeps to the broadcast rule.
+    void programPresets()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, station);
+        QFETCH(int, address);
+        QFETCH(int, value);
+        QProcess p;
+        const QByteArray path = startProgram(p, args + QStringList{"--no-publish"});
+        QVERIFY2(path.startsWith("/dev/"), p.readAllStandardError().constData());
+        QCOMPARE(readRegister(path, station, address), value);
+        QCOMPARE(readRegister(path, 1, 5), address == 5 ? value : 40); // still in step
+        QVERIFY(stopProgram(p));
+    }
+
     // The program prints its device, publishes it, answers as the station it
     // was given, and cleans up on SIGTERM.
     void programServes()
     {
         QProcess p;
-        p.start(DRIVESIM_PROGRAM, {"--station", "5", "--link", "drive.tty"});
-        QVERIFY(p.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 10000);
-        const QByteArray path = p.readLine().trimmed();
+        const QByteArray path = startProgram(p, {"--station", "5", "--link", "drive.tty"});
         QVERIFY(path.startsWith("/dev/pts/"));
         QTRY_COMPARE_WITH_TIMEOUT(portregistry::publishedPorts(),
                                   (std::vector<std::string>{path.toStdString()}), 5000);
@@ -151,10 +243,7 @@ private slots:
         QCOMPARE(rc, 1);
         QCOMPARE(v, uint16_t(40));
 
-        kill(pid_t(p.processId()), SIGTERM);
-        QVERIFY(p.waitForFinished(10000));
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(stopProgram(p));
         QVERIFY(portregistry::publishedPorts().empty());
         QVERIFY(!QFileInfo("drive.tty").isSymLink());
     }
