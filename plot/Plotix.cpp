@@ -68,6 +68,14 @@ std::intptr_t colorRef(QRgb c)
 
 QRect toQRect(const PlotRect &r) { return QRect(r.left, r.top, r.width(), r.height()); }
 
+// Whether the grid drawing of this display rectangle overwrites every pixel
+// of the layer.
+bool coversLayer(const PlotRect &screen, const QImage &layer)
+{
+    return screen.left <= 0 && screen.top <= 0 && screen.right >= layer.width() &&
+           screen.bottom >= layer.height();
+}
+
 } // namespace
 
 Plotix::Plotix(QWidget *parent) : QWidget(parent), d(std::make_unique<PlotixPrivate>())
@@ -176,16 +184,43 @@ unsigned short Plotix::CopyListPoints(tagMyPoint *p1, tagMyPoint *p2, tagMyPoint
 void Plotix::RefreshDisplay()
 {
     PlotixState &st = d->st;
-    if (d->grid.isNull())
+    if (d->grid.isNull()) {
         d->grid = newPlotLayer(st.m_rcScreen);
-    d->layout = computePlotixLayout(st, QFontMetrics(d->fontLabel), QFontMetrics(d->fontCaption));
+        d->gridKey.reset();
+        d->spareKey.reset();
+    }
+    GridKey key = gridKeyOf(st, d->fontLabel, d->fontCaption);
+    if (d->gridKey != key) {
+        // The grid layer is redrawn only when something it shows changed;
+        // otherwise it already holds exactly these pixels.
+        const bool whole = coversLayer(st.m_rcScreen, d->grid);
+        if (whole && d->spareKey == key) {
+            std::swap(d->grid, d->spareGrid);
+            std::swap(d->layout, d->spareLayout);
+            std::swap(d->gridKey, d->spareKey);
+        } else {
+            if (whole) {
+                // Draw into the spare layer and keep the current one, if
+                // its pixels are its key's alone.
+                if (d->spareGrid.size() != d->grid.size() || d->spareGrid.format() != d->grid.format())
+                    d->spareGrid = QImage(d->grid.size(), d->grid.format());
+                std::swap(d->grid, d->spareGrid);
+                std::swap(d->layout, d->spareLayout);
+                d->spareKey.reset();
+                if (d->gridKey && coversLayer(d->gridKey->screen, d->spareGrid))
+                    d->spareKey = std::move(d->gridKey);
+            }
+            d->layout = computePlotixLayout(st, QFontMetrics(d->fontLabel), QFontMetrics(d->fontCaption));
+            paintGridLayer(d->grid, st, d->layout, d->fontLabel, d->fontCaption, d->texts);
+        }
+        d->gridKey = std::move(key);
+    }
     const PlotixLayout &lay = d->layout;
     st.m_strXFormat = QString::asprintf("%%.%df", lay.timeDecimals);
     for (QString &f : st.m_strYFormat)
         f = QString::asprintf("%%.%df", lay.channelDecimals);
     st.m_nLastCh2LabelWidth = lay.lastCh2LabelWidth;
     st.m_rcPlot = lay.plot;
-    paintGridLayer(d->grid, st, lay, d->fontLabel, d->fontCaption, d->texts);
     // The zoom works on these scales: they change only with a usable plot area.
     if (!st.m_rcPlot.isEmpty()) {
         const int L = st.m_nZoom;
@@ -413,6 +448,7 @@ void Plotix::onShowText(unsigned id)
     const QString text = stringTable() ? stringTable()(id) : QString();
     const PlotRect &plot = d->st.m_rcPlot;
     const PlotRect &scr = d->st.m_rcScreen;
+    d->gridKey.reset(); // the layer now holds more than its key tells
     QPainter p(&d->grid);
     p.setFont(f);
     p.setPen(QColor(255, 255, 0));

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPen>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -49,6 +50,31 @@ QImage newPlotLayer(const PlotRect &screen)
     QImage img(std::max(screen.width(), 1), std::max(screen.height(), 1), QImage::Format_RGB32);
     img.fill(Qt::black);
     return img;
+}
+
+GridKey gridKeyOf(const PlotixState &st, const QFont &label, const QFont &caption)
+{
+    GridKey k;
+    const int L = st.m_nZoom;
+    k.screen = st.m_rcScreen;
+    k.zoom = L;
+    k.lastCh2LabelWidth = st.m_nLastCh2LabelWidth;
+    for (int c = 0; c < kPlotChannels; ++c) {
+        k.yMin[c] = std::bit_cast<std::uint32_t>(st.m_fYMin[c][L]);
+        k.yMax[c] = std::bit_cast<std::uint32_t>(st.m_fYMax[c][L]);
+        k.scale[c] = st.m_bDisplay[c] && st.m_nChannelType[c];
+        k.channel[c] = st.m_crChannel[c];
+        k.caption[c] = st.m_strCaption[c];
+    }
+    k.realStart = std::bit_cast<std::uint32_t>(st.m_fRealStart[L]);
+    k.realEnd = std::bit_cast<std::uint32_t>(st.m_fRealEnd[L]);
+    k.plotBack = st.m_crPlotBack;
+    k.grid = st.m_crGrid;
+    k.frame = st.m_crFrame;
+    k.xUnits = st.m_strXUnits;
+    k.label = label;
+    k.captionFont = caption;
+    return k;
 }
 
 void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,

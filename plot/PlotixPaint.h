@@ -10,6 +10,8 @@
 #include <QStaticText>
 #include <QImage>
 #include <QPoint>
+#include <QString>
+#include <cstdint>
 #include <vector>
 
 // A new layer of the display rectangle's size, black like a fresh bitmap.
@@ -19,6 +21,27 @@ QImage newPlotLayer(const PlotRect &screen);
 struct TextCache {
     QHash<QString, QStaticText> label, caption;
 };
+
+// Everything the grid layer's pixels and the layout depend on. Two refreshes
+// with equal keys lay out and draw the same grid layer, so the second one may
+// keep the pixels of the first. Floats are kept as bit patterns: equal bits
+// print equal texts, whatever the value.
+struct GridKey {
+    PlotRect screen;
+    int zoom = 0;
+    int lastCh2LabelWidth = 0;
+    std::uint32_t yMin[kPlotChannels] = {}, yMax[kPlotChannels] = {};
+    std::uint32_t realStart = 0, realEnd = 0;
+    bool scale[kPlotChannels] = {}; // shown and carrying a signal
+    QRgb channel[kPlotChannels] = {};
+    QRgb plotBack = 0, grid = 0, frame = 0;
+    QString caption[kPlotChannels];
+    QString xUnits;
+    QFont label, captionFont;
+    bool operator==(const GridKey &) const = default;
+};
+
+GridKey gridKeyOf(const PlotixState &st, const QFont &label, const QFont &caption);
 
 void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,
                     const QFont &label, const QFont &caption, TextCache &cache);

@@ -9,11 +9,21 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <optional>
 
 struct PlotixPrivate {
     PlotixState st;
     PlotixLayout layout; // of the last refresh
     QImage grid, trace, overlay, compose;
+    // What the grid layer holds: the key of its last drawing, or nothing
+    // when it was drawn over since (the text message) or is new.
+    std::optional<GridKey> gridKey;
+    // The grid layer before the last redraw, kept for a step back (zoom in,
+    // click out): its key and layout. Only a drawing that covered the whole
+    // layer is kept, as its pixels then depend on the key alone.
+    QImage spareGrid;
+    std::optional<GridKey> spareKey;
+    PlotixLayout spareLayout;
     QFont fontLabel, fontCaption;
     TraceScratch scratch;
     TextCache texts;
