@@ -117,6 +117,8 @@ void gridPrepare(Plotix &p, int change)
         st.m_fYMax[3][1] = 1.0f;
     } else if (change == Ch2Width) {
         p.SetDisplayCHN2(0); // channel 3 sits past channel 2's last width
+    } else if (change == StepBackMovedScreen) {
+        p.SetDisplayCHN2(0); // the carried width stays, so the keys can repeat
     }
 }
 
@@ -185,13 +187,13 @@ void gridChange(Plotix &p, int change, bool history)
         // The overview drawn while the display sat elsewhere must not come
         // back as it was: its part outside the rectangle is stale.
         if (history) {
-            p.ShowScreanRect(6, 4, 826, 364);
+            p.ShowScreanRect(40, 30, 860, 390);
             p.RefreshDisplay();
             p.ShowScreanRect(0, 0, 820, 360);
         }
         toLevel1(st);
         p.RefreshDisplay();
-        p.ShowScreanRect(6, 4, 826, 364);
+        p.ShowScreanRect(40, 30, 860, 390);
         st.m_nZoom = 0;
         break;
     }
