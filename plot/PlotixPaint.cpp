@@ -159,16 +159,29 @@ void composeFrame(QImage &compose, const QImage &grid, const QImage &trace, cons
         }
         return;
     }
-    std::memcpy(compose.bits(), grid.constBits(), std::size_t(grid.sizeInBytes()));
-    if (plot.isEmpty() || trace.isNull())
+    const QRect r = plot.isEmpty() || trace.isNull() ? QRect()
+                                                     : toQRect(plot) & compose.rect() & trace.rect();
+    if (r.isEmpty()) {
+        std::memcpy(compose.bits(), grid.constBits(), std::size_t(grid.sizeInBytes()));
         return;
-    const QRect r = toQRect(plot) & compose.rect() & trace.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto *dst = reinterpret_cast<QRgb *>(compose.scanLine(y));
-        const auto *src = reinterpret_cast<const QRgb *>(trace.constScanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x)
-            dst[x] |= src[x];
     }
+    // Rows above and below the plot area are plain copies; the rows across
+    // it copy, OR, copy in one pass.
+    const qsizetype bpl = grid.bytesPerLine();
+    uchar *const out = compose.bits();
+    const uchar *const in = grid.constBits();
+    std::memcpy(out, in, std::size_t(bpl * r.top()));
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto *dst = reinterpret_cast<QRgb *>(out + y * bpl);
+        const auto *g = reinterpret_cast<const QRgb *>(in + y * bpl);
+        const auto *t = reinterpret_cast<const QRgb *>(trace.constScanLine(y));
+        std::memcpy(dst, g, sizeof(QRgb) * std::size_t(r.left()));
+        for (int x = r.left(); x <= r.right(); ++x)
+            dst[x] = g[x] | t[x];
+        std::memcpy(dst + r.right() + 1, g + r.right() + 1, sizeof(QRgb) * std::size_t(grid.width() - r.right() - 1));
+    }
+    std::memcpy(out + (r.bottom() + 1) * bpl, in + (r.bottom() + 1) * bpl,
+                std::size_t(bpl * (grid.height() - r.bottom() - 1)));
 }
 
 void paintDragRect(QImage &overlay, const PlotRect &screen, QPoint a, QPoint b)

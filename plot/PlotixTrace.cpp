@@ -53,38 +53,52 @@ void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint>
 {
     out.clear();
     const std::size_t n = in.size();
+    out.reserve(std::min<std::size_t>(n, 4 * std::size_t(std::max(image.width(), 0) + 2) + 64));
     // Pass 1: per pixel column the first, the extremes in their order, the last.
-    std::vector<QPoint> cols;
-    cols.reserve(std::min<std::size_t>(n, 4 * std::size_t(image.width() + 2) + 64));
     for (std::size_t a = 0; a < n;) {
+        const int x = in[a].x();
         std::size_t b = a, lo = a, hi = a;
-        while (b + 1 < n && in[b + 1].x() == in[a].x()) {
+        int loY = in[a].y(), hiY = loY;
+        while (b + 1 < n && in[b + 1].x() == x) {
             ++b;
-            if (in[b].y() < in[lo].y())
+            const int y = in[b].y();
+            if (y < loY) {
+                loY = y;
                 lo = b;
-            if (in[b].y() > in[hi].y())
+            }
+            if (y > hiY) {
+                hiY = y;
                 hi = b;
+            }
         }
-        pushPoint(cols, in[a]);
-        pushPoint(cols, in[std::min(lo, hi)]);
-        pushPoint(cols, in[std::max(lo, hi)]);
-        pushPoint(cols, in[b]);
+        pushPoint(out, in[a]);
+        pushPoint(out, in[std::min(lo, hi)]);
+        pushPoint(out, in[std::max(lo, hi)]);
+        pushPoint(out, in[b]);
         a = b + 1;
     }
-    // Pass 2: a stretch off the image on one common side keeps its ends.
-    out.reserve(cols.size());
-    for (std::size_t i = 0; i < cols.size();) {
-        int common = outcode(cols[i], image);
+    // Pass 2, in place: a stretch off the image on one common side keeps its
+    // ends. A stretch never writes more points than it reads, so the writes
+    // stay behind the reads.
+    std::size_t w = 0;
+    const std::size_t m = out.size();
+    for (std::size_t i = 0; i < m;) {
+        int common = outcode(out[i], image);
         std::size_t j = i;
         if (common) {
-            while (j + 1 < cols.size() && (common & outcode(cols[j + 1], image))) {
-                common &= outcode(cols[j + 1], image);
+            while (j + 1 < m) {
+                const int next = common & outcode(out[j + 1], image);
+                if (!next)
+                    break;
+                common = next;
                 ++j;
             }
         }
-        out.push_back(cols[i]);
+        const QPoint first = out[i], last = out[j];
+        out[w++] = first;
         if (j > i)
-            out.push_back(cols[j]);
+            out[w++] = last;
         i = j + 1;
     }
+    out.resize(w);
 }
