@@ -11,9 +11,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -72,8 +74,10 @@ struct DriveSim::Impl {
 
     modbus_t *newContext() const;
     void serve();
-    void handle(const uint8_t *req, int length);
+    // arrived: when the request's first bytes came in.
+    void handle(const uint8_t *req, int length, std::chrono::steady_clock::time_point arrived);
     bool sleepFor(std::chrono::microseconds delay); // false when stopped meanwhile
+    bool sleepUntil(std::chrono::steady_clock::time_point end);
     void closeAll();
 };
 
@@ -263,6 +267,9 @@ uint64_t DriveSim::saveCount() const
 
 void DriveSim::Impl::serve()
 {
+    // Replies held back to emulate a line are timed to a few microseconds,
+    // not to the default slack of 50.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     uint8_t req[MODBUS_RTU_MAX_ADU_LENGTH];
     int applied = -1;
     while (running) {
@@ -276,6 +283,9 @@ void DriveSim::Impl::serve()
             break;
         if (!(fds[0].revents & POLLIN))
             continue;
+        // A request's time on the line starts with its first byte, before
+        // the simulator has read and checked it.
+        const auto arrived = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(mutex);
             if (station != applied)
@@ -283,7 +293,7 @@ void DriveSim::Impl::serve()
         }
         const int rc = modbus_receive(ctx, req);
         if (rc > 0) {
-            handle(req, rc);
+            handle(req, rc, arrived);
         } else if (rc == 0) {
             // A whole request for another station, skipped. libmodbus would
             // now take the next frame for that station's reply, but nobody
@@ -301,7 +311,8 @@ void DriveSim::Impl::serve()
     }
 }
 
-void DriveSim::Impl::handle(const uint8_t *req, int length)
+void DriveSim::Impl::handle(const uint8_t *req, int length,
+                            std::chrono::steady_clock::time_point arrived)
 {
     std::vector<uint8_t> reply;
     std::chrono::microseconds delay{};
@@ -343,7 +354,7 @@ void DriveSim::Impl::handle(const uint8_t *req, int length)
         delay = std::chrono::milliseconds(faults.extraDelayMs) +
                 wireTime(faults, static_cast<std::size_t>(length) + reply.size());
     }
-    if (delay.count() > 0 && !sleepFor(delay))
+    if (delay.count() > 0 && !sleepUntil(arrived + delay))
         return;
     const uint8_t *p = reply.data();
     std::size_t left = reply.size();
@@ -356,6 +367,13 @@ void DriveSim::Impl::handle(const uint8_t *req, int length)
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+}
+
+bool DriveSim::Impl::sleepUntil(std::chrono::steady_clock::time_point end)
+{
+    const auto left = end - std::chrono::steady_clock::now();
+    return sleepFor(std::chrono::duration_cast<std::chrono::microseconds>(
+        std::max(left, decltype(left)::zero())));
 }
 
 bool DriveSim::Impl::sleepFor(std::chrono::microseconds delay)
