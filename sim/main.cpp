@@ -1,6 +1,8 @@
 // drivesim: a simulated servo drive on a pseudo-terminal, for the demo and for
 // trying Axtune (or mbpoll) without a drive. Prints the device path, publishes
-// it for the connection dialog and serves until SIGINT or SIGTERM.
+// it for the connection dialog and serves until SIGINT or SIGTERM. Registers
+// can be preset (--set), and the drive can keep strictly to the broadcast
+// rule for address 0 (--strict-broadcast).
 #include "DriveSim.h"
 
 #include <signal.h>
@@ -25,11 +27,12 @@ const char kUsage[] =
     "drive: a Modbus RTU slave on a pseudo-terminal. It prints the device path\n"
     "of the pty on its first line and publishes it, so Axtune's connection\n"
     "dialog lists it after the machine's serial ports; it serves until Ctrl-C\n"
-    "or SIGTERM. Any baud rate and parity work, a pty carries bytes at any\n"
-    "setting. Address 0 is the Modbus broadcast address: writes to it are\n"
-    "carried out and never answered; a read for address 0 is answered, with\n"
-    "address 0 in the reply, as the one drive on a point-to-point cable does\n"
-    "(--strict-broadcast turns that off).\n"
+    "or SIGTERM. Any baud rate and parity work: a pty carries bytes at any\n"
+    "setting.\n"
+    "Address 0 is the Modbus broadcast address: writes to it are carried out\n"
+    "and never answered. A read for address 0 is answered, with address 0 in\n"
+    "the reply, as the one drive on a point-to-point cable does, so Axtune's\n"
+    "default device number 0 works; --strict-broadcast turns that off.\n"
     "\n"
     "options:\n"
     "  --station N         Modbus station number, 1..247 (default 1)\n"
@@ -61,23 +64,25 @@ const char kUsage[] =
 // REG=VALUE: a register address and the 16-bit pattern to put there.
 bool registerSetting(const char *text, uint16_t &address, uint16_t &value)
 {
-    const char *eq = std::strchr(text, '=');
-    if (!eq || eq == text || !eq[1])
-        return false;
-    auto parse = [](const std::string &s, long lo, long hi, long &out) {
-        const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-        if (s.empty() || std::isspace(static_cast<unsigned char>(s[0])) ||
-            (hex && !std::isxdigit(static_cast<unsigned char>(s[2]))))
+    auto isHex = [](const std::string &s) {
+        return s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') &&
+               std::isxdigit(static_cast<unsigned char>(s[2]));
+    };
+    // A whole number in [lo, hi], decimal or 0x hexadecimal, nothing around it.
+    auto parse = [&](const std::string &s, long lo, long hi, long &out) {
+        if (s.empty() || std::isspace(static_cast<unsigned char>(s[0])))
             return false;
         char *end = nullptr;
         errno = 0;
-        out = std::strtol(s.c_str(), &end, hex ? 16 : 10);
+        out = std::strtol(s.c_str(), &end, isHex(s) ? 16 : 10);
         return errno == 0 && *end == '\0' && out >= lo && out <= hi;
     };
+    const char *eq = std::strchr(text, '=');
+    if (!eq)
+        return false;
     const std::string reg(text, eq), val(eq + 1);
     long a = 0, v = 0;
-    const bool hexValue = val.size() > 2 && val[0] == '0' && (val[1] == 'x' || val[1] == 'X');
-    if (!parse(reg, 0, 65535, a) || !parse(val, hexValue ? 0 : -32768, 65535, v))
+    if (!parse(reg, 0, 65535, a) || !parse(val, isHex(val) ? 0 : -32768, 65535, v))
         return false;
     address = static_cast<uint16_t>(a);
     value = static_cast<uint16_t>(v);
@@ -129,9 +134,9 @@ int main(int argc, char **argv)
         else if (opt == "--set") {
             uint16_t address = 0, word = 0;
             ok = registerSetting(value, address, word);
-            if (ok)
+            if (ok) {
                 presets.emplace_back(address, word);
-            else {
+            } else {
                 std::fprintf(stderr,
                              "drivesim: bad value for --set: %s (expected REG=VALUE, REG "
                              "0..65535, VALUE -32768..65535 or 0x0..0xFFFF)\n",
