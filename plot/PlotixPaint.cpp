@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -58,7 +59,9 @@ GridKey gridKeyOf(const PlotixState &st, const QFont &label, const QFont &captio
     const int L = st.m_nZoom;
     k.screen = st.m_rcScreen;
     k.zoom = L;
-    k.lastCh2LabelWidth = st.m_nLastCh2LabelWidth;
+    // The carried width places channel 3 only when channel 2 draws no
+    // labels of its own in this refresh.
+    k.lastCh2LabelWidth = st.m_bDisplay[1] && st.m_nChannelType[1] ? 0 : st.m_nLastCh2LabelWidth;
     for (int c = 0; c < kPlotChannels; ++c) {
         k.yMin[c] = std::bit_cast<std::uint32_t>(st.m_fYMin[c][L]);
         k.yMax[c] = std::bit_cast<std::uint32_t>(st.m_fYMax[c][L]);
@@ -184,18 +187,36 @@ void composeFrame(QImage &compose, const QImage &grid, const QImage &trace, cons
                 std::size_t(bpl * (grid.height() - r.bottom() - 1)));
 }
 
+namespace {
+
+// A solid fill of the part of r inside the layer, pixel by pixel as the
+// painter's opaque fill writes it.
+void fillLayer(QImage &img, QRect r, QRgb color)
+{
+    r &= img.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(img.scanLine(y)) + r.left(), r.width(), color);
+}
+
+} // namespace
+
 void paintDragRect(QImage &overlay, const PlotRect &screen, QPoint a, QPoint b)
 {
-    QPainter p(&overlay);
-    p.fillRect(toQRect(screen), QColor(5, 0, 0));
+    if (overlay.format() != QImage::Format_RGB32) {
+        overlay = overlay.convertToFormat(QImage::Format_RGB32);
+        if (overlay.isNull())
+            return;
+    }
+    fillLayer(overlay, toQRect(screen), qRgb(5, 0, 0));
     const PlotRect r = PlotRect::spanned(a, b);
     if (r.isEmpty())
         return;
     const QRect q = toQRect(r);
-    p.fillRect(q, Qt::black);
+    fillLayer(overlay, q, qRgb(0, 0, 0));
     // A one-pixel white border inside the rectangle.
-    p.fillRect(QRect(q.left(), q.top(), q.width(), 1), Qt::white);
-    p.fillRect(QRect(q.left(), q.bottom(), q.width(), 1), Qt::white);
-    p.fillRect(QRect(q.left(), q.top(), 1, q.height()), Qt::white);
-    p.fillRect(QRect(q.right(), q.top(), 1, q.height()), Qt::white);
+    const QRgb white = qRgb(255, 255, 255);
+    fillLayer(overlay, QRect(q.left(), q.top(), q.width(), 1), white);
+    fillLayer(overlay, QRect(q.left(), q.bottom(), q.width(), 1), white);
+    fillLayer(overlay, QRect(q.left(), q.top(), 1, q.height()), white);
+    fillLayer(overlay, QRect(q.right(), q.top(), 1, q.height()), white);
 }

@@ -5,6 +5,7 @@
 #include "PlotixTestSupport.h"
 #include "PlotixTrace.h"
 
+#include <QPainter>
 #include <QTest>
 #include <cmath>
 #include <functional>
@@ -103,7 +104,7 @@ void toLevel1(PlotixState &st)
 enum GridChange {
     NoChange, ScreenSmaller, ScreenMoved, ZoomLevel, RangeCh1, RangeCh2, RangeCh3, RangeCh4,
     JustBelowZero, RealRange, XUnits, Caption, ShowFlag, ChannelType, ChannelColor, PlotBack,
-    GridColor, FrameColor, Ch2Width, LabelFont, CaptionFont, AfterShowText, StepBack,
+    GridColor, FrameColor, Ch2Width, Ch2WidthDrawn, LabelFont, CaptionFont, AfterShowText, StepBack,
     StepBackAfterShowText, StepBackMovedScreen
 };
 
@@ -161,6 +162,7 @@ void gridChange(Plotix &p, int change, bool history)
     case GridColor: st.m_crGrid = qRgb(90, 90, 0); break;
     case FrameColor: st.m_crFrame = qRgb(0, 90, 130); break;
     case Ch2Width: st.m_nLastCh2LabelWidth = 3; break;
+    case Ch2WidthDrawn: st.m_nLastCh2LabelWidth = 3; break; // channel 2's own labels decide
     case LabelFont: d.fontLabel.setPixelSize(12); break;
     case CaptionFont: d.fontCaption.setPixelSize(17); break;
     case AfterShowText:
@@ -557,6 +559,7 @@ private slots:
         QTest::newRow("grid colour") << int(GridColor) << true;
         QTest::newRow("frame colour") << int(FrameColor) << true;
         QTest::newRow("channel 2 width carried") << int(Ch2Width) << true;
+        QTest::newRow("carried width, channel 2 drawn") << int(Ch2WidthDrawn) << false;
         QTest::newRow("label font") << int(LabelFont) << true;
         QTest::newRow("caption font") << int(CaptionFont) << true;
         QTest::newRow("after the text message") << int(AfterShowText) << false;
@@ -611,6 +614,60 @@ private slots:
             for (int x = 0; x < shown.width(); ++x)
                 if (sa.pixel(x, y) != sb.pixel(x, y))
                     QFAIL(qPrintable(QString("shown pixel %1,%2 differs: %3 %4").arg(x).arg(y).arg(sa.pixel(x, y), 0, 16).arg(sb.pixel(x, y), 0, 16)));
+    }
+
+    void dragRectangle_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QPoint>("a");
+        QTest::addColumn<QPoint>("b");
+        QTest::newRow("inside") << QRect(0, 0, 820, 360) << QPoint(100, 50) << QPoint(300, 200);
+        QTest::newRow("corners reversed") << QRect(0, 0, 820, 360) << QPoint(300, 200) << QPoint(100, 50);
+        QTest::newRow("up and right") << QRect(0, 0, 820, 360) << QPoint(100, 200) << QPoint(300, 50);
+        QTest::newRow("two pixels") << QRect(0, 0, 820, 360) << QPoint(10, 10) << QPoint(12, 12);
+        QTest::newRow("on the layer's edges") << QRect(0, 0, 820, 360) << QPoint(0, 0) << QPoint(820, 360);
+        QTest::newRow("beyond the layer") << QRect(0, 0, 820, 360) << QPoint(-30, -20) << QPoint(900, 400);
+        QTest::newRow("flat: ground only") << QRect(0, 0, 820, 360) << QPoint(40, 90) << QPoint(300, 90);
+        QTest::newRow("display moved") << QRect(15, 8, 820, 360) << QPoint(100, 50) << QPoint(300, 200);
+        QTest::newRow("display smaller") << QRect(0, 0, 500, 200) << QPoint(400, 150) << QPoint(700, 300);
+    }
+    void dragRectangle()
+    {
+        // The rubber band layer: the trace ground over the display rectangle,
+        // the rectangle black inside a one-pixel white border, all as the
+        // painter's solid fills would leave them on a layer with old content.
+        QFETCH(QRect, screen);
+        QFETCH(QPoint, a);
+        QFETCH(QPoint, b);
+        QImage start = newPlotLayer({0, 0, 820, 360});
+        for (int y = 0; y < start.height(); ++y)
+            for (int x = 0; x < start.width(); ++x)
+                start.setPixel(x, y, qRgb(x & 255, y & 255, (x ^ y) & 255));
+        QImage expect = start.copy();
+        {
+            QPainter p(&expect);
+            p.fillRect(screen, QColor(5, 0, 0));
+            // Right and bottom are exclusive: the corner further out is not in it.
+            const QRect q(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(a.x() - b.x()),
+                          std::abs(a.y() - b.y()));
+            if (q.width() > 0 && q.height() > 0) {
+                p.fillRect(q, Qt::black);
+                p.fillRect(QRect(q.left(), q.top(), q.width(), 1), Qt::white);
+                p.fillRect(QRect(q.left(), q.bottom(), q.width(), 1), Qt::white);
+                p.fillRect(QRect(q.left(), q.top(), 1, q.height()), Qt::white);
+                p.fillRect(QRect(q.right(), q.top(), 1, q.height()), Qt::white);
+            }
+        }
+        QImage got = start.copy();
+        paintDragRect(got, {screen.left(), screen.top(), screen.left() + screen.width(),
+                            screen.top() + screen.height()},
+                      a, b);
+        QCOMPARE(got.format(), expect.format());
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x)
+                if (got.pixel(x, y) != expect.pixel(x, y))
+                    QFAIL(qPrintable(QString("overlay pixel %1,%2 differs").arg(x).arg(y)));
+        QVERIFY(got != start);
     }
 
     void tooSmallDisplay_data()
