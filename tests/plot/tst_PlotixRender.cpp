@@ -473,6 +473,7 @@ private slots:
         QTest::newRow("reversed window") << 4096 << 0 << 4096.0f << 0.0f;
         QTest::newRow("all in a few columns") << 8192 << 1 << 0.0f << 8192.0f * 200;
         QTest::newRow("mixed, 1000") << 1000 << 5 << 0.0f << 1000.0f;
+        QTest::newRow("slope with one-pixel noise") << 8192 << 6 << 0.0f << 8192.0f;
     }
     void thinnedTracesKeepEveryPixel()
     {
@@ -497,6 +498,7 @@ private slots:
                 case 1: v[c] = 200 * rnd() - 100; break;
                 case 2: v[c] = ((i / (37 + 11 * c)) % 2 ? 80.0f : -80.0f) + (c == 3 ? rnd() : 0.0f); break;
                 case 3: v[c] = float(c * 20 - 30); break;
+                case 6: v[c] = 60 * std::sin(ph * 0.3f) + 1.5f * (rnd() - 0.5f); break;
                 default: v[c] = (i % 211 == 0) ? 5000.0f * (rnd() - 0.5f) : 30 * std::sin(ph); break;
                 }
             }
@@ -525,14 +527,26 @@ private slots:
         reduceTrace(scratch.mapped, all.size(), scratch.reduced);
         if (points == 8192)
             QVERIFY(scratch.reduced.size() * 2 < scratch.mapped.size());
+        QString firstDiff; // "x,y (count)" of the differing trace pixels
+        int differing = 0;
         for (int y = 0; y < all.height(); ++y)
             for (int x = 0; x < all.width(); ++x)
-                if (all.pixel(x, y) != thin.pixel(x, y))
-                    QFAIL(qPrintable(QString("trace pixel %1,%2 differs").arg(x).arg(y)));
+                if (all.pixel(x, y) != thin.pixel(x, y) && differing++ == 0)
+                    firstDiff = QString("%1,%2").arg(x).arg(y);
+        if (differing)
+            firstDiff += QString(" (%1 pixels)").arg(differing);
+        // Known miss: where a trace wiggles by single pixels, the line drawing
+        // lights or leaves out a pixel at some reversals (its handling of
+        // duplicate and missing pixels between segments), and the thinned
+        // columns do not have those reversals: a few pixels differ.
+        const char *known = "thinned columns differ in a few pixels at one-pixel reversals";
+        QEXPECT_FAIL("slope with one-pixel noise", known, Continue);
+        QCOMPARE(firstDiff, QString());
         // The widget's own layer, drawn thinned, composes to the same frame.
         QImage a = all, b = all;
         composeFrame(a, d.grid, all, d.st.m_rcPlot);
         composeFrame(b, d.grid, d.trace, d.st.m_rcPlot);
+        QEXPECT_FAIL("slope with one-pixel noise", known, Continue);
         QCOMPARE(a, b);
     }
 
