@@ -138,12 +138,28 @@ void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, 
             continue;
         mapTrace(st, c, scratch.mapped);
         const std::vector<QPoint> *pts = &scratch.mapped;
+        scratch.runs.clear();
         if (reduce) {
-            reduceTrace(scratch.mapped, img.size(), scratch.reduced);
+            reduceTrace(scratch.mapped, img.size(), scratch.reduced, scratch.runs);
             pts = &scratch.reduced;
         }
         p.setPen(linePen(st.m_crChannel[c]));
         p.drawPolyline(pts->data(), int(pts->size()));
+        // The column runs the thinning took out of the polyline, in the
+        // pixel value the pen writes. Same colour, so the order within the
+        // channel does not matter; the next channel draws over both.
+        if (!scratch.runs.empty() && img.format() != QImage::Format_RGB32) {
+            for (const TraceRun &run : scratch.runs)
+                p.fillRect(QRect(run.x, run.top, 1, run.bottom - run.top + 1), QColor::fromRgb(st.m_crChannel[c]));
+        } else if (!scratch.runs.empty()) {
+            p.end();
+            const QRgb px = QColor::fromRgb(st.m_crChannel[c]).rgba() | 0xFF000000u;
+            for (const TraceRun &run : scratch.runs)
+                for (int y = run.top; y <= run.bottom; ++y)
+                    reinterpret_cast<QRgb *>(img.scanLine(y))[run.x] = px;
+            p.begin(&img);
+            p.setRenderHint(QPainter::Antialiasing, false);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "PlotixLayout.h"
 #include "PlotixState.h"
+#include "PlotixTrace.h"
 
 #include <QFont>
 #include <QHash>
@@ -49,6 +50,7 @@ void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,
 // Scratch point arrays reused by every refresh.
 struct TraceScratch {
     std::vector<QPoint> mapped, reduced;
+    std::vector<TraceRun> runs;
 };
 
 // Fills the plot area with the trace ground and draws each drawn channel as

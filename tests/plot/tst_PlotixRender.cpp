@@ -473,7 +473,13 @@ private slots:
         QTest::newRow("reversed window") << 4096 << 0 << 4096.0f << 0.0f;
         QTest::newRow("all in a few columns") << 8192 << 1 << 0.0f << 8192.0f * 200;
         QTest::newRow("mixed, 1000") << 1000 << 5 << 0.0f << 1000.0f;
+        // Single-pixel wiggles: the line drawing treats every reversal
+        // between segments on its own (duplicate and missing pixels).
         QTest::newRow("slope with one-pixel noise") << 8192 << 6 << 0.0f << 8192.0f;
+        QTest::newRow("random walk") << 8192 << 7 << 0.0f << 8192.0f;
+        QTest::newRow("random walk, zoomed") << 8192 << 7 << 3000.0f << 3400.0f;
+        QTest::newRow("dither on three rows") << 8192 << 8 << 0.0f << 8192.0f;
+        QTest::newRow("dither, fewer points than pixels") << 500 << 8 << 0.0f << 500.0f;
     }
     void thinnedTracesKeepEveryPixel()
     {
@@ -485,6 +491,7 @@ private slots:
         p.SetSelectChannelType(1, 1, 1, 1);
         p.CreateDrawBuffer(static_cast<unsigned short>(points));
         std::uint32_t seed = 99 + shape;
+        float walk[4] = {0, 10, -10, 30};
         auto rnd = [&seed] {
             seed = seed * 1103515245u + 12345u;
             return float((seed >> 9) & 0xFFFF) / 65535.0f;
@@ -499,6 +506,8 @@ private slots:
                 case 2: v[c] = ((i / (37 + 11 * c)) % 2 ? 80.0f : -80.0f) + (c == 3 ? rnd() : 0.0f); break;
                 case 3: v[c] = float(c * 20 - 30); break;
                 case 6: v[c] = 60 * std::sin(ph * 0.3f) + 1.5f * (rnd() - 0.5f); break;
+                case 7: walk[c] += 3 * (rnd() - 0.5f); v[c] = walk[c]; break;
+                case 8: v[c] = float((i / (3 + c)) % 3) - 1.0f + 0.7f * rnd(); break;
                 default: v[c] = (i % 211 == 0) ? 5000.0f * (rnd() - 0.5f) : 30 * std::sin(ph); break;
                 }
             }
@@ -524,7 +533,7 @@ private slots:
         paintTraceLayer(thin, d.st, scratch, true);
         // The thinning must really thin, or the benchmark measures nothing.
         mapTrace(d.st, 1, scratch.mapped);
-        reduceTrace(scratch.mapped, all.size(), scratch.reduced);
+        reduceTrace(scratch.mapped, all.size(), scratch.reduced, scratch.runs);
         if (points == 8192)
             QVERIFY(scratch.reduced.size() * 2 < scratch.mapped.size());
         QString firstDiff; // "x,y (count)" of the differing trace pixels
@@ -535,18 +544,11 @@ private slots:
                     firstDiff = QString("%1,%2").arg(x).arg(y);
         if (differing)
             firstDiff += QString(" (%1 pixels)").arg(differing);
-        // Known miss: where a trace wiggles by single pixels, the line drawing
-        // lights or leaves out a pixel at some reversals (its handling of
-        // duplicate and missing pixels between segments), and the thinned
-        // columns do not have those reversals: a few pixels differ.
-        const char *known = "thinned columns differ in a few pixels at one-pixel reversals";
-        QEXPECT_FAIL("slope with one-pixel noise", known, Continue);
         QCOMPARE(firstDiff, QString());
         // The widget's own layer, drawn thinned, composes to the same frame.
         QImage a = all, b = all;
         composeFrame(a, d.grid, all, d.st.m_rcPlot);
         composeFrame(b, d.grid, d.trace, d.st.m_rcPlot);
-        QEXPECT_FAIL("slope with one-pixel noise", known, Continue);
         QCOMPARE(a, b);
     }
 
