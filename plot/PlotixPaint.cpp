@@ -154,9 +154,13 @@ void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, 
         } else if (!scratch.runs.empty()) {
             p.end();
             const QRgb px = QColor::fromRgb(st.m_crChannel[c]).rgba() | 0xFF000000u;
-            for (const TraceRun &run : scratch.runs)
-                for (int y = run.top; y <= run.bottom; ++y)
-                    reinterpret_cast<QRgb *>(img.scanLine(y))[run.x] = px;
+            uchar *const bits = img.bits();
+            const qsizetype bpl = img.bytesPerLine();
+            for (const TraceRun &run : scratch.runs) {
+                uchar *row = bits + run.top * bpl + qsizetype(run.x) * qsizetype(sizeof(QRgb));
+                for (int y = run.top; y <= run.bottom; ++y, row += bpl)
+                    *reinterpret_cast<QRgb *>(row) = px;
+            }
             p.begin(&img);
             p.setRenderHint(QPainter::Antialiasing, false);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -56,14 +57,18 @@ namespace {
 // Between segments it keeps the last lit pixel and the direction: a segment
 // that turns back is lengthened by half a pixel at the turn, one that would
 // light the last pixel again starts a row later (and lights one row even
-// when that leaves it empty), and one that leaves a gap of more than a pixel
-// after a change of direction starts a row earlier. Within one column, once
-// its first segment has set them, these rules depend on nothing else.
-enum class Dir : unsigned char { Down, Up };
+// when that leaves it empty), and one that leaves a gap after a change of
+// direction (diagonal between two straight segments, or more than a pixel)
+// starts a row earlier. Within one column, once its first segment has set
+// them, these rules depend on nothing else; a flat step into the column
+// from the one to its left leaves that column's pixel at the step's height.
+enum class Dir : unsigned char { Down, Up, Right };
 
 struct ColumnState {
-    int lastY = 0; // row of the last pixel, in this column
+    int lastY = 0; // row of the last pixel
     Dir dir = Dir::Down;
+    bool left = false;    // the last pixel lies in the column to the left
+    bool straight = true; // the last segment was axis-aligned
     bool operator==(const ColumnState &) const = default;
 };
 
@@ -71,7 +76,7 @@ template <class Lit> void verticalStep(ColumnState &s, int y1, int y2, Lit &&lit
 {
     const bool up = y1 > y2;
     const Dir dir = up ? Dir::Up : Dir::Down;
-    const bool turn = s.dir != dir;
+    const bool turn = s.dir == (up ? Dir::Down : Dir::Up);
     int y = up ? y2 : y1;
     int ys = (up ? y1 : y2) + (turn && up ? 1 : 0);
     if (turn && !up && s.lastY == y + 1)
@@ -80,22 +85,24 @@ template <class Lit> void verticalStep(ColumnState &s, int y1, int y2, Lit &&lit
         return; // nothing drawn; the state stays
     const int firstY = up ? ys - 1 : y;
     const int lastY = up ? y : ys - 1;
-    if (firstY == s.lastY) {
+    const int gapX = s.left ? 1 : 0;
+    if (gapX == 0 && firstY == s.lastY) {
         if (up)
             --ys;
         else
             ++y;
-    } else if (turn && std::abs(s.lastY - firstY) > 1) {
+    } else if (s.dir != dir && ((s.straight && gapX != 0 && s.lastY != firstY) ||
+                                std::abs(s.lastY - firstY) > 1)) {
         if (up)
             ++ys;
         else
             --y;
     }
     s.dir = dir;
-    do
-        lit(y);
-    while (++y < ys);
+    lit(y, std::max(y, ys - 1)); // at least one row
     s.lastY = lastY;
+    s.left = false;
+    s.straight = true;
 }
 
 } // namespace
@@ -108,19 +115,24 @@ void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint>
     const std::size_t n = in.size();
     const int W = image.width(), H = image.height();
     out.reserve(std::min<std::size_t>(n, 4 * std::size_t(std::max(W, 0) + 2) + 64));
-    // Rows lit in the column at hand (1), and what a replacement lights (2).
-    thread_local std::vector<unsigned char> rows;
+    // Rows lit in the column at hand, and the column's rows in order.
+    thread_local std::vector<unsigned char> rowScratch;
+    thread_local std::vector<int> ysScratch;
+    std::vector<unsigned char> &rows = rowScratch;
+    std::vector<int> &ys = ysScratch;
     rows.assign(std::size_t(std::max(H, 0)), 0);
-    thread_local std::vector<int> ys;
 
     // Pass 1, per pixel column. The column's points join by vertical
-    // segments; the first of them stays as it is (it starts from whatever
-    // the segment from the previous column left), and so does the last
-    // point. What lies between is replaced by one or two segments that leave
-    // the same last pixel and direction for the segment to the next column,
-    // and light no row the original ones do not; the rows of the original
-    // ones are filled directly (runs). A column reaching the image's edge
-    // keeps all its points.
+    // segments. Their rows are worked out with the drawing's rules and
+    // filled directly (runs); the polyline keeps the column's last point and
+    // goes there through at most one more point, chosen so the drawing
+    // lights no other row and leaves the column in the same state for the
+    // segment to the next one. The first segment stays as it is unless the
+    // state the segment from the previous column leaves is known: a flat
+    // step from the column to the left, after a column that ended on a
+    // vertical segment. A column reaching the image's edge keeps all its
+    // points.
+    bool prevKnown = false; // the previous column ended on a known vertical segment
     for (std::size_t a = 0; a < n;) {
         const int x = in[a].x();
         std::size_t b = a;
@@ -138,79 +150,90 @@ void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint>
         // image's edge, or the state it leaves is not the one worked out here.
         const bool joined = a == 0 || (in[a - 1].x() >= 0 && in[a - 1].x() < W && in[a - 1].y() >= 0 &&
                                        in[a - 1].y() < H);
+        const bool flatStep = a > 0 && prevKnown && in[a - 1].x() == x - 1 &&
+                              std::abs(in[a - 1].y() - ys[0]) <= 1;
+        const int prevY = a > 0 ? in[a - 1].y() : 0;
         a = b + 1;
         const std::size_t m = ys.size();
-        // The first segment draws in any case: a row down after a steep
-        // segment up could only be left empty if that one ended a row lower,
-        // which a segment ending on this point does not. So its end state is
-        // its own.
-        const bool known = m >= 4 && inside && joined;
-        bool replaced = false;
-        if (known) {
-            const ColumnState start{ys[1] < ys[0] ? ys[1] : ys[1] - 1, ys[1] < ys[0] ? Dir::Up : Dir::Down};
-            ColumnState end = start;
-            int lo = H, hi = -1;
-            auto mark = [&](int y) {
-                rows[std::size_t(y)] |= 1;
-                lo = std::min(lo, y);
-                hi = std::max(hi, y);
-            };
-            for (std::size_t i = 1; i + 1 < m; ++i)
-                verticalStep(end, ys[i], ys[i + 1], mark);
-            const int last = ys[m - 1];
-            // Candidates: straight to the last point, or through a point
-            // just before it on the side the original comes from.
-            int via = 0;
-            auto tryPath = [&](int through) {
-                ColumnState t = start;
-                bool inE = true;
-                auto check = [&](int y) { inE = inE && y >= 0 && y < H && (rows[std::size_t(y)] & 1); };
-                if (through == 0) {
-                    if (ys[1] == last)
-                        return false;
-                    verticalStep(t, ys[1], last, check);
-                } else {
-                    if (through == ys[1] || through == last || through < 0 || through >= H)
-                        return false;
-                    verticalStep(t, ys[1], through, check);
-                    verticalStep(t, through, last, check);
-                }
-                return inE && t == end;
-            };
-            if (lo <= hi) {
-                if (tryPath(0)) {
-                    replaced = true;
-                } else {
-                    for (int k = 1; k <= 3 && !replaced; ++k) {
-                        const int through = end.dir == Dir::Down ? last - k : last + k;
-                        if (tryPath(through)) {
-                            via = through;
-                            replaced = true;
-                        }
-                    }
-                }
-            }
-            if (replaced) {
-                pushPoint(out, QPoint(x, ys[0]));
-                pushPoint(out, QPoint(x, ys[1]));
-                if (via)
-                    pushPoint(out, QPoint(x, via));
-                pushPoint(out, QPoint(x, last));
-                for (int y = lo; y <= hi; ++y) {
-                    if (!(rows[std::size_t(y)] & 1))
-                        continue;
-                    if (!runs.empty() && runs.back().x == x && runs.back().bottom == y - 1)
-                        runs.back().bottom = y;
-                    else
-                        runs.push_back({x, y, y});
-                }
-            }
-            if (lo <= hi)
-                std::fill(rows.begin() + lo, rows.begin() + hi + 1, 0);
-        }
-        if (!replaced)
+        prevKnown = false;
+        if (!(inside && joined && m >= 2)) {
             for (int y : ys)
                 pushPoint(out, QPoint(x, y));
+            continue;
+        }
+        // Where the drawing starts from: after the flat step, or after the
+        // column's first segment, which draws in any case (a row down after
+        // a steep segment up could only be left empty if that one ended a
+        // row lower, which a segment ending on this point does not).
+        const std::size_t from = flatStep ? 0 : 1;
+        const ColumnState start =
+            flatStep ? ColumnState{prevY, Dir::Right, true, prevY == ys[0]}
+                     : ColumnState{ys[1] < ys[0] ? ys[1] : ys[1] - 1, ys[1] < ys[0] ? Dir::Up : Dir::Down};
+        ColumnState end = start;
+        int lo = H, hi = -1;
+        auto mark = [&](int y0, int y1) {
+            std::memset(rows.data() + y0, 1, std::size_t(y1 - y0 + 1));
+            lo = std::min(lo, y0);
+            hi = std::max(hi, y1);
+        };
+        for (std::size_t i = from; i + 1 < m; ++i)
+            verticalStep(end, ys[i], ys[i + 1], mark);
+        prevKnown = true;
+        const int last = ys[m - 1];
+        // Candidates: straight to the last point, or through a point just
+        // before it on the side the original comes from.
+        auto tryPath = [&](int through) {
+            ColumnState t = start;
+            bool within = true;
+            auto check = [&](int y0, int y1) {
+                within = within && y0 >= 0 && y1 < H &&
+                         !std::memchr(rows.data() + y0, 0, std::size_t(y1 - y0 + 1));
+            };
+            if (through < 0) {
+                if (ys[from] == last)
+                    return false;
+                verticalStep(t, ys[from], last, check);
+            } else {
+                if (through == ys[from] || through == last || through >= H)
+                    return false;
+                verticalStep(t, ys[from], through, check);
+                verticalStep(t, through, last, check);
+            }
+            return within && t == end;
+        };
+        int via = -1;
+        bool replaced = false;
+        if (lo <= hi && m >= from + 3) {
+            replaced = tryPath(-1);
+            for (int k = 1; k <= 3 && !replaced; ++k) {
+                const int through = end.dir == Dir::Down ? last - k : last + k;
+                if (through >= 0 && tryPath(through)) {
+                    via = through;
+                    replaced = true;
+                }
+            }
+        }
+        if (replaced) {
+            pushPoint(out, QPoint(x, ys[0]));
+            if (from == 1)
+                pushPoint(out, QPoint(x, ys[1]));
+            if (via >= 0)
+                pushPoint(out, QPoint(x, via));
+            pushPoint(out, QPoint(x, last));
+            for (int y = lo; y <= hi; ++y) {
+                if (!rows[std::size_t(y)])
+                    continue;
+                if (!runs.empty() && runs.back().x == x && runs.back().bottom == y - 1)
+                    runs.back().bottom = y;
+                else
+                    runs.push_back({x, y, y});
+            }
+        } else {
+            for (int y : ys)
+                pushPoint(out, QPoint(x, y));
+        }
+        if (lo <= hi)
+            std::fill(rows.begin() + lo, rows.begin() + hi + 1, 0);
     }
     // Pass 2, in place: a stretch off the image on one common side keeps its
     // ends. A stretch never writes more points than it reads, so the writes
