@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -115,12 +114,15 @@ void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint>
     const std::size_t n = in.size();
     const int W = image.width(), H = image.height();
     out.reserve(std::min<std::size_t>(n, 4 * std::size_t(std::max(W, 0) + 2) + 64));
-    // Rows lit in the column at hand, and the column's rows in order.
-    thread_local std::vector<unsigned char> rowScratch;
-    thread_local std::vector<int> ysScratch;
-    std::vector<unsigned char> &rows = rowScratch;
+    // The column's rows in order; the rows its segments light, as starts
+    // and ends (+1 at a range's first row, -1 after its last), and the count
+    // of lit rows above each row, worked out from them.
+    thread_local std::vector<int> ysScratch, edgeScratch, litScratch;
     std::vector<int> &ys = ysScratch;
-    rows.assign(std::size_t(std::max(H, 0)), 0);
+    std::vector<int> &edges = edgeScratch;
+    std::vector<int> &litAbove = litScratch;
+    edges.assign(std::size_t(std::max(H, 0)) + 2, 0);
+    litAbove.assign(std::size_t(std::max(H, 0)) + 2, 0);
 
     // Pass 1, per pixel column. The column's points join by vertical
     // segments. Their rows are worked out with the drawing's rules and
@@ -172,12 +174,24 @@ void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint>
         ColumnState end = start;
         int lo = H, hi = -1;
         auto mark = [&](int y0, int y1) {
-            std::memset(rows.data() + y0, 1, std::size_t(y1 - y0 + 1));
+            ++edges[std::size_t(y0)];
+            --edges[std::size_t(y1) + 1];
             lo = std::min(lo, y0);
             hi = std::max(hi, y1);
         };
         for (std::size_t i = from; i + 1 < m; ++i)
             verticalStep(end, ys[i], ys[i + 1], mark);
+        auto lit = [&](int y) { return litAbove[std::size_t(y) + 1] != litAbove[std::size_t(y)]; };
+        if (lo <= hi) {
+            int depth = 0;
+            litAbove[std::size_t(lo)] = 0;
+            for (int y = lo; y <= hi; ++y) {
+                depth += edges[std::size_t(y)];
+                edges[std::size_t(y)] = 0;
+                litAbove[std::size_t(y) + 1] = litAbove[std::size_t(y)] + (depth > 0);
+            }
+            edges[std::size_t(hi) + 1] = 0;
+        }
         prevKnown = true;
         const int last = ys[m - 1];
         // Candidates: straight to the last point, or through a point just
@@ -186,8 +200,8 @@ void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint>
             ColumnState t = start;
             bool within = true;
             auto check = [&](int y0, int y1) {
-                within = within && y0 >= 0 && y1 < H &&
-                         !std::memchr(rows.data() + y0, 0, std::size_t(y1 - y0 + 1));
+                within = within && y0 >= lo && y1 <= hi &&
+                         litAbove[std::size_t(y1) + 1] - litAbove[std::size_t(y0)] == y1 - y0 + 1;
             };
             if (through < 0) {
                 if (ys[from] == last)
@@ -221,7 +235,7 @@ void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint>
                 pushPoint(out, QPoint(x, via));
             pushPoint(out, QPoint(x, last));
             for (int y = lo; y <= hi; ++y) {
-                if (!rows[std::size_t(y)])
+                if (!lit(y))
                     continue;
                 if (!runs.empty() && runs.back().x == x && runs.back().bottom == y - 1)
                     runs.back().bottom = y;
@@ -232,8 +246,6 @@ void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint>
             for (int y : ys)
                 pushPoint(out, QPoint(x, y));
         }
-        if (lo <= hi)
-            std::fill(rows.begin() + lo, rows.begin() + hi + 1, 0);
     }
     // Pass 2, in place: a stretch off the image on one common side keeps its
     // ends. A stretch never writes more points than it reads, so the writes
