@@ -19,11 +19,14 @@ struct TraceRun {
 
 // Thins a polyline for an image of the given size: the thinned polyline
 // (out) plus the runs filled directly light the same pixels as all points.
-// Within one pixel column the samples join by vertical segments; those
-// between the column's first segment and its last point are replaced by at
-// most two that leave the line drawing in the same state for the next
-// column, and the rows they lit become runs. A stretch of points lying off
-// the image on one side keeps only its two ends, as the segments between
-// them touch no pixel.
+// Within one pixel column the samples join by vertical segments, whose rows
+// follow from the line drawing's rules alone once the state they start from
+// is known (after the column's first segment, or after a flat step from the
+// column to the left); those rows become runs, and the polyline keeps the
+// column's first point, that first segment where needed, at most one more
+// point and the last point, so the segment to the next column starts as
+// before. Columns touching the image's edge keep all their points. A stretch
+// of points lying off the image on one side keeps only its two ends, as the
+// segments between them touch no pixel.
 void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint> &out,
                  std::vector<TraceRun> &runs);
