@@ -104,6 +104,59 @@ template <class Lit> void verticalStep(ColumnState &s, int y1, int y2, Lit &&lit
     s.straight = true;
 }
 
+// A steep step (more rows than columns) from the column to the left, row
+// (at column 0) to row y (at column 1), after a column that ended in state
+// prev. The drawing walks it row by row with a fixed-point column (16 bits
+// of fraction) and keeps its own last pixel; that pixel and the step's
+// direction are the state the column starts from. False if the last pixel
+// falls outside the two columns.
+bool steepStep(const ColumnState &prev, int row, int y, ColumnState &entry)
+{
+    int x1 = 0, y1 = row * 64, x2 = 64, y2 = y * 64;
+    const bool up = y1 > y2;
+    if (up) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const Dir dir = up ? Dir::Up : Dir::Down;
+    const int xinc = (x2 - x1) * 65536 / (y2 - y1);
+    int x = x1 * 1024;
+    const bool turn = prev.dir == (up ? Dir::Down : Dir::Up);
+    const bool capBegin = turn && !up, capEnd = turn && up;
+    if (capBegin) {
+        y1 -= 32;
+        x -= xinc >> 1;
+    }
+    if (capEnd)
+        y2 += 32;
+    int top = (y1 + 32) >> 6;
+    const int bottom = (y2 + 32) >> 6;
+    // The previous column's last pixel lies in column 0, the step's start.
+    if (capBegin && prev.lastY == top + 1)
+        ++top;
+    if (top == bottom)
+        return false;
+    x += ((top * 64) + (xinc > 0 ? 32 : 0) - y1) * xinc >> 6;
+    int firstX = x >> 16, firstY = top;
+    int lastX = (x + (bottom - top - 1) * xinc) >> 16, lastY = bottom - 1;
+    if (up) {
+        std::swap(firstX, lastX);
+        std::swap(firstY, lastY);
+    }
+    const bool straight = std::abs(xinc) < (1 << 14);
+    const bool same = firstX == 0 && firstY == prev.lastY;
+    const bool gap = prev.dir != dir && ((straight && firstX != 0 && firstY != prev.lastY) ||
+                                         std::abs(firstX) > 1 || std::abs(firstY - prev.lastY) > 1);
+    if (!same && !gap && prev.dir == dir && std::abs(firstX) <= 1 && std::abs(firstY - prev.lastY) > 1) {
+        x += xinc >> 1;
+        lastX = up ? (x >> 16) : ((x + (bottom - top - 1) * xinc) >> 16);
+    }
+    if (lastX != 0 && lastX != 1)
+        return false;
+    entry = {lastY, dir, lastX == 0, straight};
+    return true;
+}
+
 } // namespace
 
 void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint> &out,
@@ -130,11 +183,11 @@ void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint>
     // goes there through at most one more point, chosen so the drawing
     // lights no other row and leaves the column in the same state for the
     // segment to the next one. The first segment stays as it is unless the
-    // state the segment from the previous column leaves is known: a flat
-    // step from the column to the left, after a column that ended on a
-    // vertical segment. A column reaching the image's edge keeps all its
-    // points.
+    // state the segment from the previous column leaves is known: a step
+    // from the column to the left, after a column that ended on a vertical
+    // segment. A column reaching the image's edge keeps all its points.
     bool prevKnown = false; // the previous column ended on a known vertical segment
+    ColumnState prevEnd;    // and this is the state it left
     for (std::size_t a = 0; a < n;) {
         const int x = in[a].x();
         std::size_t b = a;
@@ -152,9 +205,20 @@ void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint>
         // image's edge, or the state it leaves is not the one worked out here.
         const bool joined = a == 0 || (in[a - 1].x() >= 0 && in[a - 1].x() < W && in[a - 1].y() >= 0 &&
                                        in[a - 1].y() < H);
-        const bool flatStep = a > 0 && prevKnown && in[a - 1].x() == x - 1 &&
-                              std::abs(in[a - 1].y() - ys[0]) <= 1;
-        const int prevY = a > 0 ? in[a - 1].y() : 0;
+        // After a column that ended on a known vertical segment, a step
+        // into the column to its right leaves a known state: a flat one
+        // (at most a row) its start pixel, a steep one its own last pixel.
+        ColumnState entry;
+        bool stepKnown = false;
+        if (a > 0 && prevKnown && in[a - 1].x() == x - 1) {
+            const int prevY = in[a - 1].y();
+            if (std::abs(prevY - ys[0]) <= 1) {
+                entry = ColumnState{prevY, Dir::Right, true, prevY == ys[0]};
+                stepKnown = true;
+            } else {
+                stepKnown = steepStep(prevEnd, prevY, ys[0], entry);
+            }
+        }
         a = b + 1;
         const std::size_t m = ys.size();
         prevKnown = false;
@@ -163,14 +227,14 @@ void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint>
                 pushPoint(out, QPoint(x, y));
             continue;
         }
-        // Where the drawing starts from: after the flat step, or after the
-        // column's first segment, which draws in any case (a row down after
+        // Where the drawing starts from: after the step into the column, or
+        // after the column's first segment, which draws in any case (a row down after
         // a steep segment up could only be left empty if that one ended a
         // row lower, which a segment ending on this point does not).
-        const std::size_t from = flatStep ? 0 : 1;
+        const std::size_t from = stepKnown ? 0 : 1;
         const ColumnState start =
-            flatStep ? ColumnState{prevY, Dir::Right, true, prevY == ys[0]}
-                     : ColumnState{ys[1] < ys[0] ? ys[1] : ys[1] - 1, ys[1] < ys[0] ? Dir::Up : Dir::Down};
+            stepKnown ? entry
+                      : ColumnState{ys[1] < ys[0] ? ys[1] : ys[1] - 1, ys[1] < ys[0] ? Dir::Up : Dir::Down};
         ColumnState end = start;
         int lo = H, hi = -1;
         auto mark = [&](int y0, int y1) {
@@ -193,6 +257,7 @@ void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint>
             edges[std::size_t(hi) + 1] = 0;
         }
         prevKnown = true;
+        prevEnd = end;
         const int last = ys[m - 1];
         // Candidates: straight to the last point, or through a point just
         // before it on the side the original comes from.

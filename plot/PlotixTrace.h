@@ -21,7 +21,7 @@ struct TraceRun {
 // (out) plus the runs filled directly light the same pixels as all points.
 // Within one pixel column the samples join by vertical segments, whose rows
 // follow from the line drawing's rules alone once the state they start from
-// is known (after the column's first segment, or after a flat step from the
+// is known (after the column's first segment, or after the step from the
 // column to the left); those rows become runs, and the polyline keeps the
 // column's first point, that first segment where needed, at most one more
 // point and the last point, so the segment to the next column starts as
