@@ -686,6 +686,88 @@ private slots:
         QVERIFY(got != start);
     }
 
+    void thinningAgainstAllPoints_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<float>("amplitude"); // in pixels
+        QTest::addColumn<float>("perPixel");  // samples per pixel column
+        QTest::addColumn<bool>("leftward");
+        QTest::newRow("sine, 1 px") << 0 << 1.0f << 12.0f << false;
+        QTest::newRow("sine, 150 px") << 0 << 150.0f << 5.0f << false;
+        QTest::newRow("noise, 2 px") << 1 << 2.0f << 13.0f << false;
+        QTest::newRow("noise, 40 px") << 1 << 40.0f << 8.0f << false;
+        QTest::newRow("noise, beyond the image") << 1 << 500.0f << 9.0f << false;
+        QTest::newRow("walk") << 2 << 4.0f << 10.0f << false;
+        QTest::newRow("walk, leftward") << 2 << 4.0f << 10.0f << true;
+        QTest::newRow("square") << 3 << 100.0f << 20.0f << false;
+        QTest::newRow("spikes") << 4 << 60.0f << 6.0f << false;
+        QTest::newRow("slope and noise") << 5 << 3.0f << 13.0f << false;
+        QTest::newRow("slope and noise, leftward") << 5 << 3.0f << 13.0f << true;
+        QTest::newRow("dither") << 6 << 1.0f << 25.0f << false;
+        QTest::newRow("two samples a column") << 1 << 30.0f << 2.0f << false;
+        QTest::newRow("sparse") << 1 << 30.0f << 0.4f << false;
+    }
+    void thinningAgainstAllPoints()
+    {
+        // The thinned polyline plus its runs against one polyline of every
+        // point, on a layer with the trace ground, pixel for pixel.
+        QFETCH(int, kind);
+        QFETCH(float, amplitude);
+        QFETCH(float, perPixel);
+        QFETCH(bool, leftward);
+        const QSize size(820, 360);
+        std::uint32_t seed = 7 + kind * 31 + int(amplitude);
+        auto rnd = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return float((seed >> 9) & 0xFFFF) / 65535.0f;
+        };
+        const int n = int(700 * perPixel);
+        std::vector<QPoint> pts;
+        float walk = 180;
+        for (int i = 0; i < n; ++i) {
+            float y = 180;
+            switch (kind) {
+            case 0: y += amplitude * std::sin(i * 0.004f); break;
+            case 1: y += amplitude * (rnd() - 0.5f) * 2; break;
+            case 2: walk += amplitude * (rnd() - 0.5f); y = walk; break;
+            case 3: y += (i / 97) % 2 ? amplitude : -amplitude; break;
+            case 4: y += i % 53 == 0 ? amplitude * (rnd() - 0.5f) * 6 : 20 * std::sin(i * 0.01f); break;
+            case 5: y += 100 * std::sin(i * 0.0007f) + amplitude * (rnd() - 0.5f); break;
+            default: y += float((i / 5) % 3) + amplitude * rnd(); break;
+            }
+            const int x = 60 + int((leftward ? n - i : i) / perPixel);
+            pts.emplace_back(x, int(std::floor(y)));
+        }
+        auto draw = [](QImage &img, const std::vector<QPoint> &p) {
+            QPainter painter(&img);
+            QPen pen(QColor(255, 255, 0), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            pen.setCosmetic(true);
+            painter.setPen(pen);
+            painter.drawPolyline(p.data(), int(p.size()));
+        };
+        QImage all(size, QImage::Format_RGB32), thin(size, QImage::Format_RGB32);
+        all.fill(qRgb(5, 0, 0));
+        thin.fill(qRgb(5, 0, 0));
+        std::vector<QPoint> reduced;
+        std::vector<TraceRun> runs;
+        reduceTrace(pts, size, reduced, runs);
+        draw(all, pts);
+        draw(thin, reduced);
+        for (const TraceRun &r : runs) {
+            QVERIFY(r.x >= 0 && r.x < size.width() && r.top >= 0 && r.top <= r.bottom &&
+                    r.bottom < size.height());
+            for (int y = r.top; y <= r.bottom; ++y)
+                thin.setPixel(r.x, y, qRgb(255, 255, 0));
+        }
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (all.pixel(x, y) != thin.pixel(x, y))
+                    QFAIL(qPrintable(QString("pixel %1,%2 differs").arg(x).arg(y)));
+        // Columns reaching the image's edge keep their points; others thin.
+        if (perPixel >= 5 && amplitude < 170)
+            QVERIFY(reduced.size() * 2 < pts.size());
+    }
+
     void tooSmallDisplay_data()
     {
         QTest::addColumn<QRect>("rect");
