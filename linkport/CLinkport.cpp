@@ -282,7 +282,9 @@ void CLinkport::exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &r
         throwFromErrno(errno, station, m_nTimeoutMs);
     // rc > 0: libmodbus has checked the CRC. rc == 0: it skipped the frame of
     // another station without looking further.
-    if (rc == 0)
+    // libmodbus lets a reply from address 0 through for any station; only the
+    // station asked may answer.
+    if (rc == 0 || rsp[0] != station)
         throw CLinkError(LinkErrorKind::WrongAddress,
                          format("station %d replied instead of station %d", rsp[0], station));
     if (rsp[1] == (function | 0x80)) {

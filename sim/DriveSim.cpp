@@ -340,7 +340,7 @@ void DriveSim::Impl::handle(const uint8_t *req, int length,
             return; // lost on the way: the drive never saw it
         // A reply echoes the request's address: a read for address 0 is
         // answered from address 0.
-        const int from = faults.replyStation > 0 ? faults.replyStation : req[0];
+        const int from = faults.replyStation >= 0 ? faults.replyStation : req[0];
         const bool broadcast = isBroadcast(req, strictBroadcast);
         if (share(rng) < faults.exceptionShare)
             reply = broadcast ? std::vector<uint8_t>{}

@@ -22,8 +22,9 @@ struct FaultOptions {
     // characters, 1.75 ms above 19200 baud). 0 = off.
     int wireBaud = 0;
     char wireParity = 'N';       // 'N', 'O' or 'E' (8 data bits, 1 stop bit)
-    // Replies carry this station number instead of the drive's own. 0 = off.
-    int replyStation = 0;
+    // Replies carry this station number (0..247) instead of the request's
+    // address. -1 = off.
+    int replyStation = -1;
 };
 
 // How long the drive's own work takes.

@@ -261,6 +261,8 @@ private slots:
         f = {};
         f.replyStation = 7;
         QTest::newRow("wrong station") << f << 1 << LinkErrorKind::WrongAddress << 0;
+        f.replyStation = 0;
+        QTest::newRow("reply from address 0") << f << 1 << LinkErrorKind::WrongAddress << 0;
     }
 
     // Each failure is told apart by its kind; the single-register calls give
