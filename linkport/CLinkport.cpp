@@ -6,6 +6,7 @@
 #include <modbus.h>
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -188,6 +189,14 @@ int CLinkport::OpenCom()
     }
     const int fd = modbus_get_socket(ctx);
     ioctl(fd, TIOCEXCL);
+    // USB serial adapters hold each reply back by up to 16 ms unless asked
+    // for low latency. Drivers without the setting (a pty) refuse the query;
+    // the port works as it is.
+    serial_struct serial{};
+    if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && !(serial.flags & ASYNC_LOW_LATENCY)) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        ioctl(fd, TIOCSSERIAL, &serial);
+    }
     m_nLockFd = lockFd;
     modbus_set_error_recovery(ctx, MODBUS_ERROR_RECOVERY_NONE);
     m_ctx = ctx;
@@ -246,17 +255,16 @@ void CLinkport::applyTimeouts()
     modbus_set_byte_timeout(m_ctx, 0, byteUs);
 }
 
-void CLinkport::requireOnline() const
+void CLinkport::throwIfOffline() const
 {
     if (m_nUseMode == 0)
         throw CLinkError(LinkErrorKind::PortClosed, "the link is in offline mode");
-    if (!m_ctx)
-        throw CLinkError(LinkErrorKind::PortClosed, "the serial port is not open");
 }
 
 void CLinkport::exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &reply)
 {
-    requireOnline();
+    if (!m_ctx)
+        throw CLinkError(LinkErrorKind::PortClosed, "the serial port is not open");
     const int station = req[0];
     const int function = req[1];
     modbus_set_slave(m_ctx, station);
@@ -316,8 +324,9 @@ int16_t CLinkport::ReadValue(uint8_t device, uint16_t reg)
     uint8_t req[6] = {device, 3};
     putWord(req + 2, reg);
     putWord(req + 4, 1);
-    std::lock_guard lock(m_mutex);
     try {
+        throwIfOffline();
+        std::lock_guard lock(m_mutex);
         std::vector<uint8_t> reply;
         exchange(req, sizeof req, reply);
         return static_cast<int16_t>(getWord(reply.data() + 3));
@@ -331,8 +340,9 @@ int16_t CLinkport::WriteValue(uint8_t device, uint16_t reg, int16_t value)
     uint8_t req[6] = {device, 6};
     putWord(req + 2, reg);
     putWord(req + 4, static_cast<uint16_t>(value));
-    std::lock_guard lock(m_mutex);
     try {
+        throwIfOffline();
+        std::lock_guard lock(m_mutex);
         std::vector<uint8_t> reply;
         exchange(req, sizeof req, reply);
         return value;
@@ -350,6 +360,7 @@ std::vector<uint8_t> CLinkport::BatchRead(uint8_t device, uint16_t first, uint16
     uint8_t req[6] = {device, 3};
     putWord(req + 2, first);
     putWord(req + 4, count);
+    throwIfOffline();
     std::vector<uint8_t> reply;
     std::lock_guard lock(m_mutex);
     exchange(req, sizeof req, reply);
@@ -374,6 +385,7 @@ int16_t CLinkport::BatchWrite(uint8_t device, uint16_t first, uint16_t count,
     putWord(&req[4], count);
     req[6] = static_cast<uint8_t>(bytes.size());
     std::copy(bytes.begin(), bytes.end(), req.begin() + 7);
+    throwIfOffline();
     std::vector<uint8_t> reply;
     std::lock_guard lock(m_mutex);
     try {

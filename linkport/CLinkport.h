@@ -63,8 +63,8 @@ public:
     int OpenCom();
     int CloseCom();         // non-zero when the port closed
     int GetConnectStatus(); // non-zero while the port is open
-    // 0: offline, every drive call fails at once without touching the port;
-    // 1: online.
+    // 0: offline, every drive call fails at once without touching the port,
+    // even while another thread's exchange holds it; 1: online.
     void SetCurrentUseMode(int mode);
     // Reply time-out of every exchange, in milliseconds. Returns 200.
     int SetReceiveTimeOut(uint16_t ms);
@@ -104,7 +104,8 @@ private:
         std::string problem; // why the settings are not valid
     };
 
-    void requireOnline() const;               // caller holds m_mutex
+    // Offline mode fails a call before it waits for the port.
+    void throwIfOffline() const;
     // Sends req (without CRC) and returns the checked reply frame, CRC
     // included; empty for a broadcast write. Caller holds m_mutex.
     void exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &reply);

@@ -386,6 +386,32 @@ private slots:
         QCOMPARE(m_link->ReadValue(1, 5), int16_t(40));
     }
 
+    // Offline mode fails a call at once even while another thread's exchange
+    // holds the port, waiting for a drive that is slow to answer.
+    void offlineDoesNotWaitForThePort()
+    {
+        FaultOptions slow;
+        slow.extraDelayMs = 60000;
+        m_sim->setFaults(slow);
+        m_link->SetReceiveTimeOut(30000);
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            m_link->ReadValue(1, 2);
+            done = true;
+        });
+        // The sim's stop hangs the pty up, which ends the waiting read.
+        auto finish = qScopeGuard([&] {
+            m_sim->stop();
+            worker.join();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->requestCount(), uint64_t(1), 5000);
+        m_link->SetCurrentUseMode(0);
+        QCOMPARE(m_link->ReadValue(1, 2), int16_t(-1));
+        QCOMPARE(m_link->WriteValue(1, 2, 5), int16_t(-1));
+        QCOMPARE(failedReadKind(), LinkErrorKind::PortClosed);
+        QVERIFY(!done);
+    }
+
     // Opening an open port applies new settings: a drive station on the
     // other pty answers afterwards.
     void reopenWithNewSettings()
