@@ -8,6 +8,7 @@
 #include "app/Pictures.h"
 #include "app/Resource.h"
 #include "link/CPortSource.h"
+#include "link/SettingsFile.h"
 #include "linkport/CLinkport.h"
 
 #include <QComboBox>
@@ -126,12 +127,11 @@ QString CCommDlg::settingsPath() const
 
 void CCommDlg::LoadSettings()
 {
-    QSettings ini(settingsPath(), QSettings::IniFormat);
+    const QString path = settingsPath();
     QComboBox *lists[] = {m_cbModel, m_cbPort, m_cbBaud, m_cbDevice};
     for (int i = 0; i < 4; ++i) {
-        const QVariant v = ini.value(kSection + u'/' + QLatin1String(kKeys[i]), QStringLiteral("0"));
-        // A value with commas reads as a list; take the raw text back.
-        QString text = v.typeId() == QMetaType::QStringList ? v.toStringList().join(u',') : v.toString();
+        QString text = settingsfile::readValue(path, kSection, QLatin1String(kKeys[i]),
+                                               QStringLiteral("0"));
         text.truncate(5); // the value buffer holds 5 characters
         const int index = DecimalToInt(text);
         lists[i]->setCurrentIndex(index >= 0 && index < lists[i]->count() ? index : -1);

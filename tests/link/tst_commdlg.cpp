@@ -82,6 +82,7 @@ private slots:
     void portList();
     void loadSettings_data();
     void loadSettings();
+    void settingsAreReadAfresh();
     void settingsNeedTheSettingsFolder();
 
 private:
@@ -526,6 +527,18 @@ void TestCommDlg::loadSettings_data()
     QTest::newRow("comma-separated value") << QByteArray("[COMSetting]\nCOM=1,2\n")
                                            << QList<int>{0, 1, 0, 0};
     QTest::newRow("quoted value") << QByteArray("[COMSetting]\nCOM=\"2\"\n") << QList<int>{0, 2, 0, 0};
+    QTest::newRow("single quotes") << QByteArray("[COMSetting]\nCOM='2'\n") << QList<int>{0, 2, 0, 0};
+    QTest::newRow("a quote left open does not swallow the next keys")
+        << QByteArray("[COMSetting]\nDeviceType=\"1\nCOM=2\nBaudrate=3\nDeviceNo=4\n")
+        << QList<int>{0, 2, 3, 4};
+    QTest::newRow("typed and escaped texts are plain text")
+        << QByteArray("[COMSetting]\nCOM=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x2)\n"
+                      "Baudrate=@ByteArray(3)\nDeviceNo=\\x32\n")
+        << QList<int>{0, 0, 0, 0};
+    QTest::newRow("names in any case") << QByteArray("[comsetting]\ncom=2\nBAUDRATE=3\n")
+                                       << QList<int>{0, 2, 3, 0};
+    QTest::newRow("the first line of a key counts")
+        << QByteArray("[COMSetting]\nCOM=1\nCOM=2\n[Other]\nBaudrate=3\n") << QList<int>{0, 1, 0, 0};
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[[[=\x01\n\x80" "COM==", 16)
                                     << QList<int>{0, 0, 0, 0};
 }
@@ -541,6 +554,24 @@ void TestCommDlg::loadSettings()
     const Comm c = openDialog();
     QCOMPARE(c.selection(), selection);
     QCOMPARE(readAll(m_app->settingsFile()), file); // opening writes nothing
+}
+
+void TestCommDlg::settingsAreReadAfresh()
+{
+    // A file rewritten within one timestamp tick with the same size is read
+    // anew, not taken from what an earlier reading kept. The file keeps one
+    // modification time throughout, as such a quick rewrite leaves it.
+    m_systemPorts = {QStringLiteral("P0"), QStringLiteral("P1"), QStringLiteral("P2")};
+    startProgram();
+    const QDateTime stamp = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (int com : {1, 2, 0, 2}) {
+        writeFile(m_app->settingsFile(), QStringLiteral("[COMSetting]\nCOM=%1\n").arg(com).toUtf8());
+        QFile f(m_app->settingsFile());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+        f.close();
+        QCOMPARE(openDialog().port->currentIndex(), com);
+    }
 }
 
 void TestCommDlg::settingsNeedTheSettingsFolder()

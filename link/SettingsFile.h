@@ -1,0 +1,24 @@
+#pragma once
+// The settings file Settings/Setting.ini: reading one value as the text that
+// stands in the file.
+//
+// QSettings is kept for writing, but not for reading: it reads a value as
+// typed Qt data ("@Variant(...)", "@ByteArray(...)", backslash escapes,
+// comma lists, a quote left open running over the following lines) and
+// answers from a per-process copy of the file that it may not re-read when
+// the file changes within one timestamp tick at the same size. The
+// connection dialog wants the plain text of each of its four keys.
+
+#include <QString>
+
+namespace settingsfile {
+
+// The value of key in section of the INI file at path: the text after the
+// first "=" of the key's line, blanks around it removed and one pair of
+// enclosing quotes (double or single) taken off. Section and key names compare without
+// regard to case; the first line of the key counts. def when the file, the
+// section or the key is missing.
+QString readValue(const QString &path, const QString &section, const QString &key,
+                  const QString &def);
+
+} // namespace settingsfile
