@@ -15,13 +15,11 @@ QString readValue(const QString &path, const QString &section, const QString &ke
         const QString line = QString::fromUtf8(f.readLine()).trimmed();
         if (line.startsWith(u'[')) {
             const qsizetype close = line.indexOf(u']');
-            inSection = close > 0
-                        && line.mid(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            inSection = close > 0 && line.mid(1, close - 1).trimmed() == section;
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (!inSection || eq < 0
-            || line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+        if (!inSection || eq < 0 || line.left(eq).trimmed() != key)
             continue;
         QString value = line.mid(eq + 1).trimmed();
         if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')

@@ -15,9 +15,9 @@ namespace settingsfile {
 
 // The value of key in section of the INI file at path: the text after the
 // first "=" of the key's line, blanks around it removed and one pair of
-// enclosing quotes (double or single) taken off. Section and key names compare without
-// regard to case; the first line of the key counts. def when the file, the
-// section or the key is missing.
+// enclosing quotes (double or single) taken off; the first line of the key
+// counts. Section and key names compare with their case, as QSettings
+// writes them. def when the file, the section or the key is missing.
 QString readValue(const QString &path, const QString &section, const QString &key,
                   const QString &def);
 

@@ -535,8 +535,8 @@ void TestCommDlg::loadSettings_data()
         << QByteArray("[COMSetting]\nCOM=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x2)\n"
                       "Baudrate=@ByteArray(3)\nDeviceNo=\\x32\n")
         << QList<int>{0, 0, 0, 0};
-    QTest::newRow("names in any case") << QByteArray("[comsetting]\ncom=2\nBAUDRATE=3\n")
-                                       << QList<int>{0, 2, 3, 0};
+    QTest::newRow("names in another case are other names")
+        << QByteArray("[comsetting]\nCOM=2\n[COMSetting]\ncom=1\nBAUDRATE=3\n") << QList<int>{0, 0, 0, 0};
     QTest::newRow("the first line of a key counts")
         << QByteArray("[COMSetting]\nCOM=1\nCOM=2\n[Other]\nBaudrate=3\n") << QList<int>{0, 1, 0, 0};
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[[[=\x01\n\x80" "COM==", 16)
