@@ -60,6 +60,7 @@ struct DriveSim::Impl {
     int station = 1;
     bool strictBroadcast = false;
     uint64_t requests = 0;
+    uint64_t replies = 0; // written out whole
     std::deque<LoggedRequest> log;
     std::mt19937 rng{20240601};
     std::string path;
@@ -95,7 +96,8 @@ bool DriveSim::start(std::string *error)
     };
     if (d->running)
         return true;
-    d->masterFd = posix_openpt(O_RDWR | O_NOCTTY);
+    // Non-blocking, so that a reply nobody reads cannot hold up stop().
+    d->masterFd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (d->masterFd < 0)
         return fail("cannot open a pseudo-terminal");
     if (grantpt(d->masterFd) != 0 || unlockpt(d->masterFd) != 0)
@@ -103,7 +105,7 @@ bool DriveSim::start(std::string *error)
     char name[128];
     if (ptsname_r(d->masterFd, name, sizeof name) != 0)
         return fail("cannot name the pseudo-terminal");
-    d->slaveFd = open(name, O_RDWR | O_NOCTTY);
+    d->slaveFd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (d->slaveFd < 0)
         return fail("cannot open the pseudo-terminal's slave side");
     // Raw line: no echo of the master's replies, no byte translation.
@@ -247,6 +249,12 @@ uint64_t DriveSim::requestCount() const
     return d->requests;
 }
 
+uint64_t DriveSim::replyCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->replies;
+}
+
 std::vector<LoggedRequest> DriveSim::requests() const
 {
     std::lock_guard lock(d->mutex);
@@ -362,10 +370,23 @@ void DriveSim::Impl::handle(const uint8_t *req, int length,
         const ssize_t n = write(masterFd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EAGAIN) {
+            // The pty's input is full of replies nobody read: wait for room,
+            // or for stop().
+            pollfd fds[2] = {{masterFd, POLLOUT, 0}, {wake[0], POLLIN, 0}};
+            if ((poll(fds, 2, -1) < 0 && errno != EINTR) || fds[1].revents ||
+                (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
+                return;
+            continue;
+        }
         if (n <= 0)
             return;
         p += n;
         left -= static_cast<std::size_t>(n);
+        if (left == 0) {
+            std::lock_guard lock(mutex);
+            ++replies;
+        }
     }
 }
 

@@ -87,6 +87,8 @@ public:
     // Requests received so far for this station (any function, any outcome,
     // lost ones included).
     uint64_t requestCount() const;
+    // Replies written whole to the pty so far, late ones included.
+    uint64_t replyCount() const;
     // The most recent requests, oldest first (at most 100000 are kept).
     std::vector<LoggedRequest> requests() const;
     void clearRequests();

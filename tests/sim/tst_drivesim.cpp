@@ -10,7 +10,9 @@
 
 #include <bit>
 #include <cerrno>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 using drivesim::DriveSim;
@@ -539,6 +541,37 @@ private slots:
         m_sim->clearRequests();
         QVERIFY(m_sim->requests().empty());
         QCOMPARE(m_sim->requestCount(), uint64_t(3));
+    }
+
+    // Stopping does not wait for room for a reply when the master reads none
+    // of them and the pty's input has filled up.
+    void stopWhileNobodyReads()
+    {
+        const QByteArray request = withCrc(QByteArray("\x01\x03\x27\x10\x00\x7D", 6));
+        const QByteArray many = request.repeated(400); // 400 replies of 255 bytes
+        QCOMPARE(::write(modbus_get_socket(m_mb), many.constData(), size_t(many.size())),
+                 ssize_t(many.size()));
+        // Until the drive stops taking requests: its replies fill the pty.
+        uint64_t seen = 0;
+        for (int i = 0; i < 100 && (seen == 0 || m_sim->requestCount() != seen); ++i) {
+            seen = m_sim->requestCount();
+            QTest::qWait(50);
+        }
+        QVERIFY(m_sim->requestCount() < 400);
+        std::atomic<bool> stopped{false};
+        std::thread stopper([&] {
+            m_sim->stop();
+            stopped = true;
+        });
+        auto join = qScopeGuard([&] {
+            // Should stop() wait for room after all, make it: read the replies.
+            char sink[4096];
+            while (!stopped)
+                if (::read(modbus_get_socket(m_mb), sink, sizeof sink) <= 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            stopper.join();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(stopped, 10000);
     }
 
     // Stopping does not wait for a reply held back by a long delay, and the
