@@ -102,6 +102,7 @@ void CAxtuneView::OnChildDialogClosed(std::uintptr_t handle)
         // once none of its workers can still use it.
         if (QMdiSubWindow *frame = guard->subWindow())
             frame->hide();
+        guard->releaseHandle(); // a later notice for it finds no window
         guard->stopWorkers();
         releaseWhenIdle(guard);
     });

@@ -26,7 +26,9 @@ CChildDialog::CChildDialog(QWidget *view)
     m_pMainWnd = CMainFrame::mainFrame();
 }
 
-CChildDialog::~CChildDialog() { registry().remove(m_nHandle); }
+CChildDialog::~CChildDialog() { releaseHandle(); }
+
+void CChildDialog::releaseHandle() { registry().remove(m_nHandle); }
 
 CChildDialog *CChildDialog::fromHandle(std::uintptr_t handle)
 {

@@ -20,8 +20,11 @@ public:
     ~CChildDialog() override;
 
     std::uintptr_t handle() const { return m_nHandle; }
-    // The dialog of a handle, or null when that dialog no longer exists.
+    // The dialog of a handle, or null when that dialog's window no longer
+    // exists (the object may still wait for its workers).
     static CChildDialog *fromHandle(std::uintptr_t handle);
+    // The window is destroyed: from now on its handle finds nothing.
+    void releaseHandle();
 
     // The sub-window of the view that frames this dialog, if any.
     QMdiSubWindow *subWindow() const;

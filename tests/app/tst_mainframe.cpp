@@ -307,8 +307,13 @@ void TestMainFrame::releaseWaitsForWorkers()
     busy->subWindow()->close();
     QTRY_VERIFY_WITH_TIMEOUT(busy->stopAsked, 5000);
     QVERIFY(!busy->subWindow()->isVisible()); // the window is gone from the screen
+    // Its window is destroyed: the handle is stale, a repeated notice is ignored.
+    QVERIFY(!CChildDialog::fromHandle(busy->handle()));
+    busy->stopAsked = false;
+    postMessage(m_app->view(), WM_CHILDDLG_CLOSED, busy->handle(), 0);
     QTest::qWait(4 * CAxtuneView::kCloseDelayMs);
     QVERIFY2(guard, "released while its worker could still run");
+    QVERIFY(!busy->stopAsked);
     busy->running = false;
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
 }
