@@ -22,7 +22,9 @@ CAxtuneView::CAxtuneView(QWidget *parent) : QMdiArea(parent)
 
 CAxtuneView::~CAxtuneView()
 {
-    // Workers of dialogs still open must be done before their dialogs go.
+    // Every dialog still open is asked to stop its workers now, so that they
+    // all wind down together; each dialog's destructor, run right after this,
+    // joins its own (the view does not wait for canRelease() here).
     for (CChildDialog *dlg : findChildren<CChildDialog *>())
         dlg->stopWorkers();
 }

@@ -35,7 +35,9 @@ public:
 
     // Workers: a dialog that starts threads asks them to stop here and
     // reports through canRelease() when none of them can touch it any more.
-    // The view releases the object only then.
+    // The view releases the object only then, except when the program ends:
+    // the view then asks every dialog to stop and deletes them without
+    // waiting, so a dialog's own destructor must join its workers.
     virtual void stopWorkers() {}
     virtual bool canRelease() const { return true; }
 
