@@ -305,8 +305,7 @@ private slots:
         QCOMPARE(m_link->ReadValue(1, 10), int16_t(-1));
         m_sim->setFaults({});
         // Let the late reply land in the port's input.
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim->requests().size() == 1, 2000);
-        QTest::qWait(400);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->replyCount(), uint64_t(1), 5000);
         m_link->SetReceiveTimeOut(200);
         QCOMPARE(m_link->ReadValue(1, 11), int16_t(222));
     }
@@ -320,7 +319,8 @@ private slots:
         m_sim->setRegister(2, 3);
         QCOMPARE(m_link->SetReceiveTimeOut(60), 200);
         QCOMPARE(failedReadKind(), LinkErrorKind::Timeout);
-        QTest::qWait(200); // the late reply is discarded at the next request
+        // The late reply is in; the next request discards it.
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->replyCount(), uint64_t(1), 5000);
         QCOMPARE(m_link->SetReceiveTimeOut(1000), 200);
         QCOMPARE(m_link->ReadValue(1, 2), int16_t(3));
     }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <poll.h>
 #include <unistd.h>
 
 using drivesim::DriveSim;
@@ -575,7 +576,8 @@ private slots:
     }
 
     // Stopping does not wait for a reply held back by a long delay, and the
-    // pty is gone afterwards.
+    // pty is closed afterwards: the master's end sees it hung up. (Its path
+    // may already name another process's new pty.)
     void stopIsPrompt()
     {
         drivesim::FaultOptions f;
@@ -584,13 +586,11 @@ private slots:
         uint8_t req[] = {1, 3, 0, 2, 0, 1};
         QVERIFY(modbus_send_raw_request(m_mb, req, 6) > 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_sim->requestCount(), uint64_t(1), 2000);
-        const std::string path = m_sim->portPath();
         m_sim->stop(); // would sit out the minute without the wake-up
         QVERIFY(!m_sim->isRunning());
-        modbus_close(m_mb);
-        modbus_free(m_mb);
-        m_mb = nullptr;
-        QVERIFY(access(path.c_str(), F_OK) != 0);
+        pollfd line{modbus_get_socket(m_mb), POLLIN, 0};
+        QCOMPARE(poll(&line, 1, 5000), 1);
+        QVERIFY(line.revents & POLLHUP);
     }
 };
 
