@@ -53,7 +53,11 @@ void rawLibmodbus(benchmark::State &state, Transfer t, Wire w)
     setWire(w);
     modbus_t *mb = modbus_new_rtu(g_sim->portPath().c_str(), w.baud ? w.baud : 115200,
                                   w.parity, 8, 1);
-    modbus_connect(mb);
+    if (!mb || modbus_connect(mb) != 0) {
+        state.SkipWithError("cannot open the simulated drive's pty");
+        modbus_free(mb);
+        return;
+    }
     modbus_set_slave(mb, 1);
     modbus_set_response_timeout(mb, 2, 0);
     uint16_t regs[125];
@@ -72,14 +76,21 @@ void linkport(benchmark::State &state, Transfer t, Wire w)
     const std::string baud = std::to_string(w.baud ? w.baud : 115200);
     const char parity[] = {w.parity, 0};
     link.ConfigCom(g_sim->portPath().c_str(), baud.c_str(), "8", parity, "1");
-    link.OpenCom();
+    if (!link.OpenCom()) {
+        state.SkipWithError(("cannot open: " + link.LastOpenError()).c_str());
+        return;
+    }
     link.SetReceiveTimeOut(2000);
-    for (auto _ : state)
-        for (int b = 0; b < t.blocks; ++b) {
-            const auto frame = link.BatchRead(1, uint16_t(t.first + b * t.count),
-                                              uint16_t(t.count));
-            benchmark::DoNotOptimize(frame.data());
-        }
+    try {
+        for (auto _ : state)
+            for (int b = 0; b < t.blocks; ++b) {
+                const auto frame = link.BatchRead(1, uint16_t(t.first + b * t.count),
+                                                  uint16_t(t.count));
+                benchmark::DoNotOptimize(frame.data());
+            }
+    } catch (const CLinkError &e) {
+        state.SkipWithError(e.what());
+    }
 }
 
 // Figure (a): CLinkport and plain libmodbus take turns, a round of calls each,
@@ -248,7 +259,6 @@ int main(int argc, char **argv)
         std::printf(")\n");
     }
 
-    int missing = 0;
     std::printf("\nFigures:\n");
     if (paired.ok) {
         std::printf("  (a) one BatchRead of 40 registers, bare pty, / libmodbus "
@@ -258,7 +268,6 @@ int main(int argc, char **argv)
                     paired.linkMs, paired.rawMs, paired.ratio, verdict(paired.ratio, 1.10));
     } else {
         std::printf("  (a) not measured\n");
-        ++missing;
     }
     const Case &capture = cases[1];
     const double linkCapture = timeOf(std::string("linkport/") + capture.name);
@@ -271,10 +280,9 @@ int main(int argc, char **argv)
                     linkCapture, line, ratio, verdict(ratio, 1.05));
     } else {
         std::printf("  (b) not measured\n");
-        ++missing;
     }
     // A filter that leaves figure (b) out is no failure; a case that failed is.
-    if (!paired.ok || (missing && collector.failed))
+    if (!paired.ok || collector.failed)
         return 1;
     return 0;
 }
