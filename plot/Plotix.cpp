@@ -66,8 +66,6 @@ std::intptr_t colorRef(QRgb c)
     return std::intptr_t(qRed(c)) | std::intptr_t(qGreen(c)) << 8 | std::intptr_t(qBlue(c)) << 16;
 }
 
-QRect toQRect(const PlotRect &r) { return QRect(r.left, r.top, r.width(), r.height()); }
-
 // Whether the grid drawing of this display rectangle overwrites every pixel
 // of the layer.
 bool coversLayer(const PlotRect &screen, const QImage &layer)
@@ -231,7 +229,7 @@ void Plotix::RefreshDisplay()
     if (d->trace.isNull())
         d->trace = newPlotLayer(st.m_rcScreen);
     paintTraceLayer(d->trace, st, d->scratch);
-    update(toQRect(st.m_rcScreen));
+    update(st.m_rcScreen.toQRect());
 }
 
 bool Plotix::event(QEvent *e)
@@ -314,7 +312,7 @@ void Plotix::mouseMoveEvent(QMouseEvent *e)
     if (d->overlay.isNull())
         d->overlay = newPlotLayer(d->st.m_rcScreen);
     paintDragRect(d->overlay, d->st.m_rcScreen, d->dragStart, d->dragEnd);
-    update(toQRect(d->st.m_rcScreen));
+    update(d->st.m_rcScreen.toQRect());
 }
 
 void Plotix::mouseReleaseEvent(QMouseEvent *e)
@@ -349,7 +347,7 @@ void Plotix::leftRelease(QPoint p)
     }
     d->dragging = false;
     // The rubber band leaves the screen with the next paint in every case.
-    update(toQRect(d->st.m_rcScreen));
+    update(d->st.m_rcScreen.toQRect());
     // The owner reacts as to a click on its caption (activation).
     postMessage(parentWidget(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
@@ -371,7 +369,7 @@ void Plotix::zoomIn(int left, int top, int right, int bottom)
     const float c1max = st.m_fYMin[0][L] + (plot.bottom - top) * st.m_fYPerPixel[0];
     // The zoomed time span is a whole multiple of 10 real units.
     const float tspan = (end * s - start * s) * 0.1f;
-    const int t = std::isfinite(tspan) ? int(std::clamp(tspan, -1.0e9f, 1.0e9f)) : 0;
+    const int t = std::isfinite(tspan) ? truncClamped(tspan, 1.0e9f) : 0;
     const float realEnd = start * s + 10.0f * t;
     if (!(start * s < realEnd && c1min < c1max)) {
         limitMessage();

@@ -5,13 +5,7 @@
 
 namespace {
 
-// Truncation toward zero that stays defined for any float.
-int truncInt(float v)
-{
-    if (!(v == v))
-        return 0;
-    return static_cast<int>(std::clamp(v, -1.0e9f, 1.0e9f));
-}
+int truncInt(float v) { return truncClamped(v, 1.0e9f); }
 
 int textWidth(const QFontMetrics &fm, const QString &s) { return fm.horizontalAdvance(s); }
 

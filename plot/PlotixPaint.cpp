@@ -11,8 +11,6 @@
 
 namespace {
 
-QRect toQRect(const PlotRect &r) { return QRect(r.left, r.top, r.width(), r.height()); }
-
 // One-pixel pens that, like the drive program's, leave out the end point.
 QPen linePen(QRgb color, Qt::PenStyle style = Qt::SolidLine)
 {
@@ -86,7 +84,7 @@ void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
     const PlotRect &s = st.m_rcScreen;
-    p.fillRect(toQRect(s), QColor(50, 50, 50));
+    p.fillRect(s.toQRect(), QColor(50, 50, 50));
     const QPen framePen = linePen(st.m_crFrame);
     p.setPen(framePen);
     const QPoint screenFrame[] = {{s.left, s.top},
@@ -99,7 +97,7 @@ void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,
     if (r.isEmpty())
         return;
 
-    p.fillRect(toQRect(r), QColor::fromRgb(st.m_crPlotBack));
+    p.fillRect(r.toQRect(), QColor::fromRgb(st.m_crPlotBack));
     // The plot frame runs on the right and bottom edges too, just outside
     // the plot area's fill.
     const QPoint plotFrame[] = {
@@ -130,7 +128,7 @@ void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, 
     const PlotRect &r = st.m_rcPlot;
     if (r.isEmpty())
         return; // nothing to draw into
-    p.fillRect(toQRect(r), QColor(5, 0, 0));
+    p.fillRect(r.toQRect(), QColor(5, 0, 0));
     if (!usableScale(st.m_fXPerPixel))
         return;
     for (int c = 0; c < kPlotChannels; ++c) {
@@ -177,13 +175,13 @@ void composeFrame(QImage &compose, const QImage &grid, const QImage &trace, cons
         p.drawImage(0, 0, grid);
         if (!plot.isEmpty() && !trace.isNull()) {
             p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-            const QRect r = toQRect(plot);
+            const QRect r = plot.toQRect();
             p.drawImage(r.topLeft(), trace, r);
         }
         return;
     }
     const QRect r = plot.isEmpty() || trace.isNull() ? QRect()
-                                                     : toQRect(plot) & compose.rect() & trace.rect();
+                                                     : plot.toQRect() & compose.rect() & trace.rect();
     if (r.isEmpty()) {
         std::memcpy(compose.bits(), grid.constBits(), std::size_t(grid.sizeInBytes()));
         return;
@@ -227,11 +225,11 @@ void paintDragRect(QImage &overlay, const PlotRect &screen, QPoint a, QPoint b)
         if (overlay.isNull())
             return;
     }
-    fillLayer(overlay, toQRect(screen), qRgb(5, 0, 0));
+    fillLayer(overlay, screen.toQRect(), qRgb(5, 0, 0));
     const PlotRect r = PlotRect::spanned(a, b);
     if (r.isEmpty())
         return;
-    const QRect q = toQRect(r);
+    const QRect q = r.toQRect();
     fillLayer(overlay, q, qRgb(0, 0, 0));
     // A one-pixel white border inside the rectangle.
     const QRgb white = qRgb(255, 255, 255);

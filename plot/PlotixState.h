@@ -5,6 +5,7 @@
 #include "Plotix.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QRgb>
 #include <QString>
 #include <algorithm>
@@ -32,8 +33,16 @@ struct PlotRect {
         return {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
                 std::max(a.y(), b.y())};
     }
+    QRect toQRect() const { return QRect(left, top, width(), height()); }
     bool operator==(const PlotRect &) const = default;
 };
+
+// Truncation toward zero that stays defined for any float: NaN gives 0, a
+// value beyond -limit..limit stops there.
+inline int truncClamped(float v, float limit)
+{
+    return v == v ? static_cast<int>(std::clamp(v, -limit, limit)) : 0;
+}
 
 struct PointsDeleter {
     void operator()(tagMyPoint *p) const { delete[] p; }

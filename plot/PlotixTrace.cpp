@@ -7,12 +7,7 @@ namespace {
 
 // Offsets far outside any image stay outside; clamping keeps the float to
 // int conversion defined for wild samples.
-int toPixels(float v)
-{
-    if (!(v == v))
-        return 0;
-    return static_cast<int>(std::clamp(v, -1.0e6f, 1.0e6f));
-}
+int toPixels(float v) { return truncClamped(v, 1.0e6f); }
 
 // Which sides of the image a point lies beyond. The line drawing rounds near
 // the border, so a point counts as outside only a few pixels beyond it.
