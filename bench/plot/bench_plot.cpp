@@ -6,6 +6,7 @@
 // better, the target for the refresh is at most 0.5.
 //   bench_plot [rounds]
 
+#include "HeadlessDialogs.h"
 #include "Plotix.h"
 #include "PlotixPrivate.h"
 #include "PlotixTrace.h"
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    endOnPlotDialogs("bench_plot");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     constexpr int kPoints = 8192, kCalls = 10;
 

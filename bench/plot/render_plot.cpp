@@ -2,6 +2,7 @@
 // overview and the view after one zoom rectangle.
 //   render_plot <overview.png> <zoom.png>
 
+#include "HeadlessDialogs.h"
 #include "Plotix.h"
 #include "SyntheticTraces.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    endOnPlotDialogs("render_plot");
     if (argc != 3) {
         std::fprintf(stderr, "usage: render_plot <overview.png> <zoom.png>\n");
         return 2;
