@@ -6,6 +6,7 @@
 #include "DriveSim.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -29,6 +30,7 @@ const char kUsage[] =
     "dialog lists it after the machine's serial ports; it serves until Ctrl-C\n"
     "or SIGTERM. Any baud rate and parity work: a pty carries bytes at any\n"
     "setting.\n"
+    "\n"
     "Address 0 is the Modbus broadcast address: writes to it are carried out\n"
     "and never answered. A read for address 0 is answered, with address 0 in\n"
     "the reply, as the one drive on a point-to-point cable does, so Axtune's\n"
@@ -41,16 +43,19 @@ const char kUsage[] =
     "                      --set 2=0xFFFF fails Axtune's connection test\n"
     "  --strict-broadcast  never answer address 0, like a strict Modbus slave\n"
     "                      (reads for address 0 then time out)\n"
-    "  --link PATH         also make PATH a symbolic link to the device\n"
+    "  --link PATH         also make PATH a symbolic link to the device (a\n"
+    "                      symbolic link already there is replaced, nothing else)\n"
     "  --no-publish        do not list the device in Axtune's connection dialog\n"
     "  --lost SHARE        share of requests left unanswered, 0..1\n"
     "  --bad-crc SHARE     share of replies sent with a corrupted CRC, 0..1\n"
-    "  --exception SHARE   share of requests answered with an exception, 0..1\n"
+    "  --exception SHARE   share of requests answered with exception 4 (device\n"
+    "                      failure), 0..1\n"
     "  --delay MS          extra delay before every reply\n"
     "  --wire-baud BAUD    delay replies as a real line of this baud rate would\n"
     "  --wire-parity P     N, O or E for --wire-baud (default N)\n"
     "  --save-ms MS        time a parameter save takes, -1: never ends (default 300)\n"
     "  --capture-speed F   capture runs F times faster than real time, 0: at once\n"
+    "                      (default 1)\n"
     "  -h, --help          show this text\n"
     "\n"
     "examples:\n"
@@ -96,6 +101,18 @@ bool number(const char *text, double lo, double hi, double &out)
     return end != text && *end == '\0' && out >= lo && out <= hi;
 }
 
+// A whole decimal number in [lo, hi], nothing around it.
+bool integer(const char *text, int lo, int hi, int &out)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || v < lo || v > hi)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -127,10 +144,9 @@ int main(int argc, char **argv)
             return 2;
         }
         const char *value = argv[++i];
-        double v = 0;
         bool ok = true;
         if (opt == "--station")
-            ok = number(value, 1, 247, v) && (station = static_cast<int>(v), true);
+            ok = integer(value, 1, 247, station);
         else if (opt == "--set") {
             uint16_t address = 0, word = 0;
             ok = registerSetting(value, address, word);
@@ -152,14 +168,14 @@ int main(int argc, char **argv)
         else if (opt == "--exception")
             ok = number(value, 0, 1, faults.exceptionShare);
         else if (opt == "--delay")
-            ok = number(value, 0, 60000, v) && (faults.extraDelayMs = static_cast<int>(v), true);
+            ok = integer(value, 0, 60000, faults.extraDelayMs);
         else if (opt == "--wire-baud")
-            ok = number(value, 0, 4000000, v) && (faults.wireBaud = static_cast<int>(v), true);
+            ok = integer(value, 0, 4000000, faults.wireBaud);
         else if (opt == "--wire-parity")
             ok = std::strlen(value) == 1 && std::strchr("NOE", value[0]) &&
                  (faults.wireParity = value[0], true);
         else if (opt == "--save-ms")
-            ok = number(value, -1, 600000, v) && (timing.saveMs = static_cast<int>(v), true);
+            ok = integer(value, -1, 600000, timing.saveMs);
         else if (opt == "--capture-speed")
             ok = number(value, 0, 1e6, timing.captureSpeed);
         else {
@@ -194,7 +210,10 @@ int main(int argc, char **argv)
     if (publish && !sim.publish())
         std::fprintf(stderr, "drivesim: warning: cannot publish the device for Axtune\n");
     if (!link.empty()) {
-        unlink(link.c_str());
+        // Replace a link left by an earlier run, never a file of the user's.
+        struct stat st {};
+        if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            unlink(link.c_str());
         if (symlink(sim.portPath().c_str(), link.c_str()) != 0) {
             std::fprintf(stderr, "drivesim: cannot create link %s: %s\n", link.c_str(),
                          std::strerror(errno));

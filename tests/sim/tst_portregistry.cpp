@@ -145,6 +145,9 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("unknown") << QStringList{"--frobnicate", "1"} << "unknown option";
         QTest::newRow("station 0") << QStringList{"--station", "0"} << "bad value for --station";
+        QTest::newRow("fractional station")
+            << QStringList{"--station", "1.5"} << "bad value for --station";
+        QTest::newRow("fractional delay") << QStringList{"--delay", "2.5"} << "bad value for --delay";
         QTest::newRow("share above 1") << QStringList{"--lost", "1.5"} << "bad value for --lost";
         QTest::newRow("missing value") << QStringList{"--delay"} << "missing value";
         QTest::newRow("parity") << QStringList{"--wire-parity", "X"} << "bad value";
@@ -219,6 +222,34 @@ private slots:
         QCOMPARE(readRegister(path, station, address), value);
         QCOMPARE(readRegister(path, 1, 5), address == 5 ? value : 40); // still in step
         QVERIFY(stopProgram(p));
+    }
+
+    // --link replaces a symbolic link left behind, but never a file that is
+    // no link: the program serves without its link and the file stays.
+    void programLinkSparesFiles()
+    {
+        QFile plain("drive-notes.txt");
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("keep me\n");
+        plain.close();
+        QFile::remove("stale.tty");
+        QVERIFY(QFile::link("/dev/null", "stale.tty"));
+
+        QProcess p;
+        QByteArray path = startProgram(p, {"--no-publish", "--link", "drive-notes.txt"});
+        QVERIFY(path.startsWith("/dev/pts/"));
+        QVERIFY(stopProgram(p));
+        const QByteArray messages = p.readAllStandardError();
+        QVERIFY2(messages.contains("cannot create link"), messages.constData());
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        QCOMPARE(plain.readAll(), QByteArray("keep me\n"));
+        plain.close();
+
+        path = startProgram(p, {"--no-publish", "--link", "stale.tty"});
+        QVERIFY2(path.startsWith("/dev/pts/"), p.readAllStandardError().constData());
+        QCOMPARE(QFileInfo("stale.tty").symLinkTarget(), QString::fromUtf8(path));
+        QVERIFY(stopProgram(p));
+        QVERIFY(!QFileInfo("stale.tty").isSymLink());
     }
 
     // The program prints its device, publishes it, answers as the station it
