@@ -12,11 +12,8 @@
 #include "linkport/CLinkport.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 
 namespace {
 constexpr int IDC_CONNECT = 1000;
@@ -140,16 +137,11 @@ void CCommDlg::LoadSettings()
 
 void CCommDlg::SaveSettings()
 {
-    const QString path = settingsPath();
-    // The Settings folder must exist already: the program never creates it.
-    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
-        return;
-    QSettings ini(path, QSettings::IniFormat);
     const QComboBox *lists[] = {m_cbModel, m_cbPort, m_cbBaud, m_cbDevice};
+    QList<std::pair<QString, QString>> values;
     for (int i = 0; i < 4; ++i)
-        ini.setValue(kSection + u'/' + QLatin1String(kKeys[i]),
-                     QString::number(lists[i]->currentIndex()));
-    ini.sync(); // a failed write is not reported
+        values.append({QLatin1String(kKeys[i]), QString::number(lists[i]->currentIndex())});
+    settingsfile::writeValues(settingsPath(), kSection, values); // failures are ignored
 }
 
 void CCommDlg::OnConnectButton()

@@ -1,6 +1,8 @@
 #include "link/SettingsFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 
 namespace settingsfile {
 
@@ -28,6 +30,18 @@ QString readValue(const QString &path, const QString &section, const QString &ke
         return value;
     }
     return def;
+}
+
+bool writeValues(const QString &path, const QString &section,
+                 const QList<std::pair<QString, QString>> &values)
+{
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return false;
+    QSettings ini(path, QSettings::IniFormat);
+    for (const auto &[key, value] : values)
+        ini.setValue(section + u'/' + key, value);
+    ini.sync();
+    return ini.status() == QSettings::NoError;
 }
 
 } // namespace settingsfile

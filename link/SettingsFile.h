@@ -1,6 +1,6 @@
 #pragma once
 // The settings file Settings/Setting.ini: reading one value as the text that
-// stands in the file.
+// stands in the file, and writing values through QSettings.
 //
 // QSettings is kept for writing, but not for reading: it reads a value as
 // typed Qt data ("@Variant(...)", "@ByteArray(...)", backslash escapes,
@@ -9,7 +9,10 @@
 // the file changes within one timestamp tick at the same size. The
 // connection dialog wants the plain text of each of its four keys.
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace settingsfile {
 
@@ -20,5 +23,11 @@ namespace settingsfile {
 // writes them. def when the file, the section or the key is missing.
 QString readValue(const QString &path, const QString &section, const QString &key,
                   const QString &def);
+
+// Writes each (key, value) into section of the INI file at path, keeping
+// the rest of the file. Only into a folder that exists: the program never
+// creates the Settings folder. False when nothing or not all was written.
+bool writeValues(const QString &path, const QString &section,
+                 const QList<std::pair<QString, QString>> &values);
 
 } // namespace settingsfile
