@@ -93,7 +93,8 @@ const char *exceptionName(int code)
     if (err == EMBBADDATA || err == EMBBADEXC || err == EMBMDATA || err == EMBUNKEXC)
         throw CLinkError(LinkErrorKind::BadFrame,
                          std::string("malformed reply: ") + modbus_strerror(err));
-    throw CLinkError(LinkErrorKind::Io, std::string("serial port failed: ") + std::strerror(err));
+    // modbus_strerror knows libmodbus's own codes (a short write) as well.
+    throw CLinkError(LinkErrorKind::Io, std::string("serial port failed: ") + modbus_strerror(err));
 }
 
 void putWord(uint8_t *p, uint16_t value)
@@ -274,7 +275,8 @@ void CLinkport::exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &r
     tcflush(fd, TCIFLUSH);
     if (modbus_send_raw_request(m_ctx, req, reqLen) == -1)
         throw CLinkError(LinkErrorKind::Io,
-                         std::string("cannot write to the serial port: ") + std::strerror(errno));
+                         std::string("cannot write to the serial port: ") +
+                             modbus_strerror(errno));
     reply.clear();
     if (station == 0 && function != 3) {
         // Broadcast: no station answers; done once it is on the line. A read
