@@ -95,7 +95,7 @@ public:
 
 private:
     struct Settings {
-        std::string port = "COM1";
+        std::string port = "/dev/COM1"; // what ConfigCom makes of "COM1"
         int baud = 9600;
         int dataBits = 8;
         char parity = 'N';
