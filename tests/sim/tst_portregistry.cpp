@@ -66,10 +66,20 @@ int readRegister(const QByteArray &port, int station, int address)
 class TestPortRegistry : public QObject {
     Q_OBJECT
 
+    // The registry of this run, never the one of the simulators a developer
+    // has running (the test wipes it).
+    QTemporaryDir m_runtime;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
+
     void init()
     {
-        // Each case starts from an empty registry below its own runtime dir.
+        // Each case starts from an empty registry.
         QDir(QString::fromStdString(portregistry::directory())).removeRecursively();
     }
 
