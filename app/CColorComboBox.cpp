@@ -1,6 +1,7 @@
 #include "app/CColorComboBox.h"
 
 #include <QAbstractItemView>
+#include <QChildEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -28,35 +29,6 @@ void paintColoredText(QPainter &p, const QRect &area, const QString &text, const
     p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     p.restore();
 }
-
-// The edit field of the editable form.
-class ColorLineEdit : public QLineEdit {
-public:
-    ColorLineEdit(CColorComboBox *owner) : QLineEdit(owner), m_pOwner(owner) {}
-
-protected:
-    void paintEvent(QPaintEvent *e) override
-    {
-        {
-            QPainter p(this);
-            p.fillRect(rect(), Qt::white);
-            if (!hasSelectedText()) {
-                // Where QLineEdit puts unscrolled text: inside the text
-                // margins, 2 pixels from the left.
-                const QRect area = contentsRect().marginsRemoved(textMargins()).adjusted(2, 0, -2, 0);
-                const QFontMetrics fm(font());
-                const int h = fm.height();
-                QRect cell(area.left(), area.top() + (area.height() - h + 1) / 2,
-                           qMin(fm.horizontalAdvance(text()), area.width()), h);
-                p.fillRect(cell, colorref::toQColor(m_pOwner->textBackColor()));
-            }
-        }
-        QLineEdit::paintEvent(e);
-    }
-
-private:
-    CColorComboBox *m_pOwner;
-};
 
 // The drop-down list's entries.
 class ColorItemDelegate : public QStyledItemDelegate {
@@ -92,12 +64,40 @@ CColorComboBox::CColorComboBox(QWidget *parent) : QComboBox(parent), m_brBack(Qt
 
 CColorComboBox::~CColorComboBox() = default;
 
-void CColorComboBox::setEditable(bool editable)
+bool CColorComboBox::event(QEvent *e)
 {
-    QComboBox::setEditable(editable);
-    if (editable)
-        setLineEdit(new ColorLineEdit(this));
-    applyColors();
+    // The edit field of the editable form, however it was made editable:
+    // its text background is painted under its own painting.
+    if (e->type() == QEvent::ChildPolished) {
+        QLineEdit *le = lineEdit();
+        if (le && static_cast<QChildEvent *>(e)->child() == le && le != m_pColoredEdit) {
+            le->installEventFilter(this);
+            m_pColoredEdit = le;
+            applyColors();
+        }
+    }
+    return QComboBox::event(e);
+}
+
+bool CColorComboBox::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Paint && watched == lineEdit()) {
+        QLineEdit *le = lineEdit();
+        QPainter p(le);
+        p.fillRect(le->rect(), Qt::white);
+        if (!le->hasSelectedText()) {
+            // Where QLineEdit puts unscrolled text: inside the text margins,
+            // 2 pixels from the left.
+            const QRect area = le->contentsRect().marginsRemoved(le->textMargins()).adjusted(2, 0, -2, 0);
+            const QFontMetrics fm(le->font());
+            const int h = fm.height();
+            const QRect cell(area.left(), area.top() + (area.height() - h + 1) / 2,
+                             qMin(fm.horizontalAdvance(le->text()), area.width()), h);
+            p.fillRect(cell, colorref::toQColor(m_crBack));
+        }
+        return false; // the edit field paints its text on top
+    }
+    return QComboBox::eventFilter(watched, e);
 }
 
 void CColorComboBox::SetBackColor(COLORREF cr)

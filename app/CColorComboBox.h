@@ -7,6 +7,7 @@
 
 #include <QBrush>
 #include <QComboBox>
+#include <QPointer>
 
 class CColorComboBox : public QComboBox {
     Q_OBJECT
@@ -20,10 +21,10 @@ public:
     COLORREF textColor() const { return m_crText; }
     COLORREF textBackColor() const { return m_crBack; }
 
-    // The editable form uses an edit field painted in the same colours.
-    void setEditable(bool editable);
-
 protected:
+    // The editable form's edit field is painted in the same colours.
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
 
 private:
@@ -32,4 +33,5 @@ private:
     COLORREF m_crText = 0x000000FF; // pure red
     COLORREF m_crBack = 0x00FFFFFF; // white
     const QBrush m_brBack;          // rest of the background: always white
+    QPointer<QObject> m_pColoredEdit; // the edit field painted so far
 };

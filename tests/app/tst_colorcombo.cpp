@@ -62,13 +62,18 @@ void TestColorComboBox::paintsOwnerColours_data()
     QTest::addColumn<bool>("setColours");
     QTest::addColumn<uint>("fore");
     QTest::addColumn<uint>("back");
+    QTest::addColumn<bool>("editableAsComboBox"); // made editable through a QComboBox pointer
     for (bool editable : {false, true}) {
         const char *kind = editable ? "edit field" : "list only";
-        QTest::addRow("%s: new control, red on white", kind) << editable << false << 0xFFu << 0xFFFFFFu;
-        QTest::addRow("%s: yellow text background", kind) << editable << true << 0xFFu << 0x00FFFFu;
-        QTest::addRow("%s: black text", kind) << editable << true << 0u << 0xFFFFFFu;
-        QTest::addRow("%s: black on a channel colour", kind) << editable << true << 0u << 0xFF8000u;
+        QTest::addRow("%s: new control, red on white", kind) << editable << false << 0xFFu << 0xFFFFFFu << false;
+        QTest::addRow("%s: yellow text background", kind) << editable << true << 0xFFu << 0x00FFFFu << false;
+        QTest::addRow("%s: black text", kind) << editable << true << 0u << 0xFFFFFFu << false;
+        QTest::addRow("%s: black on a channel colour", kind) << editable << true << 0u << 0xFF8000u << false;
     }
+    QTest::addRow("edit field made editable as a QComboBox: yellow text background")
+        << true << true << 0xFFu << 0x00FFFFu << true;
+    QTest::addRow("edit field made editable as a QComboBox: black on a channel colour")
+        << true << true << 0u << 0xFF8000u << true;
 }
 
 void TestColorComboBox::paintsOwnerColours()
@@ -77,12 +82,16 @@ void TestColorComboBox::paintsOwnerColours()
     QFETCH(bool, setColours);
     QFETCH(uint, fore);
     QFETCH(uint, back);
+    QFETCH(bool, editableAsComboBox);
 
     CColorComboBox cb;
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(14);
     cb.setFont(f);
-    cb.setEditable(editable);
+    if (editableAsComboBox)
+        static_cast<QComboBox &>(cb).setEditable(editable);
+    else
+        cb.setEditable(editable);
     cb.addItems({QStringLiteral("HIMH"), QStringLiteral("other")});
     cb.setCurrentIndex(0);
     cb.resize(200, 26);
