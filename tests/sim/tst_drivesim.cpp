@@ -264,11 +264,13 @@ private slots:
         drivesim::Timing timing;
         timing.captureStallAt = 6000;
         m_sim->setTiming(timing);
-        setUpCapture({1, 0, 0, 0}, 100); // 8192 samples, 0.82 s
+        // 8192 samples in 2.5 s: the stall comes 1.8 s after the arm, long
+        // after the first read even on a busy machine.
+        setUpCapture({1, 0, 0, 0}, 300);
         QCOMPARE(write(9807, DRIVE_CAPTURE_ARM_WORD), 1);
         const int early = read(9808);
         QVERIFY(early >= 0 && early < 6000);
-        QTRY_COMPARE_WITH_TIMEOUT(read(9808), 6000, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(read(9808), 6000, 15000);
         QTest::qWait(100);
         QCOMPARE(read(9808), 6000);
     }
