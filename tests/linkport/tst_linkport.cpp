@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 using drivesim::DriveSim;
 using drivesim::FaultOptions;
 
@@ -132,15 +134,22 @@ private slots:
         QTest::newRow("missing device") << "/nonexistent/ttyX9" << "No such file";
         QTest::newRow("bare name is below /dev") << "ttyNoSuch9" << "/dev/ttyNoSuch9";
         QTest::newRow("not a terminal") << "./plain.txt" << "Inappropriate ioctl";
+        QTest::newRow("no permission") << "./locked.txt" << "Permission denied";
     }
 
     void openFailures()
     {
         QFETCH(QString, port);
         QFETCH(QString, reason);
-        QFile plain("plain.txt");
-        QVERIFY(plain.open(QIODevice::WriteOnly));
-        plain.close();
+        for (const char *name : {"plain.txt", "locked.txt"}) {
+            QFile::remove(name);
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+        }
+        QVERIFY(QFile::setPermissions("locked.txt", {}));
+        if (port.contains("locked") && geteuid() == 0)
+            QSKIP("root opens any file");
         CLinkport link;
         link.ConfigCom(port.toUtf8().constData(), "9600", "8", "NONe", "1");
         QCOMPARE(link.OpenCom(), 0);
