@@ -190,7 +190,7 @@ private slots:
         QTest::newRow("all four") << QList<int>{1, 2, 4, 11} << 2048;
     }
 
-    // Armed with the capture word, the drive records the chosen chosen one
+    // Armed with the capture word, the drive records the chosen signals one
     // channel after the other from register 10000, two registers a sample
     // (low half first), and counts the samples in register 9808.
     void captureLayout()
