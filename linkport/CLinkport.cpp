@@ -268,7 +268,11 @@ void CLinkport::exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &r
         throw CLinkError(LinkErrorKind::PortClosed, "the serial port is not open");
     const int station = req[0];
     const int function = req[1];
-    modbus_set_slave(m_ctx, station);
+    // Stations 248..255 are reserved; libmodbus refuses them and would go on
+    // filtering replies for the previous station.
+    if (modbus_set_slave(m_ctx, station) == -1)
+        throw CLinkError(LinkErrorKind::BadRequest,
+                         format("device %d is no Modbus station (0 to 247)", station));
     // A late reply to an earlier, timed-out request must not pass for this
     // one. Input only: output still on its way (a broadcast) must stay.
     const int fd = modbus_get_socket(m_ctx);

@@ -337,16 +337,19 @@ private slots:
     void badRequests_data()
     {
         QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("device");
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("bytes");
-        QTest::newRow("read none") << false << 0 << 0 << 0;
-        QTest::newRow("read 126") << false << 0 << 126 << 0;
-        QTest::newRow("read past the end") << false << 65530 << 7 << 0;
-        QTest::newRow("write none") << true << 0 << 0 << 0;
-        QTest::newRow("write 124") << true << 0 << 124 << 248;
-        QTest::newRow("write short data") << true << 0 << 2 << 3;
-        QTest::newRow("write long data") << true << 0 << 2 << 5;
+        QTest::newRow("read none") << false << 1 << 0 << 0 << 0;
+        QTest::newRow("read 126") << false << 1 << 0 << 126 << 0;
+        QTest::newRow("read past the end") << false << 1 << 65530 << 7 << 0;
+        QTest::newRow("read from device 248") << false << 248 << 0 << 1 << 0;
+        QTest::newRow("write none") << true << 1 << 0 << 0 << 0;
+        QTest::newRow("write 124") << true << 1 << 0 << 124 << 248;
+        QTest::newRow("write short data") << true << 1 << 0 << 2 << 3;
+        QTest::newRow("write long data") << true << 1 << 0 << 2 << 5;
+        QTest::newRow("write to device 255") << true << 255 << 0 << 1 << 2;
     }
 
     // Arguments that cannot make a request are refused before anything goes
@@ -354,15 +357,16 @@ private slots:
     void badRequests()
     {
         QFETCH(bool, write);
+        QFETCH(int, device);
         QFETCH(int, first);
         QFETCH(int, count);
         QFETCH(int, bytes);
         try {
             if (write)
-                m_link->BatchWrite(1, uint16_t(first), uint16_t(count),
+                m_link->BatchWrite(uint8_t(device), uint16_t(first), uint16_t(count),
                                    std::vector<uint8_t>(size_t(bytes)));
             else
-                m_link->BatchRead(1, uint16_t(first), uint16_t(count));
+                m_link->BatchRead(uint8_t(device), uint16_t(first), uint16_t(count));
             QFAIL("the request was accepted");
         } catch (const CLinkError &e) {
             QCOMPARE(e.kind(), LinkErrorKind::BadRequest);
