@@ -8,6 +8,9 @@
 #include "app/Pictures.h"
 #include "app/PlotDialogs.h"
 #include "app/Resource.h"
+#include "app/StringTable.h"
+
+#include <Plotix.h>
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +20,7 @@ bool CAxtuneApp::InitInstance()
     QCoreApplication::setApplicationName(kAppTitle);
     QApplication::setWindowIcon(pictures::programIcon());
     RoutePlotDialogs();
+    Plotix::setStringTable(LoadAppString);
 
     auto *frame = new CMainFrame;
     frame->setAttribute(Qt::WA_DeleteOnClose);

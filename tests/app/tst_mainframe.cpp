@@ -88,6 +88,8 @@ private slots:
     void titleBarCloseEndsWithoutAsking();
     void aboutBox();
     void plotBoxesGoThroughTheSeam();
+    void plotShowsTheProgramsStrings_data();
+    void plotShowsTheProgramsStrings();
 
 private:
     std::unique_ptr<AppFixture> m_app;
@@ -408,6 +410,46 @@ void TestMainFrame::plotBoxesGoThroughTheSeam()
     QCOMPARE(m_app->dialogs.boxes().size(), 1);
     QCOMPARE(m_app->dialogs.boxes()[0].text, QStringLiteral("OnMButtonUp is OK!"));
     QCOMPARE(m_app->dialogs.boxes()[0].caption, QStringLiteral("Axtune"));
+}
+
+void TestMainFrame::plotShowsTheProgramsStrings_data()
+{
+    QTest::addColumn<unsigned>("id");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("application title") << 57344u << true;
+    QTest::newRow("document template") << 128u << true;
+    QTest::newRow("not in the table") << 7u << false;
+}
+
+// The plot writes a text from the program's string table (in yellow) when
+// asked to with WM_PLOT_SHOWTEXT; no channel is drawn, so yellow comes only
+// from that text.
+void TestMainFrame::plotShowsTheProgramsStrings()
+{
+    QFETCH(unsigned, id);
+    QFETCH(bool, shown);
+    Plotix plot;
+    plot.resize(820, 360);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.RefreshDisplay();
+    auto yellowPixels = [&plot] {
+        const QImage img = plot.grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb c = img.pixel(x, y);
+                n += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80;
+            }
+        return n;
+    };
+    QCOMPARE(yellowPixels(), 0);
+    postMessage(&plot, WM_PLOT_SHOWTEXT, id);
+    QCoreApplication::sendPostedEvents(&plot, CPostedMessage::kType);
+    if (shown)
+        QVERIFY(yellowPixels() > 10);
+    else
+        QCOMPARE(yellowPixels(), 0);
 }
 
 QTEST_MAIN(TestMainFrame)
