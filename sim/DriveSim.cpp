@@ -1,11 +1,11 @@
 // The simulated drive on a pseudo-terminal. libmodbus reads and checks the
 // requests on the pty's master side; replies are built by answerRequest, and
 // faults (lost requests, bad CRC, exceptions, delays) are injected here.
-#include "DriveSim.h"
+#include "sim/DriveSim.h"
 
-#include "DriveModel.h"
-#include "PortRegistry.h"
-#include "RtuReply.h"
+#include "sim/DriveModel.h"
+#include "simports/PortRegistry.h"
+#include "sim/RtuReply.h"
 
 #include <modbus.h>
 
