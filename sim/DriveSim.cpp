@@ -2,12 +2,12 @@
 // requests on the pty's master side; replies are built by answerRequest, and
 // faults (lost requests, bad CRC, exceptions, delays, named faults on cue)
 // are injected here.
-#include "DriveSim.h"
+#include "sim/DriveSim.h"
 
-#include "DriveModel.h"
-#include "NamedFaults.h"
-#include "PortRegistry.h"
-#include "RtuReply.h"
+#include "sim/DriveModel.h"
+#include "sim/NamedFaults.h"
+#include "simports/PortRegistry.h"
+#include "sim/RtuReply.h"
 
 #include <modbus.h>
 

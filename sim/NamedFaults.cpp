@@ -1,6 +1,6 @@
-#include "NamedFaults.h"
+#include "sim/NamedFaults.h"
 
-#include "ModbusCrc.h"
+#include "common/ModbusCrc.h"
 
 #include <cctype>
 

@@ -2,7 +2,7 @@
 // Faults on cue: which requests a named fault matches, how it bends the
 // reply, and the trigger text of drivesim's options.
 
-#include "DriveSim.h"
+#include "sim/DriveSim.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,8 +3,8 @@
 // it for the connection dialog and serves until SIGINT or SIGTERM. Registers
 // can be preset (--set), and the drive can keep strictly to the broadcast
 // rule for address 0 (--strict-broadcast).
-#include "DriveSim.h"
-#include "NamedFaults.h"
+#include "sim/DriveSim.h"
+#include "sim/NamedFaults.h"
 
 #include <signal.h>
 #include <sys/stat.h>

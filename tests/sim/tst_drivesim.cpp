@@ -1,7 +1,7 @@
 // The simulated drive as a Modbus master sees it: libmodbus on the pty's slave
 // side, independent of CLinkport, so a fault in either cannot hide in the other.
-#include "DriveSim.h"
-#include "ModbusCrc.h"
+#include "sim/DriveSim.h"
+#include "common/ModbusCrc.h"
 #include "common/DriveCommands.h"
 
 #include <modbus.h>

@@ -1,7 +1,7 @@
 // Where running simulated drives publish their ptys, and the drivesim program
 // itself: started, spoken to over its pty, stopped.
-#include "DriveSim.h"
-#include "PortRegistry.h"
+#include "sim/DriveSim.h"
+#include "simports/PortRegistry.h"
 
 #include <modbus.h>
 
