@@ -8,7 +8,7 @@
 // many bytes (address, function, data; the CRC is added here, as the
 // receiver has checked it already). One drive model serves the whole
 // sequence, so a write can change what a later read sees.
-#include "sim/ModbusCrc.h"
+#include "common/ModbusCrc.h"
 #include "sim/RtuReply.h"
 
 #include <chrono>
