@@ -3,6 +3,8 @@
 // each reply against its request and turns every failure into one CLinkError.
 #include "linkport/CLinkport.h"
 
+#include "common/ModbusCrc.h"
+
 #include <modbus.h>
 
 #include <fcntl.h>
@@ -107,19 +109,6 @@ void putWord(uint8_t *p, uint16_t value)
 
 uint16_t getWord(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
-// Modbus RTU CRC-16 (reflected 0xA001, start 0xFFFF), sent low byte first.
-bool crcOk(const uint8_t *frame, size_t length)
-{
-    uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i + 2 < length; ++i) {
-        crc ^= frame[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001)
-                            : static_cast<uint16_t>(crc >> 1);
-    }
-    return frame[length - 2] == (crc & 0xFF) && frame[length - 1] == (crc >> 8);
-}
-
 // The settling marker: read one input register (function 4) at address 0.
 constexpr uint8_t kMarkerFunction = 4;
 // Settlings in a row that hear nothing at all before the link stops waiting
@@ -135,9 +124,9 @@ bool holdsMarkerAnswer(const std::vector<uint8_t> &bytes, int station)
             continue;
         const uint8_t *p = &bytes[i];
         const size_t left = bytes.size() - i;
-        if (left >= 5 && p[1] == (kMarkerFunction | 0x80) && crcOk(p, 5))
+        if (left >= 5 && p[1] == (kMarkerFunction | 0x80) && modbuscrc::frameCrcOk(p, 5))
             return true;
-        if (left >= 7 && p[1] == kMarkerFunction && p[2] == 2 && crcOk(p, 7))
+        if (left >= 7 && p[1] == kMarkerFunction && p[2] == 2 && modbuscrc::frameCrcOk(p, 7))
             return true;
     }
     return false;

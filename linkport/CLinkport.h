@@ -23,7 +23,7 @@
 // the call goes ahead. Device 0 gets no marker (it would be a broadcast that
 // nobody answers); the line only has to be silent for a time-out.
 
-#include "FairLock.h"
+#include "linkport/FairLock.h"
 
 #include <atomic>
 #include <cstdint>

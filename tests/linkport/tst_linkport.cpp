@@ -146,23 +146,27 @@ private slots:
         QTest::newRow("empty port name") << QString() << "no serial port";
         QTest::newRow("missing device") << "/nonexistent/ttyX9" << "No such file";
         QTest::newRow("bare name is below /dev") << "ttyNoSuch9" << "/dev/ttyNoSuch9";
-        QTest::newRow("not a terminal") << "./plain.txt" << "Inappropriate ioctl";
-        QTest::newRow("no permission") << "./locked.txt" << "Permission denied";
+        QTest::newRow("not a terminal") << "@/plain.txt" << "Inappropriate ioctl";
+        QTest::newRow("no permission") << "@/locked.txt" << "Permission denied";
     }
 
+    // A port name starting with @ names a file in a fresh temporary folder.
     void openFailures()
     {
         QFETCH(QString, port);
         QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
         for (const char *name : {"plain.txt", "locked.txt"}) {
-            QFile::remove(name);
-            QFile file(name);
+            QFile file(dir.filePath(QString::fromLatin1(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.close();
         }
-        QVERIFY(QFile::setPermissions("locked.txt", {}));
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("locked.txt")), {}));
         if (port.contains("locked") && geteuid() == 0)
             QSKIP("root opens any file");
+        if (port.startsWith(QLatin1Char('@')))
+            port = dir.path() + port.mid(1);
         CLinkport link;
         link.ConfigCom(port.toUtf8().constData(), "9600", "8", "NONe", "1");
         QCOMPARE(link.OpenCom(), 0);
@@ -278,6 +282,15 @@ private slots:
         f = {};
         f.replyStation = 7;
         QTest::newRow("wrong station") << f << 1 << LinkErrorKind::WrongAddress;
+        f = {};
+        drivesim::NamedFault bent;
+        bent.kind = drivesim::NamedFault::Kind::WrongByteCount;
+        bent.access = drivesim::NamedFault::Access::Write;
+        f.named = {bent};
+        QTest::newRow("echo of another count") << f << 1 << LinkErrorKind::BadFrame;
+        bent.kind = drivesim::NamedFault::Kind::ShortReply;
+        f.named = {bent};
+        QTest::newRow("reply cut short") << f << 1 << LinkErrorKind::Timeout;
     }
 
     // A block write whose exchange fails throws with the failure's kind; it
