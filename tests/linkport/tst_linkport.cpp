@@ -441,7 +441,14 @@ private slots:
         QCOMPARE(m_link->ReadValue(1, 10), int16_t(-1));
         m_sim->setFaults({}); // the late reply is still on its way
         QCOMPARE(m_link->ReadValue(1, 11), int16_t(222));
-        QCOMPARE(m_sim->replyCount(), uint64_t(3)); // the late one, the settling, ours
+        // The late one, the settling's, ours (counted once written out whole).
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->replyCount(), uint64_t(3), 5000);
+        const auto log = m_sim->requests();
+        QCOMPARE(log.size(), size_t(3));
+        QCOMPARE(int(log[0].address), 10);
+        QCOMPARE(int(log[1].function), 4); // the settling marker
+        QCOMPARE(int(log[2].function), 3);
+        QCOMPARE(int(log[2].address), 11);
     }
 
     // The receive time-out decides how long a slow drive may take.
