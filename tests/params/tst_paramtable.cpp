@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -64,6 +65,7 @@ private slots:
 
 private:
     std::unique_ptr<DialogInterceptor> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_tmp;
     std::unique_ptr<ProgramDirScope> m_dir;
     CParamSlots m_slots;
     std::uint16_t m_nCount = 160;
@@ -72,9 +74,9 @@ private:
 void TestParamTable::init()
 {
     m_dialogs = std::make_unique<DialogInterceptor>();
-    const QString dir = QDir::currentPath() + QStringLiteral("/prog-") + QTest::currentTestFunction();
-    QDir(dir).removeRecursively();
-    m_dir = std::make_unique<ProgramDirScope>(dir);
+    m_tmp = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_tmp->isValid());
+    m_dir = std::make_unique<ProgramDirScope>(m_tmp->path());
     m_slots = CParamSlots();
     m_nCount = 160;
 }
@@ -86,6 +88,7 @@ void TestParamTable::cleanup()
     const QStringList unexpected = m_dialogs->reset();
     m_dialogs.reset();
     m_dir.reset();
+    m_tmp.reset();
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
 }
 
