@@ -4,20 +4,42 @@
 #include "app/CAxtuneDoc.h"
 #include "app/CAxtuneView.h"
 #include "app/CMainFrame.h"
-#include "app/DialogSeam.h"
-#include "app/Pictures.h"
-#include "app/PlotDialogs.h"
+#include "app/ui/DialogSeam.h"
+#include "app/ui/Pictures.h"
+#include "app/ui/PlotDialogs.h"
 #include "app/Resource.h"
-#include "app/StringTable.h"
+#include "app/ui/StringTable.h"
 
-#include <Plotix.h>
+#include "plot/Plotix.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace {
+// Qt's own texts (the standard buttons 是/否/确定, the file and colour
+// dialogs) in Chinese, as every other text of the program. Loaded once per
+// process; without the translation file Qt's English texts stay.
+void loadQtTranslation()
+{
+    static QTranslator *translator = nullptr;
+    if (translator)
+        return;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    if (t->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(t);
+        translator = t;
+    } else {
+        delete t;
+    }
+}
+} // namespace
 
 bool CAxtuneApp::InitInstance()
 {
     QCoreApplication::setApplicationName(kAppTitle);
+    loadQtTranslation();
     QApplication::setWindowIcon(pictures::programIcon());
     RoutePlotDialogs();
     Plotix::setStringTable(LoadAppString);

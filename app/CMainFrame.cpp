@@ -1,8 +1,8 @@
 #include "app/CMainFrame.h"
 
 #include "app/CAxtuneView.h"
-#include "app/LinkState.h"
-#include "app/Pictures.h"
+#include "app/ui/LinkState.h"
+#include "app/ui/Pictures.h"
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "linkport/CLinkport.h"
@@ -18,11 +18,7 @@
 namespace {
 CMainFrame *s_pMainFrame = nullptr;
 
-std::function<QString()> &programPathSource()
-{
-    static std::function<QString()> source;
-    return source;
-}
+const QString kIdleText = QStringLiteral("就绪");
 
 constexpr int kDriveCommands[] = {res::ID_PARAMETERS, res::ID_TRIAL_RUN, res::ID_WAVE_MONITOR,
                                   res::ID_ALARMS};
@@ -131,7 +127,13 @@ bool CMainFrame::createStatusBar()
     m_wndStatusBar = new QStatusBar(this);
     m_wndStatusBar->setObjectName(idName(res::ID_STATUSBAR));
     setStatusBar(m_wndStatusBar);
-    m_wndStatusBar->showMessage(QStringLiteral("就绪"));
+    // The idle text comes back whenever a fly-by text (a command's status
+    // tip) ends, as a frame window's message pane does.
+    m_wndStatusBar->showMessage(kIdleText);
+    connect(m_wndStatusBar, &QStatusBar::messageChanged, m_wndStatusBar, [this](const QString &text) {
+        if (text.isEmpty())
+            m_wndStatusBar->showMessage(kIdleText);
+    });
     // The key-lock indicator panes. Qt cannot read the lock keys' state on
     // every platform, so they are shown dimmed, as the indicators look when off.
     for (const char *pane : {"CAP", "NUM", "SCRL"}) {
@@ -169,24 +171,6 @@ void CMainFrame::DisableDriveCommands()
 {
     m_bLinkActive = 0;
     OnUpdateDriveCommand();
-}
-
-QString CMainFrame::CutLastComponent(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? path : path.left(slash);
-}
-
-void CMainFrame::setProgramPathSource(std::function<QString()> source)
-{
-    programPathSource() = std::move(source);
-}
-
-QString CMainFrame::GetExeDir() const
-{
-    const QString path = programPathSource() ? programPathSource()()
-                                             : QCoreApplication::applicationFilePath();
-    return CutLastComponent(path);
 }
 
 void CMainFrame::SetActiveView(CAxtuneView *view)

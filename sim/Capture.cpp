@@ -1,4 +1,4 @@
-#include "Capture.h"
+#include "sim/Capture.h"
 
 #include "common/DriveSignals.h"
 

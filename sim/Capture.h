@@ -5,7 +5,7 @@
 // one after the other, N samples each, a sample in two registers with the low
 // half first; positions as int32, the other signals as IEEE-754 float bits.
 
-#include "ServoModel.h"
+#include "sim/ServoModel.h"
 
 #include <cstdint>
 

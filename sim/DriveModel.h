@@ -4,9 +4,9 @@
 // move and its monitor block, and the high-rate capture. Not thread-safe; the
 // owner serialises access. Time-dependent state advances on every access.
 
-#include "DriveSim.h"
-#include "Capture.h"
-#include "ServoModel.h"
+#include "sim/DriveSim.h"
+#include "sim/Capture.h"
+#include "sim/ServoModel.h"
 
 #include <array>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "MoveProfile.h"
+#include "sim/MoveProfile.h"
 
 #include <algorithm>
 #include <cmath>

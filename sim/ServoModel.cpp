@@ -1,4 +1,4 @@
-#include "ServoModel.h"
+#include "sim/ServoModel.h"
 
 #include "common/DriveSignals.h"
 

@@ -8,7 +8,7 @@
 // gives their units); the model takes new settings at any time, as a drive
 // takes a written gain at once.
 
-#include "MoveProfile.h"
+#include "sim/MoveProfile.h"
 
 #include <cstdint>
 #include <optional>

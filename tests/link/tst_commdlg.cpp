@@ -2,20 +2,20 @@
 // Modbus RTU frames through the program's own link object.
 #include "AppFixture.h"
 
-#include "app/CAxtuneView.h"
-#include "app/CMainFrame.h"
-#include "app/LinkState.h"
-#include "app/Resource.h"
+#include "app/ui/LinkState.h"
+#include "app/ui/MainWnd.h"
+#include "link/CommDlgIds.h"
 #include "link/CCommDlg.h"
 #include "link/CPortSource.h"
 #include "linkport/CLinkport.h"
 
-#include "DriveSim.h"
+#include "sim/DriveSim.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QtTest>
@@ -78,6 +78,9 @@ private slots:
     void driveDoesNotAnswer_data();
     void driveDoesNotAnswer();
     void simulatorVanishesWhileConnected();
+    void everyOpenDialogFollowsThePort();
+    void typedPortIsOpened();
+    void connectAfterOfflineMode();
     void portList_data();
     void portList();
     void loadSettings_data();
@@ -136,12 +139,12 @@ Comm TestCommDlg::openDialog()
             c.dlg = d; // the newest
     if (!c.dlg)
         return c;
-    c.model = c.dlg->findChild<QComboBox *>(QStringLiteral("1015"));
-    c.port = c.dlg->findChild<QComboBox *>(QStringLiteral("1001"));
-    c.baud = c.dlg->findChild<QComboBox *>(QStringLiteral("1002"));
-    c.device = c.dlg->findChild<QComboBox *>(QStringLiteral("1003"));
-    c.connect = c.dlg->findChild<QPushButton *>(QStringLiteral("1000"));
-    c.offline = c.dlg->findChild<QPushButton *>(QStringLiteral("1004"));
+    c.model = c.dlg->findChild<QComboBox *>(idName(commdlg::IDC_MODEL));
+    c.port = c.dlg->findChild<QComboBox *>(idName(commdlg::IDC_PORT));
+    c.baud = c.dlg->findChild<QComboBox *>(idName(commdlg::IDC_BAUD));
+    c.device = c.dlg->findChild<QComboBox *>(idName(commdlg::IDC_DEVICE));
+    c.connect = c.dlg->findChild<QPushButton *>(idName(commdlg::IDC_CONNECT));
+    c.offline = c.dlg->findChild<QPushButton *>(idName(commdlg::IDC_OFFLINE));
     return c;
 }
 
@@ -209,7 +212,7 @@ void TestCommDlg::closeBoxEscapeAndEnterOnlyHide()
             QTest::keyClick(c.model->lineEdit(), way == 1 ? Qt::Key_Escape : Qt::Key_Return);
         QVERIFY(!dlg->isVisible());
         QVERIFY(!dlg->subWindow()->isVisible());
-        QTest::qWait(3 * CAxtuneView::kCloseDelayMs);
+        QTest::qWait(3 * AppFixture::closeDelayMs());
         QVERIFY2(dlg, "the connection dialog keeps its window");
     }
     QCOMPARE(m_app->view()->findChildren<CCommDlg *>().size(), 3);
@@ -224,13 +227,13 @@ void TestCommDlg::offlineModeEnablesDriveCommands()
     c.model->setCurrentIndex(2);
     c.device->setCurrentIndex(5);
     c.offline->click();
-    CMainFrame *f = m_app->frame();
+    CMainWnd *f = m_app->frame();
     QCOMPARE(f->m_bLinkActive, 1);
     for (int id : kDriveCommands)
         QVERIFY(m_app->command(id)->isEnabled());
-    QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft[离线模式]"));
+    QCOMPARE(f->mainWindow()->windowTitle(), QStringLiteral("AxtuneSoft[离线模式]"));
     QCOMPARE(g_strModel, QStringLiteral("KTB"));
-    QCOMPARE(g_nDeviceNo, std::int16_t(9)); // offline mode leaves it alone
+    QCOMPARE(g_nDeviceNo.load(), std::int16_t(9)); // offline mode leaves it alone
     QVERIFY(!f->m_pLinkport->GetConnectStatus());
     QVERIFY(!c.dlg->isVisible());
     QVERIFY(!c.dlg->subWindow()->isVisible());
@@ -248,7 +251,7 @@ void TestCommDlg::offlineModeEnablesDriveCommands()
     QCOMPARE(f->m_bLinkActive, 0);
     for (int id : kDriveCommands)
         QVERIFY(!m_app->command(id)->isEnabled());
-    QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft[离线模式]"));
+    QCOMPARE(f->mainWindow()->windowTitle(), QStringLiteral("AxtuneSoft[离线模式]"));
     QVERIFY(again.dlg->isVisible());
 }
 
@@ -282,8 +285,8 @@ void TestCommDlg::connectToSimulatedDrive()
     const QString port = startSimulator();
     QVERIFY(!port.isEmpty());
     startProgram();
-    CMainFrame *f = m_app->frame();
-    f->setWindowTitle(QStringLiteral("AxtuneSoft[离线模式]"));
+    CMainWnd *f = m_app->frame();
+    f->SetWindowText(QStringLiteral("AxtuneSoft[离线模式]"));
     Comm c = openDialog();
     QCOMPARE(c.ports(), QStringList{port}); // no system ports: the simulator first
     c.port->setCurrentIndex(0);
@@ -298,9 +301,9 @@ void TestCommDlg::connectToSimulatedDrive()
     QCOMPARE(f->m_bLinkActive, 1);
     for (int id : kDriveCommands)
         QVERIFY(m_app->command(id)->isEnabled());
-    QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft"));
+    QCOMPARE(f->mainWindow()->windowTitle(), QStringLiteral("AxtuneSoft"));
     QCOMPARE(g_strModel, QStringLiteral("KTA_X"));
-    QCOMPARE(g_nDeviceNo, std::int16_t(1));
+    QCOMPARE(g_nDeviceNo.load(), std::int16_t(1));
     QVERIFY(m_sim->requestCount() >= 1); // the test read really reached the drive
 
     QSettings ini(m_app->settingsFile(), QSettings::IniFormat);
@@ -324,7 +327,7 @@ void TestCommDlg::disconnectReconfiguresBeforeClosing()
     QVERIFY(!port.isEmpty());
     m_systemPorts = {QStringLiteral("/nonexistent/ttyAX0")};
     startProgram();
-    CMainFrame *f = m_app->frame();
+    CMainWnd *f = m_app->frame();
     Comm c = openDialog();
     QCOMPARE(c.ports(), (QStringList{"/nonexistent/ttyAX0", port}));
     c.port->setCurrentIndex(1);
@@ -342,8 +345,8 @@ void TestCommDlg::disconnectReconfiguresBeforeClosing()
     QVERIFY(d.dlg->isVisible());
     QVERIFY(!f->m_pLinkport->GetConnectStatus());
     QCOMPARE(f->m_bLinkActive, 0);
-    QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft"));
-    QCOMPARE(g_nDeviceNo, std::int16_t(7));
+    QCOMPARE(f->mainWindow()->windowTitle(), QStringLiteral("AxtuneSoft"));
+    QCOMPARE(g_nDeviceNo.load(), std::int16_t(7));
     // The link now points at the port selected at the press: opening it again
     // without the dialog fails, where the simulator's port would open.
     QCOMPARE(f->m_pLinkport->OpenCom(), 0);
@@ -379,7 +382,7 @@ void TestCommDlg::portCannotBeOpened()
     if (!path.isEmpty())
         m_systemPorts = {path};
     startProgram();
-    CMainFrame *f = m_app->frame();
+    CMainWnd *f = m_app->frame();
     f->EnableDriveCommands();
     Comm c = openDialog();
     QCOMPARE(c.port->currentIndex(), path.isEmpty() ? -1 : 0);
@@ -415,7 +418,7 @@ void TestCommDlg::driveDoesNotAnswer()
     if (register2IsFFFF)
         m_sim->setRegister(2, 0xFFFF);
     startProgram();
-    CMainFrame *f = m_app->frame();
+    CMainWnd *f = m_app->frame();
     f->EnableDriveCommands();
     Comm c = openDialog();
     c.device->setCurrentIndex(device);
@@ -442,7 +445,7 @@ void TestCommDlg::simulatorVanishesWhileConnected()
     const QString port = startSimulator();
     QVERIFY(!port.isEmpty());
     startProgram();
-    CMainFrame *f = m_app->frame();
+    CMainWnd *f = m_app->frame();
     Comm c = openDialog();
     c.device->setCurrentIndex(1);
     c.connect->click();
@@ -462,6 +465,94 @@ void TestCommDlg::simulatorVanishesWhileConnected()
     expectBox(QStringLiteral("连接失败,可能线路异常或端口被占用!"), QStringLiteral("连接失败"));
 }
 
+void TestCommDlg::everyOpenDialogFollowsThePort()
+{
+    const QString port = startSimulator();
+    QVERIFY(!port.isEmpty());
+    startProgram();
+    const Comm below = openDialog();
+    const Comm top = openDialog();
+    QVERIFY(below.dlg != top.dlg);
+    top.port->setCurrentIndex(0);
+    top.device->setCurrentIndex(1);
+    top.connect->click();
+    QVERIFY(m_app->frame()->m_pLinkport->GetConnectStatus());
+    // The dialog underneath tells the truth, so pressing it disconnects.
+    QCOMPARE(below.connect->text(), QStringLiteral("断开"));
+    below.port->setCurrentIndex(0);
+    below.connect->click();
+    QVERIFY(!m_app->frame()->m_pLinkport->GetConnectStatus());
+    QCOMPARE(below.connect->text(), QStringLiteral("连接"));
+    QCOMPARE(top.connect->text(), QStringLiteral("连接"));
+
+    // A caption changed behind the dialog's back is mended when it is shown
+    // or activated again.
+    top.connect->setText(QStringLiteral("断开"));
+    top.dlg->subWindow()->show();
+    top.dlg->show();
+    QCOMPARE(top.connect->text(), QStringLiteral("连接"));
+    top.connect->setText(QStringLiteral("断开"));
+    m_app->view()->setActiveSubWindow(below.dlg->subWindow());
+    m_app->view()->setActiveSubWindow(top.dlg->subWindow());
+    QCOMPARE(top.connect->text(), QStringLiteral("连接"));
+
+    // Offline mode closes nothing: every dialog offers "连接".
+    below.offline->click();
+    QCOMPARE(top.connect->text(), QStringLiteral("连接"));
+}
+
+void TestCommDlg::typedPortIsOpened()
+{
+    // A simulator that is not published: only the typed path reaches it.
+    m_sim = std::make_unique<drivesim::DriveSim>(1);
+    QVERIFY(m_sim->start());
+    const QString port = QString::fromStdString(m_sim->portPath());
+    m_systemPorts = {QStringLiteral("/nonexistent/ttyS0")};
+    startProgram();
+    const Comm c = openDialog();
+    QCOMPARE(c.ports(), QStringList{"/nonexistent/ttyS0"});
+    c.port->setCurrentIndex(0);
+    c.device->setCurrentIndex(1);
+    c.port->setEditText(port);
+    c.connect->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QVERIFY(m_app->frame()->m_pLinkport->GetConnectStatus());
+    QVERIFY(m_sim->requestCount() >= 1);
+    // The file keeps the index of the entry last selected.
+    QSettings ini(m_app->settingsFile(), QSettings::IniFormat);
+    QCOMPARE(ini.value("COMSetting/COM").toString(), QStringLiteral("0"));
+
+    // Text that names an entry opens that entry.
+    c.connect->click(); // disconnect
+    c.port->setEditText(QStringLiteral("/nonexistent/ttyS0"));
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    c.connect->click();
+    expectBox(QStringLiteral("连接失败,可能线路异常或端口被占用!"), QStringLiteral("连接失败"));
+}
+
+void TestCommDlg::connectAfterOfflineMode()
+{
+    const QString port = startSimulator();
+    QVERIFY(!port.isEmpty());
+    startProgram();
+    CMainWnd *f = m_app->frame();
+    openDialog().offline->click();
+    QCOMPARE(f->m_pLinkport->ReadValue(1, 2), std::int16_t(-1)); // offline: no traffic
+
+    const Comm c = openDialog();
+    c.port->setCurrentIndex(0);
+    c.device->setCurrentIndex(1);
+    c.connect->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QCOMPARE(c.connect->text(), QStringLiteral("断开"));
+    QCOMPARE(f->mainWindow()->windowTitle(), QStringLiteral("AxtuneSoft"));
+    QCOMPARE(f->m_bLinkActive, 1);
+    // Back in online use: drive calls reach the drive again.
+    const quint64 before = m_sim->requestCount();
+    QVERIFY(f->m_pLinkport->ReadValue(1, 2) != -1);
+    QCOMPARE(m_sim->requestCount(), before + 1);
+}
+
 void TestCommDlg::portList_data()
 {
     QTest::addColumn<bool>("readable");
@@ -476,7 +567,7 @@ void TestCommDlg::portList_data()
         << QStringList{"/dev/ttyS3", "/dev/ttyS1", "/dev/ttyS7"} << 2;
     QTest::newRow("no ports: empty list, no selection")
         << true << QStringList{} << 0 << QStringList{} << -1;
-    QTest::newRow("index beyond the list") << true << QStringList{"A"} << 1 << QStringList{"A"} << -1;
+    QTest::newRow("index beyond the list selects the first") << true << QStringList{"A"} << 1 << QStringList{"A"} << 0;
     QTest::newRow("system list unreadable: template entries")
         << false << QStringList{} << 2
         << QStringList{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"} << 2;
@@ -519,11 +610,14 @@ void TestCommDlg::loadSettings_data()
     QTest::newRow("text without digits") << QByteArray("[COMSetting]\nBaudrate=abc\n")
                                          << QList<int>{0, 0, 0, 0};
     QTest::newRow("only five characters count")
-        << QByteArray("[COMSetting]\nDeviceNo=000017\nBaudrate=123456\n") << QList<int>{0, 0, -1, 1};
+        << QByteArray("[COMSetting]\nDeviceNo=000017\nBaudrate=123456\n") << QList<int>{0, 0, 0, 1};
     QTest::newRow("no selection stored") << QByteArray("[COMSetting]\nCOM=-1\nBaudrate=9\n")
-                                         << QList<int>{0, -1, -1, 0};
+                                         << QList<int>{0, 0, 0, 0};
+    QTest::newRow("indices that name no entry select the first")
+        << QByteArray("[COMSetting]\nDeviceType=7\nCOM=42\nBaudrate=99\nDeviceNo=-5\n")
+        << QList<int>{0, 0, 0, 0};
     QTest::newRow("beyond 32 bits") << QByteArray("[COMSetting]\nDeviceNo=99999999999\n")
-                                    << QList<int>{0, 0, 0, -1};
+                                    << QList<int>{0, 0, 0, 0};
     QTest::newRow("comma-separated value") << QByteArray("[COMSetting]\nCOM=1,2\n")
                                            << QList<int>{0, 1, 0, 0};
     QTest::newRow("quoted value") << QByteArray("[COMSetting]\nCOM=\"2\"\n") << QList<int>{0, 2, 0, 0};

@@ -1,7 +1,7 @@
 // The simulated servo as a Modbus master sees it, through plain libmodbus on
 // the pty: the trial move and its capture, the loop gains' effect on the
 // response, the monitor block, the following-error trip.
-#include "DriveSim.h"
+#include "sim/DriveSim.h"
 #include "common/DriveCommands.h"
 
 #include <modbus.h>
