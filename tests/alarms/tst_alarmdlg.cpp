@@ -1,6 +1,7 @@
 // The alarm window against a simulated drive on a pseudo-terminal and a
 // real SQLite drive database made here from a small alarm table.
 #include "AppFixture.h"
+#include "DbFixture.h"
 
 #include "alarms/AlarmDlgIds.h"
 #include "alarms/CAlarmDlg.h"
@@ -17,10 +18,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -29,6 +28,7 @@ namespace {
 
 using drivesim::LoggedRequest;
 using drivesim::NamedFault;
+using dbfixture::makeDatabase;
 
 // The sample alarm table: AL-7 comes before AL-12, so rows in register order
 // would differ from rows in the database's order.
@@ -45,28 +45,6 @@ QStringList withRow(QStringList table, const QString &code, const QString &name,
     table << QStringLiteral("INSERT INTO AlarmTable (Code, Name, Reason) VALUES ('%1', '%2', '%3')")
                  .arg(code, name, reason);
     return table;
-}
-
-// Makes a SQLite file from statements; an empty list writes nothing.
-bool makeDatabase(const QString &path, const QStringList &statements)
-{
-    QFile::remove(path);
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(path);
-        ok = db.open();
-        for (const QString &s : statements) {
-            QSqlQuery q(db);
-            if (ok && !q.exec(s)) {
-                qWarning("fixture: %s: %s", qPrintable(s), qPrintable(q.lastError().text()));
-                ok = false;
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-    return ok;
 }
 
 QStringList column(const QTableWidget *list, int c)
@@ -127,13 +105,16 @@ private:
     // The one box shown since the last check.
     void expectOneBox(const QString &text);
 
+    std::unique_ptr<QTemporaryDir> m_tmp;
     std::unique_ptr<AppFixture> m_app;
     std::unique_ptr<drivesim::DriveSim> m_sim;
 };
 
 void TestAlarmDlg::init()
 {
-    m_app = std::make_unique<AppFixture>();
+    m_tmp = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_tmp->isValid());
+    m_app = std::make_unique<AppFixture>(m_tmp->filePath(QStringLiteral("prog")));
     QVERIFY(m_app->started());
     m_sim = std::make_unique<drivesim::DriveSim>(1);
     std::string error;
@@ -147,6 +128,7 @@ void TestAlarmDlg::cleanup()
         unexpected = m_app->dialogs.reset();
     m_app.reset();
     m_sim.reset();
+    m_tmp.reset();
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
 }
 
