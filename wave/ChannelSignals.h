@@ -5,6 +5,8 @@
 // integers, class 2 signals as single-precision floats. Code 0 means the
 // channel shows no signal.
 
+#include "common/DriveSignals.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -17,23 +19,29 @@ struct ChannelSignal {
     std::uint16_t code;
 };
 
+// Type code of a drive signal: its class (1 integer, 2 float) x 256 + number.
+constexpr std::uint16_t codeOf(int signal)
+{
+    return static_cast<std::uint16_t>((drivesignal::recordedAsInteger(signal) ? 0x100 : 0x200) | signal);
+}
+
 constexpr int kSignalEntries = 12;
 
 // The entries in the order the dialog templates list them; entry 0 selects
 // no signal.
 inline constexpr std::array<ChannelSignal, kSignalEntries> kSignals = {{
     {u"<==不选==>", 0x0000},
-    {u"电机位置", 0x0101},
-    {u"位置指令", 0x0102},
-    {u"跟随误差", 0x0103},
-    {u"速度指令", 0x0204},
-    {u"A电流", 0x0205},
-    {u"B电流", 0x0206},
-    {u"C电流", 0x0207},
-    {u"转矩指令", 0x0208},
-    {u"当前转矩", 0x0209},
-    {u"电机绝对位置", 0x010A},
-    {u"瞬时转速", 0x020B},
+    {u"电机位置", codeOf(drivesignal::MotorPosition)},
+    {u"位置指令", codeOf(drivesignal::PositionCommand)},
+    {u"跟随误差", codeOf(drivesignal::FollowingError)},
+    {u"速度指令", codeOf(drivesignal::SpeedCommand)},
+    {u"A电流", codeOf(drivesignal::CurrentA)},
+    {u"B电流", codeOf(drivesignal::CurrentB)},
+    {u"C电流", codeOf(drivesignal::CurrentC)},
+    {u"转矩指令", codeOf(drivesignal::TorqueCommand)},
+    {u"当前转矩", codeOf(drivesignal::ActualTorque)},
+    {u"电机绝对位置", codeOf(drivesignal::AbsolutePosition)},
+    {u"瞬时转速", codeOf(drivesignal::ActualSpeed)},
 }};
 
 constexpr int signalClass(std::uint16_t code) { return code >> 8; }
