@@ -1,8 +1,8 @@
 #include "app/CAboutDlg.h"
 
 #include "app/CMainFrame.h"
-#include "app/DialogUnits.h"
-#include "app/Pictures.h"
+#include "app/ui/DialogUnits.h"
+#include "app/ui/Pictures.h"
 #include "app/Resource.h"
 
 #include <QCoreApplication>

@@ -4,13 +4,13 @@
 #include "app/CAxtuneDoc.h"
 #include "app/CAxtuneView.h"
 #include "app/CMainFrame.h"
-#include "app/DialogSeam.h"
-#include "app/Pictures.h"
-#include "app/PlotDialogs.h"
+#include "app/ui/DialogSeam.h"
+#include "app/ui/Pictures.h"
+#include "app/ui/PlotDialogs.h"
 #include "app/Resource.h"
-#include "app/StringTable.h"
+#include "app/ui/StringTable.h"
 
-#include <Plotix.h>
+#include "plot/Plotix.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "app/CAxtuneView.h"
 
-#include "app/CChildDialog.h"
+#include "app/ui/CChildDialog.h"
 #include "app/CMainFrame.h"
 #include "app/CPlaceholderDlg.h"
-#include "app/DialogSeam.h"
-#include "app/Pictures.h"
+#include "app/ui/DialogSeam.h"
+#include "app/ui/Pictures.h"
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "link/CCommDlg.h"

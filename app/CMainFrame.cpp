@@ -1,8 +1,8 @@
 #include "app/CMainFrame.h"
 
 #include "app/CAxtuneView.h"
-#include "app/LinkState.h"
-#include "app/Pictures.h"
+#include "app/ui/LinkState.h"
+#include "app/ui/Pictures.h"
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "linkport/CLinkport.h"
@@ -17,12 +17,6 @@
 
 namespace {
 CMainFrame *s_pMainFrame = nullptr;
-
-std::function<QString()> &programPathSource()
-{
-    static std::function<QString()> source;
-    return source;
-}
 
 constexpr int kDriveCommands[] = {res::ID_PARAMETERS, res::ID_TRIAL_RUN, res::ID_WAVE_MONITOR,
                                   res::ID_ALARMS};
@@ -169,24 +163,6 @@ void CMainFrame::DisableDriveCommands()
 {
     m_bLinkActive = 0;
     OnUpdateDriveCommand();
-}
-
-QString CMainFrame::CutLastComponent(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? path : path.left(slash);
-}
-
-void CMainFrame::setProgramPathSource(std::function<QString()> source)
-{
-    programPathSource() = std::move(source);
-}
-
-QString CMainFrame::GetExeDir() const
-{
-    const QString path = programPathSource() ? programPathSource()()
-                                             : QCoreApplication::applicationFilePath();
-    return CutLastComponent(path);
 }
 
 void CMainFrame::SetActiveView(CAxtuneView *view)

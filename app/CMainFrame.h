@@ -2,17 +2,17 @@
 // The main frame: menu, toolbar, status bar, and the link state that every
 // drive call shares (the one CLinkport and the link-active flag).
 
+#include "app/ui/MainWnd.h"
+
 #include <QHash>
 #include <QMainWindow>
-#include <functional>
 
 class CAxtuneView;
-class CLinkport;
 class QAction;
 class QStatusBar;
 class QToolBar;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public CMainWnd {
     Q_OBJECT
 public:
     CMainFrame();
@@ -25,18 +25,12 @@ public:
     // The application's main window (null before one exists).
     static CMainFrame *mainFrame();
 
-    CLinkport *m_pLinkport = nullptr; // owned; read by every drive call
-
-    void EnableDriveCommands();
-    void DisableDriveCommands();
-
-    // The program directory: the running program's path cut before its last
-    // path separator, without a trailing one.
-    QString GetExeDir() const;
-    static QString CutLastComponent(const QString &path);
-    // Where the running program's path comes from; by default the system's
-    // report of the executable. A test points it at a program path of its own.
-    static void setProgramPathSource(std::function<QString()> source);
+    // CMainWnd: the link object (m_pLinkport, owned), the link-active flag
+    // and the drive commands.
+    void EnableDriveCommands() override;
+    void DisableDriveCommands() override;
+    void SetWindowText(const QString &text) override { setWindowTitle(text); }
+    QWidget *mainWindow() override { return this; }
 
     void SetActiveView(CAxtuneView *view);
     CAxtuneView *GetActiveView() const { return m_pView; }
@@ -59,10 +53,6 @@ private:
     QStatusBar *m_wndStatusBar = nullptr;
     QToolBar *m_wndToolBar = nullptr;
 
-public:
-    int m_bLinkActive = 0; // non-zero: the four drive commands are offered
-
-private:
     CAxtuneView *m_pView = nullptr;
     QHash<int, QAction *> m_actions;
 };

@@ -1,6 +1,6 @@
 #include "app/CPlaceholderDlg.h"
 
-#include "app/DialogUnits.h"
+#include "app/ui/DialogUnits.h"
 #include "app/Resource.h"
 
 CPlaceholderDlg::CPlaceholderDlg(QWidget *view, int templateId, const QString &caption,

@@ -2,7 +2,7 @@
 // An empty child dialog with the caption and size of a dialog whose window
 // has not been built yet; its command already opens and closes it.
 
-#include "app/CChildDialog.h"
+#include "app/ui/CChildDialog.h"
 
 class CPlaceholderDlg : public CChildDialog {
     Q_OBJECT

@@ -1,6 +1,9 @@
 #pragma once
 // Resource numbers of the program: commands, templates, controls, pictures.
 
+#include "app/ui/ControlId.h"
+#include "app/ui/Pictures.h"
+
 namespace res {
 
 // Commands (menu items and toolbar buttons).
@@ -18,29 +21,13 @@ constexpr int ID_STATUSBAR = 0xE801;   // 59393
 
 // Dialog templates.
 constexpr int IDD_ABOUTBOX = 100;
-constexpr int IDD_COMM = 140;
 constexpr int IDD_PARAMETERS = 143;
 constexpr int IDD_ALARMS = 144;
 constexpr int IDD_TRIAL_RUN = 145;
 constexpr int IDD_WAVE_MONITOR = 159;
 
-// Pictures.
-constexpr int IDI_CONNECT = 138;
-constexpr int IDB_COMM = 141;
-constexpr int IDI_PARAMETERS = 149;
-constexpr int IDI_TRIAL_RUN = 150;
-constexpr int IDI_ALARMS = 155;
-constexpr int IDI_EXIT = 157;
-constexpr int IDI_WAVE_MONITOR = 162;
-constexpr int IDB_ABOUT = 163;
-
-// Controls.
-constexpr int IDOK = 1;
+// Controls of the About box.
 constexpr int IDC_LINK_README = 1041;
 constexpr int IDC_LINK_DOCS = 1042;
 
 } // namespace res
-
-#include <QString>
-// Object name under which a control, command or window with this id is found.
-inline QString idName(int id) { return QString::number(id); }

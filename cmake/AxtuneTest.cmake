@@ -12,3 +12,37 @@ function(axtune_add_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${wd};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     TIMEOUT 300)
 endfunction()
+
+# axtune_add_fuzz(name SOURCES... LIBS ...): one libFuzzer target (the source
+# defines LLVMFuzzerTestOneInput). Built only with AXTUNE_FUZZ, into
+# fuzz/bin; the target fuzz_all builds them all and fuzz/targets.txt lists
+# their paths for tools/fuzz. A no-op otherwise.
+function(axtune_add_fuzz name)
+  if(NOT AXTUNE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/bin)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(NOT TARGET fuzz_all)
+    add_custom_target(fuzz_all)
+  endif()
+  add_dependencies(fuzz_all ${name})
+  set_property(GLOBAL APPEND PROPERTY AXTUNE_FUZZ_TARGETS ${name})
+endfunction()
+
+# Writes fuzz/targets.txt once every folder has been read.
+function(_axtune_write_fuzz_list)
+  get_property(names GLOBAL PROPERTY AXTUNE_FUZZ_TARGETS)
+  set(content "")
+  foreach(n IN LISTS names)
+    string(APPEND content "$<TARGET_FILE:${n}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/targets.txt CONTENT "${content}")
+endfunction()
+if(AXTUNE_FUZZ)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _axtune_write_fuzz_list)
+endif()

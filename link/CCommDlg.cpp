@@ -1,12 +1,13 @@
 #include "link/CCommDlg.h"
 
-#include "app/CMainFrame.h"
-#include "app/DecimalText.h"
-#include "app/DialogSeam.h"
-#include "app/DialogUnits.h"
-#include "app/LinkState.h"
-#include "app/Pictures.h"
-#include "app/Resource.h"
+#include "app/ui/ControlId.h"
+#include "app/ui/DecimalText.h"
+#include "app/ui/DialogSeam.h"
+#include "app/ui/DialogUnits.h"
+#include "app/ui/LinkState.h"
+#include "app/ui/MainWnd.h"
+#include "app/ui/Pictures.h"
+#include "link/CommDlgIds.h"
 #include "link/CPortSource.h"
 #include "link/SettingsFile.h"
 #include "linkport/CLinkport.h"
@@ -15,13 +16,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+using namespace commdlg;
+
 namespace {
-constexpr int IDC_CONNECT = 1000;
-constexpr int IDC_PORT = 1001;
-constexpr int IDC_BAUD = 1002;
-constexpr int IDC_DEVICE = 1003;
-constexpr int IDC_OFFLINE = 1004;
-constexpr int IDC_MODEL = 1015;
 
 const QString kSection = QStringLiteral("COMSetting");
 const char *const kKeys[] = {"DeviceType", "COM", "Baudrate", "DeviceNo"};
@@ -38,7 +35,7 @@ QByteArray local8(const QString &s) { return s.toLocal8Bit(); }
 
 CCommDlg::CCommDlg(QWidget *view) : CChildDialog(view)
 {
-    setObjectName(idName(res::IDD_COMM));
+    setObjectName(idName(IDD_COMM));
     setWindowTitle(QStringLiteral("通信"));
     setFont(dlgunits::templateFont());
     createControls();
@@ -180,7 +177,7 @@ void CCommDlg::OnConnectButton()
             AxMessageBox(this, QStringLiteral("连接设备失败，请检查线路或设备情况！"));
         } else {
             m_pMainWnd->EnableDriveCommands();
-            m_pMainWnd->setWindowTitle(QStringLiteral("AxtuneSoft"));
+            m_pMainWnd->SetWindowText(QStringLiteral("AxtuneSoft"));
             m_btnConnect->setText(QStringLiteral("断开"));
             reject();
         }
@@ -195,6 +192,6 @@ void CCommDlg::OnOfflineButton()
     g_strModel = selectedText(m_cbModel);
     m_pMainWnd->m_pLinkport->SetCurrentUseMode(0);
     m_pMainWnd->EnableDriveCommands();
-    m_pMainWnd->setWindowTitle(QStringLiteral("AxtuneSoft[离线模式]"));
+    m_pMainWnd->SetWindowText(QStringLiteral("AxtuneSoft[离线模式]"));
     reject();
 }

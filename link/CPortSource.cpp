@@ -1,6 +1,6 @@
 #include "link/CPortSource.h"
 
-#include "PortRegistry.h"
+#include "simports/PortRegistry.h"
 
 #include <QDir>
 #include <QSerialPortInfo>

@@ -1,7 +1,7 @@
 // Modbus RTU master over a serial port, built on libmodbus. libmodbus frames
 // the requests, adds their CRC and reads replies by length; this class checks
 // each reply against its request and turns every failure into one CLinkError.
-#include "CLinkport.h"
+#include "linkport/CLinkport.h"
 
 #include <modbus.h>
 

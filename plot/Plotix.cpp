@@ -1,6 +1,6 @@
-#include "Plotix.h"
+#include "plot/Plotix.h"
 
-#include "PlotixPrivate.h"
+#include "plot/PlotixPrivate.h"
 #include "common/PostedMessage.h"
 
 #include <QColorDialog>

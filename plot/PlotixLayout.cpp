@@ -1,4 +1,4 @@
-#include "PlotixLayout.h"
+#include "plot/PlotixLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // with its text and position. Computed from the model and the font metrics
 // alone, so it can be checked without looking at pixels.
 
-#include "PlotixState.h"
+#include "plot/PlotixState.h"
 
 #include <QFontMetrics>
 #include <QPoint>

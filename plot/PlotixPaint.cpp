@@ -1,6 +1,6 @@
-#include "PlotixPaint.h"
+#include "plot/PlotixPaint.h"
 
-#include "PlotixTrace.h"
+#include "plot/PlotixTrace.h"
 
 #include <QPainter>
 #include <QPen>

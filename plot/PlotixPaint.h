@@ -2,9 +2,9 @@
 // Drawing of the layers: the grid layer (background, frames, grid, labels),
 // the trace layer, the composed frame and the zoom rectangle overlay.
 
-#include "PlotixLayout.h"
-#include "PlotixState.h"
-#include "PlotixTrace.h"
+#include "plot/PlotixLayout.h"
+#include "plot/PlotixState.h"
+#include "plot/PlotixTrace.h"
 
 #include <QFont>
 #include <QHash>

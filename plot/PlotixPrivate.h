@@ -1,9 +1,9 @@
 #pragma once
 // Inside of the Plotix widget: model, last layout, layers and drag state.
 
-#include "PlotixLayout.h"
-#include "PlotixPaint.h"
-#include "PlotixState.h"
+#include "plot/PlotixLayout.h"
+#include "plot/PlotixPaint.h"
+#include "plot/PlotixState.h"
 
 #include <QCursor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "PlotixState.h"
+#include "plot/PlotixState.h"
 
 #include <algorithm>
 #include <cmath>

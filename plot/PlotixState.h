@@ -2,7 +2,7 @@
 // The plot's data model: zoom tables, channel ranges, colours and the channel
 // storage. Knows nothing of drawing; the widget and the layout read it.
 
-#include "Plotix.h"
+#include "plot/Plotix.h"
 
 #include <QPoint>
 #include <QRect>

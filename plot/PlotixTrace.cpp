@@ -1,4 +1,4 @@
-#include "PlotixTrace.h"
+#include "plot/PlotixTrace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // Samples to pixels: the mapping of one channel into the plot area and the
 // per-column thinning that draws the same pixels with far fewer points.
 
-#include "PlotixState.h"
+#include "plot/PlotixState.h"
 
 #include <QPoint>
 #include <QSize>

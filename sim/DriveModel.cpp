@@ -1,4 +1,4 @@
-#include "DriveModel.h"
+#include "sim/DriveModel.h"
 
 #include "common/DriveCommands.h"
 

@@ -4,8 +4,8 @@
 // move and its monitor block, and the high-rate capture. Not thread-safe; the
 // owner serialises access. Time-dependent state advances on every access.
 
-#include "DriveSim.h"
-#include "MotionProfile.h"
+#include "sim/DriveSim.h"
+#include "sim/MotionProfile.h"
 
 #include <array>
 #include <chrono>

@@ -1,16 +1,19 @@
 // The simulated drive on a pseudo-terminal. libmodbus reads and checks the
 // requests on the pty's master side; replies are built by answerRequest, and
-// faults (lost requests, bad CRC, exceptions, delays) are injected here.
-#include "DriveSim.h"
+// faults (lost requests, bad CRC, exceptions, delays, named faults on cue)
+// are injected here.
+#include "sim/DriveSim.h"
 
-#include "DriveModel.h"
-#include "PortRegistry.h"
-#include "RtuReply.h"
+#include "sim/DriveModel.h"
+#include "sim/NamedFaults.h"
+#include "simports/PortRegistry.h"
+#include "sim/RtuReply.h"
 
 #include <modbus.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -57,6 +60,7 @@ struct DriveSim::Impl {
     mutable std::mutex mutex; // guards everything below but the thread's own
     DriveModel model;
     FaultOptions faults;
+    std::vector<uint64_t> namedSeen; // matches of each named fault so far
     int station = 1;
     bool strictBroadcast = false;
     uint64_t requests = 0;
@@ -75,10 +79,13 @@ struct DriveSim::Impl {
 
     modbus_t *newContext() const;
     void serve();
-    // arrived: when the request's first bytes came in.
-    void handle(const uint8_t *req, int length, std::chrono::steady_clock::time_point arrived);
+    // arrived: when the request's first bytes came in. False: the drive
+    // hangs up.
+    bool handle(const uint8_t *req, int length, std::chrono::steady_clock::time_point arrived);
     bool sleepFor(std::chrono::microseconds delay); // false when stopped meanwhile
     bool sleepUntil(std::chrono::steady_clock::time_point end);
+    const NamedFault *namedFaultFor(const uint8_t *req, int length);
+    void hangUp();
     void closeAll();
 };
 
@@ -210,6 +217,7 @@ void DriveSim::setFaults(const FaultOptions &faults)
 {
     std::lock_guard lock(d->mutex);
     d->faults = faults;
+    d->namedSeen.assign(faults.named.size(), 0);
 }
 
 FaultOptions DriveSim::faults() const
@@ -301,7 +309,10 @@ void DriveSim::Impl::serve()
         }
         const int rc = modbus_receive(ctx, req);
         if (rc > 0) {
-            handle(req, rc, arrived);
+            if (!handle(req, rc, arrived)) {
+                hangUp();
+                break;
+            }
         } else if (rc == 0) {
             // A whole request for another station, skipped. libmodbus would
             // now take the next frame for that station's reply, but nobody
@@ -319,11 +330,55 @@ void DriveSim::Impl::serve()
     }
 }
 
-void DriveSim::Impl::handle(const uint8_t *req, int length,
+// The named fault that decides this request, if any; every fault that
+// matches counts it. Called with the mutex held.
+const NamedFault *DriveSim::Impl::namedFaultFor(const uint8_t *req, int length)
+{
+    const NamedFault *hit = nullptr;
+    for (std::size_t i = 0; i < faults.named.size(); ++i) {
+        const NamedFault &f = faults.named[i];
+        if (!faultMatches(f, req, length))
+            continue;
+        ++namedSeen[i];
+        if (!hit && (f.nth == 0 || namedSeen[i] == f.nth))
+            hit = &f;
+    }
+    return hit;
+}
+
+// The drive goes off the line: closing the master side is a hang-up for
+// whoever has the device open. stop() cleans up the rest.
+void DriveSim::Impl::hangUp()
+{
+    // A hang-up throws away what the other side has not read yet, so the
+    // last reply is given a moment (at most a second) to be taken first. The
+    // pty passes written bytes on a little later: a queue that reads empty
+    // at once may not have been filled yet.
+    bool arrived = false;
+    for (int ms = 0; ms < 1000 && running; ++ms) {
+        int unread = 0;
+        if (ioctl(slaveFd, TIOCINQ, &unread) != 0)
+            break;
+        arrived = arrived || unread > 0;
+        if (unread == 0 && (arrived || ms >= 50))
+            break;
+        sleepFor(std::chrono::milliseconds(1));
+    }
+    modbus_set_socket(ctx, -1);
+    for (int *fd : {&masterFd, &slaveFd})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    running = false;
+}
+
+bool DriveSim::Impl::handle(const uint8_t *req, int length,
                             std::chrono::steady_clock::time_point arrived)
 {
     std::vector<uint8_t> reply;
     std::chrono::microseconds delay{};
+    bool hangUpAfter = false;
     {
         std::lock_guard lock(mutex);
         ++requests;
@@ -343,27 +398,42 @@ void DriveSim::Impl::handle(const uint8_t *req, int length,
         if (log.size() > kLogLimit)
             log.pop_front();
 
-        std::uniform_real_distribution<double> share(0.0, 1.0);
-        if (share(rng) < faults.lostShare)
-            return; // lost on the way: the drive never saw it
         // A reply echoes the request's address: a read for address 0 is
         // answered from address 0.
         const int from = faults.replyStation >= 0 ? faults.replyStation : req[0];
         const bool broadcast = isBroadcast(req, strictBroadcast);
-        if (share(rng) < faults.exceptionShare)
-            reply = broadcast ? std::vector<uint8_t>{}
-                              : exceptionReply(from, req[1], faults.exceptionCode);
-        else
-            reply = answerRequest(model, req, length, from, broadcast, DriveModel::Clock::now());
+        const auto now = DriveModel::Clock::now();
+        std::uniform_real_distribution<double> share(0.0, 1.0);
+        if (const NamedFault *f = namedFaultFor(req, length)) {
+            using Kind = NamedFault::Kind;
+            if (f->kind == Kind::Exception) {
+                if (!broadcast)
+                    reply = exceptionReply(from, req[1], f->exceptionCode);
+            } else {
+                reply = answerRequest(model, req, length, from, broadcast, now);
+            }
+            if (f->kind == Kind::LoseReply)
+                reply.clear();
+            malformReply(reply, f->kind);
+            hangUpAfter = f->kind == Kind::HangUp;
+        } else {
+            if (share(rng) < faults.lostShare)
+                return true; // lost on the way: the drive never saw it
+            if (share(rng) < faults.exceptionShare)
+                reply = broadcast ? std::vector<uint8_t>{}
+                                  : exceptionReply(from, req[1], faults.exceptionCode);
+            else
+                reply = answerRequest(model, req, length, from, broadcast, now);
+            if (!reply.empty() && share(rng) < faults.badCrcShare)
+                reply.back() ^= 0x5A;
+        }
         if (reply.empty())
-            return;
-        if (share(rng) < faults.badCrcShare)
-            reply.back() ^= 0x5A;
+            return !hangUpAfter;
         delay = std::chrono::milliseconds(faults.extraDelayMs) +
                 wireTime(faults, static_cast<std::size_t>(length) + reply.size());
     }
     if (delay.count() > 0 && !sleepUntil(arrived + delay))
-        return;
+        return true;
     const uint8_t *p = reply.data();
     std::size_t left = reply.size();
     while (left > 0) {
@@ -376,11 +446,11 @@ void DriveSim::Impl::handle(const uint8_t *req, int length,
             pollfd fds[2] = {{masterFd, POLLOUT, 0}, {wake[0], POLLIN, 0}};
             if ((poll(fds, 2, -1) < 0 && errno != EINTR) || fds[1].revents ||
                 (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
-                return;
+                return !hangUpAfter;
             continue;
         }
         if (n <= 0)
-            return;
+            return !hangUpAfter;
         p += n;
         left -= static_cast<std::size_t>(n);
         if (left == 0) {
@@ -388,6 +458,7 @@ void DriveSim::Impl::handle(const uint8_t *req, int length,
             ++replies;
         }
     }
+    return !hangUpAfter;
 }
 
 bool DriveSim::Impl::sleepUntil(std::chrono::steady_clock::time_point end)

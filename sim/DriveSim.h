@@ -10,6 +10,34 @@
 
 namespace drivesim {
 
+// A fault on cue: it hits the requests it matches, and only those.
+struct NamedFault {
+    enum class Kind {
+        LoseReply,      // the request is carried out, its reply never sent
+        Exception,      // answered with exceptionCode, not carried out
+        WrongByteCount, // carried out; a well-formed reply with a valid CRC
+                        // for another count: a read answered with one register
+                        // fewer, a block write echoing one register fewer, a
+                        // single write echoing the next address (exception
+                        // replies stay as they are)
+        ShortReply,     // carried out; the reply loses the two bytes before its
+                        // CRC (one of an exception reply), the CRC is valid
+        HangUp,         // answered; then the drive hangs up the pty and serves
+                        // no more (stop() still cleans up)
+    };
+    enum class Access { Any, Read, Write };
+
+    Kind kind = Kind::LoseReply;
+    // Which requests match: those touching register reg (-1: any register)
+    // with the given access. Function 3 reads, 6 and 16 write.
+    int reg = -1;
+    Access access = Access::Any;
+    // Which match it hits: the nth one (1 = the first) counted from when the
+    // faults were set; 0 = every match.
+    uint64_t nth = 0;
+    int exceptionCode = 4; // for Kind::Exception
+};
+
 // Link faults the simulator injects, chosen per test or from the command line.
 struct FaultOptions {
     double lostShare = 0.0;      // share of requests left unanswered (0..1)
@@ -25,6 +53,9 @@ struct FaultOptions {
     // Replies carry this station number (0..247) instead of the request's
     // address. -1 = off.
     int replyStation = -1;
+    // Faults on cue, checked in this order before the random shares; the
+    // first that hits a request decides it, the others still count it.
+    std::vector<NamedFault> named;
 };
 
 // How long the drive's own work takes.

@@ -1,4 +1,4 @@
-#include "MotionProfile.h"
+#include "sim/MotionProfile.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
-#include "RtuReply.h"
+#include "sim/RtuReply.h"
 
-#include "ModbusCrc.h"
+#include "common/ModbusCrc.h"
 
 namespace drivesim {
 

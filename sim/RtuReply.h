@@ -2,7 +2,7 @@
 // The drive's answer to one Modbus RTU request (functions 3, 6 and 16), as a
 // complete reply frame with its CRC. Writes take effect in the model.
 
-#include "DriveModel.h"
+#include "sim/DriveModel.h"
 
 #include <cstdint>
 #include <vector>

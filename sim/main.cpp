@@ -3,7 +3,8 @@
 // it for the connection dialog and serves until SIGINT or SIGTERM. Registers
 // can be preset (--set), and the drive can keep strictly to the broadcast
 // rule for address 0 (--strict-broadcast).
-#include "DriveSim.h"
+#include "sim/DriveSim.h"
+#include "sim/NamedFaults.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +59,21 @@ const char kUsage[] =
     "  --capture-speed F   capture runs F times faster than real time, 0: at once\n"
     "                      (default 1)\n"
     "  -h, --help          show this text\n"
+    "\n"
+    "faults on cue (repeatable; the first that hits a request decides it):\n"
+    "  --lose-reply WHICH  carry the request out, send no reply\n"
+    "  --refuse WHICH=K    answer with exception K (1..255), carry nothing out\n"
+    "  --bad-count WHICH   reply well formed, with a valid CRC, for a wrong count:\n"
+    "                      a read gets one register fewer than it asked for\n"
+    "  --short-reply WHICH reply two bytes short, with a valid CRC\n"
+    "  --hang-up-after WHICH\n"
+    "                      answer, then hang up the pty and serve no more\n"
+    "  WHICH is N (the N-th request, from 1), or read@R, write@R or @R (every\n"
+    "  read, write or either touching register R), optionally followed by #N\n"
+    "  (only the N-th of those): --lose-reply read@10400 loses the reply to\n"
+    "  every read of register 10400, --refuse write@12#1=3 refuses the first\n"
+    "  write of register 12 with exception 3, --hang-up-after 5 answers five\n"
+    "  requests.\n"
     "\n"
     "examples:\n"
     "  drivesim --station 1\n"
@@ -111,6 +128,23 @@ bool integer(const char *text, int lo, int hi, int &out)
         return false;
     out = static_cast<int>(v);
     return true;
+}
+
+// The fault an option names, if it names one.
+std::optional<drivesim::NamedFault::Kind> faultKind(const std::string &opt)
+{
+    using Kind = drivesim::NamedFault::Kind;
+    if (opt == "--lose-reply")
+        return Kind::LoseReply;
+    if (opt == "--refuse")
+        return Kind::Exception;
+    if (opt == "--bad-count")
+        return Kind::WrongByteCount;
+    if (opt == "--short-reply")
+        return Kind::ShortReply;
+    if (opt == "--hang-up-after")
+        return Kind::HangUp;
+    return std::nullopt;
 }
 
 } // namespace
@@ -174,7 +208,12 @@ int main(int argc, char **argv)
         else if (opt == "--wire-parity")
             ok = std::strlen(value) == 1 && std::strchr("NOE", value[0]) &&
                  (faults.wireParity = value[0], true);
-        else if (opt == "--save-ms")
+        else if (const auto kind = faultKind(opt)) {
+            const auto fault = drivesim::parseFault(*kind, value);
+            ok = fault.has_value();
+            if (ok)
+                faults.named.push_back(*fault);
+        } else if (opt == "--save-ms")
             ok = integer(value, -1, 600000, timing.saveMs);
         else if (opt == "--capture-speed")
             ok = number(value, 0, 1e6, timing.captureSpeed);

@@ -8,8 +8,8 @@
 //       frames take on such a line (target <= 1.05).
 //
 //   build/bin/bench_linkport            (Google Benchmark flags work too)
-#include "CLinkport.h"
-#include "DriveSim.h"
+#include "linkport/CLinkport.h"
+#include "sim/DriveSim.h"
 
 #include <benchmark/benchmark.h>
 #include <modbus.h>

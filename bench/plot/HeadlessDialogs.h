@@ -3,7 +3,7 @@
 // a message box or colour dialog ends the tool with a message instead of
 // waiting for ever.
 
-#include "Plotix.h"
+#include "plot/Plotix.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // of a back-and-forth move, its speed with ripple, the phase current and a
 // torque command, each with a little measurement noise.
 
-#include "Plotix.h"
+#include "plot/Plotix.h"
 
 #include <cmath>
 #include <cstdint>

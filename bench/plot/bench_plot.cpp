@@ -7,9 +7,9 @@
 //   bench_plot [rounds]
 
 #include "HeadlessDialogs.h"
-#include "Plotix.h"
-#include "PlotixPrivate.h"
-#include "PlotixTrace.h"
+#include "plot/Plotix.h"
+#include "plot/PlotixPrivate.h"
+#include "plot/PlotixTrace.h"
 #include "SyntheticTraces.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 //   render_plot <overview.png> <zoom.png>
 
 #include "HeadlessDialogs.h"
-#include "Plotix.h"
+#include "plot/Plotix.h"
 #include "SyntheticTraces.h"
 
 #include <QApplication>

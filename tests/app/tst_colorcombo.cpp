@@ -1,5 +1,5 @@
 // CColorComboBox: the pixels it paints, read back from the widget.
-#include "app/CColorComboBox.h"
+#include "app/ui/CColorComboBox.h"
 
 #include <QLineEdit>
 #include <QtTest>

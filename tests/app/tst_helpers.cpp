@@ -2,9 +2,9 @@
 // box seam, the program directory.
 #include "DialogInterceptor.h"
 
-#include "app/CMainFrame.h"
-#include "app/DecimalText.h"
-#include "app/DialogUnits.h"
+#include "app/ui/ProgramDir.h"
+#include "app/ui/DecimalText.h"
+#include "app/ui/DialogUnits.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -180,17 +180,16 @@ void TestHelpers::cutLastComponent()
 {
     QFETCH(QString, path);
     QFETCH(QString, dir);
-    QCOMPARE(CMainFrame::CutLastComponent(path), dir);
+    QCOMPARE(programdir::CutLastComponent(path), dir);
 }
 
 void TestHelpers::exeDirComesFromTheProgramPath()
 {
-    CMainFrame frame;
     // By default the directory of the running executable (this test).
-    QCOMPARE(frame.GetExeDir(), QCoreApplication::applicationDirPath());
-    CMainFrame::setProgramPathSource([] { return QStringLiteral("/data/Tune/app"); });
-    QCOMPARE(frame.GetExeDir(), QStringLiteral("/data/Tune"));
-    CMainFrame::setProgramPathSource(nullptr);
+    QCOMPARE(programdir::GetExeDir(), QCoreApplication::applicationDirPath());
+    programdir::setProgramPathSource([] { return QStringLiteral("/data/Tune/app"); });
+    QCOMPARE(programdir::GetExeDir(), QStringLiteral("/data/Tune"));
+    programdir::setProgramPathSource(nullptr);
 }
 
 QTEST_MAIN(TestHelpers)

@@ -4,16 +4,17 @@
 
 #include "app/CAboutDlg.h"
 #include "app/CAxtuneView.h"
-#include "app/CChildDialog.h"
+#include "app/ui/CChildDialog.h"
 #include "app/CMainFrame.h"
-#include "app/LinkState.h"
+#include "app/ui/LinkState.h"
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "link/CCommDlg.h"
+#include "link/CommDlgIds.h"
 #include "link/CPortSource.h"
 #include "linkport/CLinkport.h"
 
-#include <Plotix.h>
+#include "plot/Plotix.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -112,7 +113,7 @@ void TestMainFrame::cleanup()
 
 void TestMainFrame::startsMaximisedWithDriveCommandsGrayed()
 {
-    CMainFrame *f = m_app->frame();
+    CMainFrame *f = m_app->mainFrame();
     QVERIFY(f->isMaximized());
     QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft"));
     QCOMPARE(f->m_bLinkActive, 0);
@@ -120,7 +121,7 @@ void TestMainFrame::startsMaximisedWithDriveCommandsGrayed()
     QVERIFY(!f->m_pLinkport->GetConnectStatus());
     QCOMPARE(g_nParamCount, std::uint16_t(160));
     QVERIFY(g_strModel.isEmpty());
-    QCOMPARE(g_nDeviceNo, std::int16_t(0));
+    QCOMPARE(g_nDeviceNo.load(), std::int16_t(0));
 
     auto *toolbar = f->findChild<QToolBar *>(idName(res::ID_TOOLBAR));
     QVERIFY(toolbar);
@@ -141,7 +142,7 @@ void TestMainFrame::startsMaximisedWithDriveCommandsGrayed()
 
 void TestMainFrame::menuAndToolbarLayout()
 {
-    CMainFrame *f = m_app->frame();
+    CMainFrame *f = m_app->mainFrame();
     const QList<QAction *> popups = f->menuBar()->actions();
     QCOMPARE(popups.size(), 3);
     const QList<QPair<QString, QStringList>> expected = {
@@ -183,7 +184,7 @@ void TestMainFrame::menuAndToolbarLayout()
 
 void TestMainFrame::linkActiveFlagDrivesTheCommands()
 {
-    CMainFrame *f = m_app->frame();
+    CMainFrame *f = m_app->mainFrame();
     f->EnableDriveCommands();
     QCOMPARE(f->m_bLinkActive, 1);
     for (int id : kDriveCommands)
@@ -198,7 +199,7 @@ void TestMainFrame::menuDropDownRefreshesCommands()
 {
     // Whatever enabled an item behind the frame's back, dropping the menu
     // down shows the state of the link-active flag.
-    CMainFrame *f = m_app->frame();
+    CMainFrame *f = m_app->mainFrame();
     QAction *params = m_app->command(res::ID_PARAMETERS);
     params->setEnabled(true);
     m_app->command(res::ID_EXIT)->setEnabled(false);
@@ -216,7 +217,7 @@ void TestMainFrame::eachCommandOpensANewDialog_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("templateId");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("connection") << res::ID_CONNECT << res::IDD_COMM << "通信";
+    QTest::newRow("connection") << res::ID_CONNECT << commdlg::IDD_COMM << "通信";
     QTest::newRow("parameters") << res::ID_PARAMETERS << res::IDD_PARAMETERS << "";
     QTest::newRow("trial run") << res::ID_TRIAL_RUN << res::IDD_TRIAL_RUN << "运行测试";
     QTest::newRow("wave monitor") << res::ID_WAVE_MONITOR << res::IDD_WAVE_MONITOR << "波形显示";
@@ -228,8 +229,8 @@ void TestMainFrame::eachCommandOpensANewDialog()
     QFETCH(int, command);
     QFETCH(int, templateId);
     QFETCH(QString, caption);
-    m_app->frame()->EnableDriveCommands();
-    CAxtuneView *view = m_app->view();
+    m_app->mainFrame()->EnableDriveCommands();
+    CAxtuneView *view = m_app->axtuneView();
     m_app->command(command)->trigger();
     m_app->command(command)->trigger();
     const QList<CChildDialog *> dlgs = dialogsOf(view);
@@ -248,10 +249,10 @@ void TestMainFrame::eachCommandOpensANewDialog()
 
 void TestMainFrame::closeBoxDestroysTheDialog()
 {
-    m_app->frame()->EnableDriveCommands();
+    m_app->mainFrame()->EnableDriveCommands();
     m_app->command(res::ID_ALARMS)->trigger();
     m_app->command(res::ID_ALARMS)->trigger();
-    QList<CChildDialog *> dlgs = dialogsOf(m_app->view());
+    QList<CChildDialog *> dlgs = dialogsOf(m_app->axtuneView());
     QCOMPARE(dlgs.size(), 2);
     QPointer<CChildDialog> closing(dlgs[0]), staying(dlgs[1]);
     const std::uintptr_t handle = closing->handle();
@@ -260,17 +261,17 @@ void TestMainFrame::closeBoxDestroysTheDialog()
     QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), 5000);
     QVERIFY(!CChildDialog::fromHandle(handle));
     QVERIFY(staying && staying->isVisible());
-    QCOMPARE(m_app->view()->subWindowList().size(), 1);
+    QCOMPARE(m_app->axtuneView()->subWindowList().size(), 1);
 }
 
 void TestMainFrame::escapeAndEnterOnlyHide()
 {
     NoticeCounter notices;
-    m_app->view()->installEventFilter(&notices);
-    m_app->frame()->EnableDriveCommands();
+    m_app->axtuneView()->installEventFilter(&notices);
+    m_app->mainFrame()->EnableDriveCommands();
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
         m_app->command(res::ID_WAVE_MONITOR)->trigger();
-        QPointer<CChildDialog> dlg(dialogsOf(m_app->view()).last());
+        QPointer<CChildDialog> dlg(dialogsOf(m_app->axtuneView()).last());
         QTest::keyClick(dlg, key);
         QVERIFY(!dlg->isVisible());
         QVERIFY(!dlg->subWindow()->isVisible());
@@ -280,31 +281,31 @@ void TestMainFrame::escapeAndEnterOnlyHide()
         QCOMPARE(CChildDialog::fromHandle(dlg->handle()), dlg.data());
     }
     QCOMPARE(notices.count, 0);
-    m_app->view()->removeEventFilter(&notices);
+    m_app->axtuneView()->removeEventFilter(&notices);
 }
 
 void TestMainFrame::staleCloseNoticeIsIgnored()
 {
-    m_app->frame()->EnableDriveCommands();
+    m_app->mainFrame()->EnableDriveCommands();
     m_app->command(res::ID_PARAMETERS)->trigger();
-    QPointer<CChildDialog> dlg(dialogsOf(m_app->view()).value(0));
+    QPointer<CChildDialog> dlg(dialogsOf(m_app->axtuneView()).value(0));
     QVERIFY(dlg);
     const std::uintptr_t handle = dlg->handle();
     dlg->subWindow()->close();
     QTRY_VERIFY_WITH_TIMEOUT(dlg.isNull(), 5000);
     // Its handle again, and one that never belonged to a dialog.
-    postMessage(m_app->view(), WM_CHILDDLG_CLOSED, handle, 0);
-    postMessage(m_app->view(), WM_CHILDDLG_CLOSED, 0xDEAD, 0);
+    postMessage(m_app->axtuneView(), WM_CHILDDLG_CLOSED, handle, 0);
+    postMessage(m_app->axtuneView(), WM_CHILDDLG_CLOSED, 0xDEAD, 0);
     m_app->command(res::ID_PARAMETERS)->trigger();
-    QPointer<CChildDialog> other(dialogsOf(m_app->view()).value(0));
+    QPointer<CChildDialog> other(dialogsOf(m_app->axtuneView()).value(0));
     QTest::qWait(3 * CAxtuneView::kCloseDelayMs);
     QVERIFY(other && other->isVisible());
 }
 
 void TestMainFrame::releaseWaitsForWorkers()
 {
-    auto *busy = new BusyDialog(m_app->view());
-    m_app->view()->openChildDialog(busy);
+    auto *busy = new BusyDialog(m_app->axtuneView());
+    m_app->axtuneView()->openChildDialog(busy);
     QPointer<CChildDialog> guard(busy);
     busy->subWindow()->close();
     QTRY_VERIFY_WITH_TIMEOUT(busy->stopAsked, 5000);
@@ -312,7 +313,7 @@ void TestMainFrame::releaseWaitsForWorkers()
     // Its window is destroyed: the handle is stale, a repeated notice is ignored.
     QVERIFY(!CChildDialog::fromHandle(busy->handle()));
     busy->stopAsked = false;
-    postMessage(m_app->view(), WM_CHILDDLG_CLOSED, busy->handle(), 0);
+    postMessage(m_app->axtuneView(), WM_CHILDDLG_CLOSED, busy->handle(), 0);
     QTest::qWait(4 * CAxtuneView::kCloseDelayMs);
     QVERIFY2(guard, "released while its worker could still run");
     QVERIFY(!busy->stopAsked);
@@ -322,7 +323,7 @@ void TestMainFrame::releaseWaitsForWorkers()
 
 void TestMainFrame::exitAnsweredNoChangesNothing()
 {
-    QPointer<CMainFrame> f(m_app->frame());
+    QPointer<CMainFrame> f(m_app->mainFrame());
     f->EnableDriveCommands();
     m_app->command(res::ID_TRIAL_RUN)->trigger();
     m_app->dialogs.answerNext(QMessageBox::No);
@@ -336,13 +337,13 @@ void TestMainFrame::exitAnsweredNoChangesNothing()
     QTest::qWait(20);
     QVERIFY(f && f->isVisible());
     QCOMPARE(f->m_bLinkActive, 1);
-    QCOMPARE(dialogsOf(m_app->view()).size(), 1);
-    QVERIFY(dialogsOf(m_app->view()).at(0)->isVisible());
+    QCOMPARE(dialogsOf(m_app->axtuneView()).size(), 1);
+    QVERIFY(dialogsOf(m_app->axtuneView()).at(0)->isVisible());
 }
 
 void TestMainFrame::exitAnsweredYesCloses()
 {
-    QPointer<CMainFrame> f(m_app->frame());
+    QPointer<CMainFrame> f(m_app->mainFrame());
     m_app->dialogs.answerNext(QMessageBox::Yes);
     m_app->command(res::ID_EXIT)->trigger();
     QVERIFY(f && f->isVisible()); // the close is posted, not run at once
@@ -351,7 +352,7 @@ void TestMainFrame::exitAnsweredYesCloses()
 
 void TestMainFrame::titleBarCloseEndsWithoutAsking()
 {
-    QPointer<CMainFrame> f(m_app->frame());
+    QPointer<CMainFrame> f(m_app->mainFrame());
     m_app->command(res::ID_CONNECT)->trigger();
     QVERIFY(f->close());
     QTRY_VERIFY_WITH_TIMEOUT(f.isNull(), 5000);

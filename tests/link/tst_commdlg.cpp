@@ -2,20 +2,20 @@
 // Modbus RTU frames through the program's own link object.
 #include "AppFixture.h"
 
-#include "app/CAxtuneView.h"
-#include "app/CMainFrame.h"
-#include "app/LinkState.h"
-#include "app/Resource.h"
+#include "app/ui/LinkState.h"
+#include "app/ui/MainWnd.h"
+#include "link/CommDlgIds.h"
 #include "link/CCommDlg.h"
 #include "link/CPortSource.h"
 #include "linkport/CLinkport.h"
 
-#include "DriveSim.h"
+#include "sim/DriveSim.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QtTest>
@@ -136,12 +136,12 @@ Comm TestCommDlg::openDialog()
             c.dlg = d; // the newest
     if (!c.dlg)
         return c;
-    c.model = c.dlg->findChild<QComboBox *>(QStringLiteral("1015"));
-    c.port = c.dlg->findChild<QComboBox *>(QStringLiteral("1001"));
-    c.baud = c.dlg->findChild<QComboBox *>(QStringLiteral("1002"));
-    c.device = c.dlg->findChild<QComboBox *>(QStringLiteral("1003"));
-    c.connect = c.dlg->findChild<QPushButton *>(QStringLiteral("1000"));
-    c.offline = c.dlg->findChild<QPushButton *>(QStringLiteral("1004"));
+    c.model = c.dlg->findChild<QComboBox *>(idName(commdlg::IDC_MODEL));
+    c.port = c.dlg->findChild<QComboBox *>(idName(commdlg::IDC_PORT));
+    c.baud = c.dlg->findChild<QComboBox *>(idName(commdlg::IDC_BAUD));
+    c.device = c.dlg->findChild<QComboBox *>(idName(commdlg::IDC_DEVICE));
+    c.connect = c.dlg->findChild<QPushButton *>(idName(commdlg::IDC_CONNECT));
+    c.offline = c.dlg->findChild<QPushButton *>(idName(commdlg::IDC_OFFLINE));
     return c;
 }
 
@@ -209,7 +209,7 @@ void TestCommDlg::closeBoxEscapeAndEnterOnlyHide()
             QTest::keyClick(c.model->lineEdit(), way == 1 ? Qt::Key_Escape : Qt::Key_Return);
         QVERIFY(!dlg->isVisible());
         QVERIFY(!dlg->subWindow()->isVisible());
-        QTest::qWait(3 * CAxtuneView::kCloseDelayMs);
+        QTest::qWait(3 * AppFixture::closeDelayMs());
         QVERIFY2(dlg, "the connection dialog keeps its window");
     }
     QCOMPARE(m_app->view()->findChildren<CCommDlg *>().size(), 3);
@@ -224,13 +224,13 @@ void TestCommDlg::offlineModeEnablesDriveCommands()
     c.model->setCurrentIndex(2);
     c.device->setCurrentIndex(5);
     c.offline->click();
-    CMainFrame *f = m_app->frame();
+    CMainWnd *f = m_app->frame();
     QCOMPARE(f->m_bLinkActive, 1);
     for (int id : kDriveCommands)
         QVERIFY(m_app->command(id)->isEnabled());
-    QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft[离线模式]"));
+    QCOMPARE(f->mainWindow()->windowTitle(), QStringLiteral("AxtuneSoft[离线模式]"));
     QCOMPARE(g_strModel, QStringLiteral("KTB"));
-    QCOMPARE(g_nDeviceNo, std::int16_t(9)); // offline mode leaves it alone
+    QCOMPARE(g_nDeviceNo.load(), std::int16_t(9)); // offline mode leaves it alone
     QVERIFY(!f->m_pLinkport->GetConnectStatus());
     QVERIFY(!c.dlg->isVisible());
     QVERIFY(!c.dlg->subWindow()->isVisible());
@@ -248,7 +248,7 @@ void TestCommDlg::offlineModeEnablesDriveCommands()
     QCOMPARE(f->m_bLinkActive, 0);
     for (int id : kDriveCommands)
         QVERIFY(!m_app->command(id)->isEnabled());
-    QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft[离线模式]"));
+    QCOMPARE(f->mainWindow()->windowTitle(), QStringLiteral("AxtuneSoft[离线模式]"));
     QVERIFY(again.dlg->isVisible());
 }
 
@@ -282,8 +282,8 @@ void TestCommDlg::connectToSimulatedDrive()
     const QString port = startSimulator();
     QVERIFY(!port.isEmpty());
     startProgram();
-    CMainFrame *f = m_app->frame();
-    f->setWindowTitle(QStringLiteral("AxtuneSoft[离线模式]"));
+    CMainWnd *f = m_app->frame();
+    f->SetWindowText(QStringLiteral("AxtuneSoft[离线模式]"));
     Comm c = openDialog();
     QCOMPARE(c.ports(), QStringList{port}); // no system ports: the simulator first
     c.port->setCurrentIndex(0);
@@ -298,9 +298,9 @@ void TestCommDlg::connectToSimulatedDrive()
     QCOMPARE(f->m_bLinkActive, 1);
     for (int id : kDriveCommands)
         QVERIFY(m_app->command(id)->isEnabled());
-    QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft"));
+    QCOMPARE(f->mainWindow()->windowTitle(), QStringLiteral("AxtuneSoft"));
     QCOMPARE(g_strModel, QStringLiteral("KTA_X"));
-    QCOMPARE(g_nDeviceNo, std::int16_t(1));
+    QCOMPARE(g_nDeviceNo.load(), std::int16_t(1));
     QVERIFY(m_sim->requestCount() >= 1); // the test read really reached the drive
 
     QSettings ini(m_app->settingsFile(), QSettings::IniFormat);
@@ -324,7 +324,7 @@ void TestCommDlg::disconnectReconfiguresBeforeClosing()
     QVERIFY(!port.isEmpty());
     m_systemPorts = {QStringLiteral("/nonexistent/ttyAX0")};
     startProgram();
-    CMainFrame *f = m_app->frame();
+    CMainWnd *f = m_app->frame();
     Comm c = openDialog();
     QCOMPARE(c.ports(), (QStringList{"/nonexistent/ttyAX0", port}));
     c.port->setCurrentIndex(1);
@@ -342,8 +342,8 @@ void TestCommDlg::disconnectReconfiguresBeforeClosing()
     QVERIFY(d.dlg->isVisible());
     QVERIFY(!f->m_pLinkport->GetConnectStatus());
     QCOMPARE(f->m_bLinkActive, 0);
-    QCOMPARE(f->windowTitle(), QStringLiteral("AxtuneSoft"));
-    QCOMPARE(g_nDeviceNo, std::int16_t(7));
+    QCOMPARE(f->mainWindow()->windowTitle(), QStringLiteral("AxtuneSoft"));
+    QCOMPARE(g_nDeviceNo.load(), std::int16_t(7));
     // The link now points at the port selected at the press: opening it again
     // without the dialog fails, where the simulator's port would open.
     QCOMPARE(f->m_pLinkport->OpenCom(), 0);
@@ -379,7 +379,7 @@ void TestCommDlg::portCannotBeOpened()
     if (!path.isEmpty())
         m_systemPorts = {path};
     startProgram();
-    CMainFrame *f = m_app->frame();
+    CMainWnd *f = m_app->frame();
     f->EnableDriveCommands();
     Comm c = openDialog();
     QCOMPARE(c.port->currentIndex(), path.isEmpty() ? -1 : 0);
@@ -415,7 +415,7 @@ void TestCommDlg::driveDoesNotAnswer()
     if (register2IsFFFF)
         m_sim->setRegister(2, 0xFFFF);
     startProgram();
-    CMainFrame *f = m_app->frame();
+    CMainWnd *f = m_app->frame();
     f->EnableDriveCommands();
     Comm c = openDialog();
     c.device->setCurrentIndex(device);
@@ -442,7 +442,7 @@ void TestCommDlg::simulatorVanishesWhileConnected()
     const QString port = startSimulator();
     QVERIFY(!port.isEmpty());
     startProgram();
-    CMainFrame *f = m_app->frame();
+    CMainWnd *f = m_app->frame();
     Comm c = openDialog();
     c.device->setCurrentIndex(1);
     c.connect->click();

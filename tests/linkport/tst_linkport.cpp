@@ -1,8 +1,8 @@
 // CLinkport against the simulated drive over a real pty: real frames, CRCs and
 // time-outs. Each case gets a fresh drive (station 1) and an open link.
-#include "CLinkport.h"
-#include "DriveSim.h"
-#include "ModbusCrc.h"
+#include "linkport/CLinkport.h"
+#include "sim/DriveSim.h"
+#include "common/ModbusCrc.h"
 
 #include <QtTest>
 

@@ -2,8 +2,8 @@
 // Helpers shared by the plot tests: white-box access to the widget, a
 // recorder for its modal windows, and a parent that records posted messages.
 
-#include "Plotix.h"
-#include "PlotixPrivate.h"
+#include "plot/Plotix.h"
+#include "plot/PlotixPrivate.h"
 #include "common/PostedMessage.h"
 
 #include <QCoreApplication>

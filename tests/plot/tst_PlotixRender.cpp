@@ -3,7 +3,7 @@
 // thinning of the traces.
 
 #include "PlotixTestSupport.h"
-#include "PlotixTrace.h"
+#include "plot/PlotixTrace.h"
 
 #include <QPainter>
 #include <QTest>

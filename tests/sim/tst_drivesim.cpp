@@ -1,7 +1,7 @@
 // The simulated drive as a Modbus master sees it: libmodbus on the pty's slave
 // side, independent of CLinkport, so a fault in either cannot hide in the other.
-#include "DriveSim.h"
-#include "ModbusCrc.h"
+#include "sim/DriveSim.h"
+#include "common/ModbusCrc.h"
 #include "common/DriveCommands.h"
 
 #include <modbus.h>
@@ -19,6 +19,7 @@
 using drivesim::DriveSim;
 
 Q_DECLARE_METATYPE(drivesim::FaultOptions)
+Q_DECLARE_METATYPE(drivesim::NamedFault)
 
 namespace {
 
@@ -63,6 +64,20 @@ private:
         uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
         const int n = modbus_receive_confirmation(m_mb, rsp);
         return n > 0 ? QByteArray(reinterpret_cast<char *>(rsp), n) : QByteArray();
+    }
+    // Everything the drive sends within a short quiet spell.
+    QByteArray lineBytes()
+    {
+        QByteArray got;
+        pollfd line{modbus_get_socket(m_mb), POLLIN, 0};
+        char buf[512];
+        while (poll(&line, 1, 150) == 1 && (line.revents & POLLIN)) {
+            const ssize_t n = ::read(line.fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, int(n));
+        }
+        return got;
     }
     void setUpCapture(std::initializer_list<int> chosen, int interval)
     {
@@ -486,6 +501,189 @@ private slots:
         QTest::qWait(50);
         modbus_flush(m_mb);
         QCOMPARE(read(2), 1);
+    }
+
+    void namedFaults_data()
+    {
+        using drivesim::NamedFault;
+        using Kind = NamedFault::Kind;
+        using Access = NamedFault::Access;
+        QTest::addColumn<NamedFault>("fault");
+        QTest::addColumn<int>("before"); // plain reads of register 5 that get through first
+        QTest::addColumn<int>("function"); // of the request the fault hits: 3, 6 or 16
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("error");        // libmodbus's errno for it
+        QTest::addColumn<bool>("carriedOut");  // a write took effect
+        QTest::addColumn<bool>("replied");     // some reply went out
+        auto fault = [](Kind kind, int reg, Access access, uint64_t nth, int code = 4) {
+            NamedFault f;
+            f.kind = kind;
+            f.reg = reg;
+            f.access = access;
+            f.nth = nth;
+            f.exceptionCode = code;
+            return f;
+        };
+        QTest::newRow("lose the reply to the 3rd request")
+            << fault(Kind::LoseReply, -1, Access::Any, 3) << 2 << 6 << 97 << 1 << int(ETIMEDOUT)
+            << true << false;
+        QTest::newRow("lose the reply to the read of register 10400")
+            << fault(Kind::LoseReply, 10400, Access::Read, 0) << 2 << 3 << 10380 << 40
+            << int(ETIMEDOUT) << false << false;
+        QTest::newRow("lose the reply to a block write over register 12")
+            << fault(Kind::LoseReply, 12, Access::Write, 0) << 1 << 16 << 10 << 5
+            << int(ETIMEDOUT) << true << false;
+        QTest::newRow("refuse the write of register 12 with exception 3")
+            << fault(Kind::Exception, 12, Access::Write, 0, 3) << 1 << 6 << 12 << 1
+            << int(EMBXILVAL) << false << true;
+        QTest::newRow("answer the 2nd request with exception 6")
+            << fault(Kind::Exception, -1, Access::Any, 2, 6) << 1 << 3 << 97 << 1
+            << int(EMBXSBUSY) << false << true;
+        QTest::newRow("wrong byte count in a read reply")
+            << fault(Kind::WrongByteCount, 20, Access::Read, 0) << 1 << 3 << 0 << 40
+            << int(EMBBADDATA) << false << true;
+        QTest::newRow("wrong count echoed by a block write")
+            << fault(Kind::WrongByteCount, 98, Access::Write, 0) << 0 << 16 << 97 << 3
+            << int(EMBBADDATA) << true << true;
+        QTest::newRow("too few bytes in a read reply")
+            << fault(Kind::ShortReply, 97, Access::Read, 1) << 2 << 3 << 96 << 4
+            << int(ETIMEDOUT) << false << true;
+        QTest::newRow("too few bytes in a write reply")
+            << fault(Kind::ShortReply, 97, Access::Any, 1) << 0 << 6 << 97 << 1
+            << int(ETIMEDOUT) << true << true;
+    }
+
+    // A named fault hits the request it names and no other; the requests
+    // before and after it get through untouched.
+    void namedFaults()
+    {
+        QFETCH(drivesim::NamedFault, fault);
+        QFETCH(int, before);
+        QFETCH(int, function);
+        QFETCH(int, address);
+        QFETCH(int, count);
+        QFETCH(int, error);
+        QFETCH(bool, carriedOut);
+        QFETCH(bool, replied);
+        drivesim::FaultOptions f;
+        f.named = {fault};
+        m_sim->setFaults(f);
+        for (int i = 0; i < before; ++i)
+            QCOMPARE(read(5), int(m_sim->registerValue(5)));
+        const uint64_t repliesBefore = m_sim->replyCount();
+        std::vector<uint16_t> old(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            old[size_t(i)] = m_sim->registerValue(uint16_t(address + i));
+            values[size_t(i)] = uint16_t(old[size_t(i)] + 11 + i);
+        }
+        int rc = 0;
+        if (function == 3)
+            rc = modbus_read_registers(m_mb, address, count, values.data());
+        else if (function == 6)
+            rc = modbus_write_register(m_mb, address, values[0]);
+        else
+            rc = modbus_write_registers(m_mb, address, count, values.data());
+        QCOMPARE(rc, -1);
+        QCOMPARE(errno, error);
+        if (function != 3)
+            for (int i = 0; i < count; ++i)
+                QCOMPARE(m_sim->registerValue(uint16_t(address + i)),
+                         carriedOut ? values[size_t(i)] : old[size_t(i)]);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->replyCount(), repliesBefore + (replied ? 1 : 0), 2000);
+        QCOMPARE(m_sim->requestCount(), uint64_t(before + 1));
+        // The fault is spent (or does not match): the same drive serves on.
+        modbus_flush(m_mb);
+        QCOMPARE(read(5), int(m_sim->registerValue(5)));
+        if (fault.nth != 0)
+            QCOMPARE(read(address), int(m_sim->registerValue(uint16_t(address))));
+    }
+
+    void malformedReplies_data()
+    {
+        using Kind = drivesim::NamedFault::Kind;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("request"); // without its CRC
+        QTest::addColumn<QByteArray>("reply");   // without its CRC, which must be valid
+        QTest::newRow("read answered with one register fewer")
+            << int(Kind::WrongByteCount) << QByteArray("\x01\x03\x00\x05\x00\x02", 6)
+            << QByteArray("\x01\x03\x02\x12\x34", 5);
+        QTest::newRow("single write echoing the next address")
+            << int(Kind::WrongByteCount) << QByteArray("\x01\x06\x00\x61\x00\x4D", 6)
+            << QByteArray("\x01\x06\x00\x62\x00\x4D", 6);
+        QTest::newRow("block write echoing one register fewer")
+            << int(Kind::WrongByteCount)
+            << QByteArray("\x01\x10\x00\x61\x00\x02\x04\x00\x01\x00\x02", 11)
+            << QByteArray("\x01\x10\x00\x61\x00\x01", 6);
+        QTest::newRow("read, last register missing")
+            << int(Kind::ShortReply) << QByteArray("\x01\x03\x00\x05\x00\x02", 6)
+            << QByteArray("\x01\x03\x04\x12\x34", 5);
+        QTest::newRow("single write, value missing")
+            << int(Kind::ShortReply) << QByteArray("\x01\x06\x00\x61\x00\x4D", 6)
+            << QByteArray("\x01\x06\x00\x61", 4);
+        QTest::newRow("exception reply, code missing")
+            << int(Kind::ShortReply) << QByteArray("\x01\x06\x26\x50\x00\x01", 6)
+            << QByteArray("\x01\x86", 2);
+    }
+
+    // The malformed replies byte for byte, as they go on the line: framed
+    // well, with a valid CRC, but not what the request asked for.
+    void malformedReplies()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        m_sim->setRegister(5, 0x1234);
+        drivesim::NamedFault fault;
+        fault.kind = drivesim::NamedFault::Kind(kind);
+        drivesim::FaultOptions f;
+        f.named = {fault};
+        m_sim->setFaults(f);
+        const QByteArray frame = withCrc(request);
+        QCOMPARE(::write(modbus_get_socket(m_mb), frame.constData(), size_t(frame.size())),
+                 ssize_t(frame.size()));
+        QCOMPARE(lineBytes(), withCrc(reply));
+    }
+
+    void hangUp_data()
+    {
+        using drivesim::NamedFault;
+        QTest::addColumn<NamedFault>("fault");
+        QTest::addColumn<int>("answered"); // reads of register 5 that get through
+        QTest::addColumn<bool>("run");     // then the write of register 53 gets through
+        NamedFault f;
+        f.kind = NamedFault::Kind::HangUp;
+        f.nth = 1;
+        QTest::newRow("hang up after 1 request") << f << 1 << false;
+        f.nth = 3;
+        QTest::newRow("hang up after 3 requests") << f << 3 << false;
+        f.nth = 0;
+        f.reg = 53;
+        f.access = NamedFault::Access::Write;
+        QTest::newRow("hang up after the write of register 53") << f << 2 << true;
+    }
+
+    // The drive answers up to the fault, then hangs up: the master's end of
+    // the pty sees the hang-up and nothing is answered any more.
+    void hangUp()
+    {
+        QFETCH(drivesim::NamedFault, fault);
+        QFETCH(int, answered);
+        QFETCH(bool, run);
+        drivesim::FaultOptions f;
+        f.named = {fault};
+        m_sim->setFaults(f);
+        for (int i = 0; i < answered; ++i)
+            QCOMPARE(read(5), int(m_sim->registerValue(5)));
+        if (run)
+            QCOMPARE(write(53, 0), 1);
+        pollfd line{modbus_get_socket(m_mb), POLLIN, 0};
+        QCOMPARE(poll(&line, 1, 5000), 1);
+        QVERIFY(line.revents & POLLHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sim->isRunning(), 2000);
+        QCOMPARE(read(5), -1);
+        QCOMPARE(m_sim->requestCount(), uint64_t(answered + (run ? 1 : 0)));
+        m_sim->stop(); // cleans up after a drive that hung up by itself
     }
 
     // Half of the requests lost: about half get through, none garbled.

@@ -1,7 +1,7 @@
 // Where running simulated drives publish their ptys, and the drivesim program
 // itself: started, spoken to over its pty, stopped.
-#include "DriveSim.h"
-#include "PortRegistry.h"
+#include "sim/DriveSim.h"
+#include "simports/PortRegistry.h"
 
 #include <modbus.h>
 
@@ -167,6 +167,14 @@ private slots:
         for (const char *bad : badSettings)
             QTest::addRow("--set %s", bad)
                 << QStringList{"--station", "3", "--set", bad} << "bad value for --set";
+        const std::pair<const char *, const char *> badFaults[] = {
+            {"--lose-reply", "0"},       {"--lose-reply", "read@"},  {"--lose-reply", "-2"},
+            {"--lose-reply", "peek@5"},  {"--refuse", "write@12"},   {"--refuse", "3=0"},
+            {"--refuse", "3=256"},       {"--bad-count", "@65536"},  {"--short-reply", "@5#0"},
+            {"--hang-up-after", "2 "},   {"--hang-up-after", "@5#x"}};
+        for (const auto &[opt, bad] : badFaults)
+            QTest::addRow("%s %s", opt, bad)
+                << QStringList{opt, bad} << QString("bad value for ") + opt;
     }
 
     // Bad options get a message and exit code 2, before any pty is made.
@@ -193,7 +201,8 @@ private slots:
         const QString help = QString::fromUtf8(p.readAllStandardOutput());
         for (const char *word : {"Modbus RTU slave", "pseudo-terminal", "address 0", "--station",
                                  "--set", "--strict-broadcast", "--no-publish", "--wire-baud",
-                                 "mbpoll"})
+                                 "--lose-reply", "--refuse", "--bad-count", "--short-reply",
+                                 "--hang-up-after", "read@R", "mbpoll"})
             QVERIFY2(help.contains(word), word);
         QVERIFY(portregistry::publishedPorts().empty());
     }
@@ -231,6 +240,40 @@ private slots:
         QVERIFY2(path.startsWith("/dev/"), p.readAllStandardError().constData());
         QCOMPARE(readRegister(path, station, address), value);
         QCOMPARE(readRegister(path, 1, 5), address == 5 ? value : 40); // still in step
+        QVERIFY(stopProgram(p));
+    }
+
+    void programFaults_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QList<int>>("reads");  // registers read one after the other
+        QTest::addColumn<QList<int>>("values"); // what each read gives, -1: nothing
+        QTest::newRow("lose the 2nd reply")
+            << QStringList{"--lose-reply", "2"} << QList<int>{5, 5, 5} << QList<int>{40, -1, 40};
+        QTest::newRow("refuse reads of register 7")
+            << QStringList{"--refuse", "read@7=2"} << QList<int>{7, 5, 7}
+            << QList<int>{-1, 40, -1};
+        QTest::newRow("short reply to the 2nd read of register 7")
+            << QStringList{"--short-reply", "read@7#2"} << QList<int>{7, 7, 7}
+            << QList<int>{77, -1, 77};
+        QTest::newRow("wrong count to every read") << QStringList{"--bad-count", "@5", "--bad-count", "@7"}
+                                                   << QList<int>{5, 7} << QList<int>{-1, -1};
+        QTest::newRow("hang up after 2 requests")
+            << QStringList{"--hang-up-after", "2"} << QList<int>{5, 7, 5} << QList<int>{40, 77, -1};
+    }
+
+    // Faults on cue from the command line hit the requests they name.
+    void programFaults()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QList<int>, reads);
+        QFETCH(QList<int>, values);
+        QProcess p;
+        const QByteArray path =
+            startProgram(p, args + QStringList{"--no-publish", "--set", "7=77"});
+        QVERIFY2(path.startsWith("/dev/"), p.readAllStandardError().constData());
+        for (int i = 0; i < reads.size(); ++i)
+            QCOMPARE(readRegister(path, 1, reads[i]), values[i]);
         QVERIFY(stopProgram(p));
     }
 

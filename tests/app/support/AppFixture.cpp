@@ -2,7 +2,8 @@
 
 #include "app/CAxtuneView.h"
 #include "app/CMainFrame.h"
-#include "app/LinkState.h"
+#include "app/ui/LinkState.h"
+#include "app/ui/ProgramDir.h"
 
 #include <QAction>
 #include <QDir>
@@ -17,7 +18,7 @@ AppFixture::AppFixture(const QString &programDir, bool withSettingsDir)
     if (withSettingsDir)
         work.mkpath(programDir + QStringLiteral("/Settings"));
     const QString exe = m_programDir + QStringLiteral("/Axtune");
-    CMainFrame::setProgramPathSource([exe] { return exe; });
+    programdir::setProgramPathSource([exe] { return exe; });
 
     // The link state as a fresh process has it.
     g_strModel.clear();
@@ -30,9 +31,15 @@ AppFixture::AppFixture(const QString &programDir, bool withSettingsDir)
 AppFixture::~AppFixture()
 {
     delete m_frame.data();
-    CMainFrame::setProgramPathSource(nullptr);
+    programdir::setProgramPathSource(nullptr);
 }
 
-CAxtuneView *AppFixture::view() const { return m_frame ? m_frame->GetActiveView() : nullptr; }
+CMainWnd *AppFixture::frame() const { return m_frame.data(); }
+
+QMdiArea *AppFixture::view() const { return axtuneView(); }
+
+CAxtuneView *AppFixture::axtuneView() const { return m_frame ? m_frame->GetActiveView() : nullptr; }
+
+int AppFixture::closeDelayMs() { return CAxtuneView::kCloseDelayMs; }
 
 QAction *AppFixture::command(int id) const { return m_frame ? m_frame->commandAction(id) : nullptr; }

@@ -7,13 +7,18 @@
 #include "DialogInterceptor.h"
 
 #include "app/CAxtuneApp.h"
+#include "app/CMainFrame.h"
+#include "app/Resource.h" // the command ids tests trigger
 
+#include <QMdiArea>
 #include <QPointer>
 #include <QString>
 
 class CAxtuneView;
 class CMainFrame;
+class CMainWnd;
 class QAction;
+class QMdiArea;
 
 class AppFixture {
 public:
@@ -24,8 +29,14 @@ public:
     ~AppFixture();
 
     bool started() const { return !m_frame.isNull(); }
-    CMainFrame *frame() const { return m_frame; }
-    CAxtuneView *view() const;
+    // The main frame as every window sees it, and as the top of the program.
+    CMainWnd *frame() const;
+    CMainFrame *mainFrame() const { return m_frame; }
+    // The view that hosts the child windows.
+    QMdiArea *view() const;
+    CAxtuneView *axtuneView() const;
+    // How long the view waits after a close notice before it destroys a window.
+    static int closeDelayMs();
     QAction *command(int id) const;
     QString programDir() const { return m_programDir; }
     QString settingsFile() const { return m_programDir + QStringLiteral("/Settings/Setting.ini"); }

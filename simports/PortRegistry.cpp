@@ -1,4 +1,4 @@
-#include "PortRegistry.h"
+#include "simports/PortRegistry.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "app/CColorComboBox.h"
+#include "app/ui/CColorComboBox.h"
 
 #include <QAbstractItemView>
 #include <QChildEvent>

@@ -1,4 +1,4 @@
-#include "app/DialogUnits.h"
+#include "app/ui/DialogUnits.h"
 
 #include <QFontMetrics>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "app/CChildDialog.h"
+#include "app/ui/CChildDialog.h"
 
-#include "app/CMainFrame.h"
+#include "app/ui/MainWnd.h"
 #include "common/PostedMessage.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@ CChildDialog::CChildDialog(QWidget *view)
     : QDialog(nullptr), m_pView(view), m_nHandle(s_nNextHandle++)
 {
     registry().insert(m_nHandle, this);
-    m_pMainWnd = CMainFrame::mainFrame();
+    m_pMainWnd = CMainWnd::instance();
 }
 
 CChildDialog::~CChildDialog() { releaseHandle(); }

@@ -3,7 +3,7 @@
 // behind the text are painted in colours its owner sets (the colour in which
 // the plot draws that channel); the rest of the control stays white.
 
-#include "app/ColorRef.h"
+#include "common/ColorRef.h"
 
 #include <QBrush>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "app/DialogSeam.h"
+#include "app/ui/DialogSeam.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
-#include "app/PlotDialogs.h"
+#include "app/ui/PlotDialogs.h"
 
-#include "app/DialogSeam.h"
+#include "app/ui/DialogSeam.h"
 
-#include <Plotix.h>
+#include "plot/Plotix.h"
 
 void RoutePlotDialogs()
 {

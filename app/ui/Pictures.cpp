@@ -1,6 +1,4 @@
-#include "app/Pictures.h"
-
-#include "app/Resource.h"
+#include "app/ui/Pictures.h"
 
 #include <QFile>
 #include <QPainter>
@@ -59,7 +57,7 @@ QIcon programIcon()
     initDataResources();
     QIcon i;
     for (int s : {16, 32, 48, 64})
-        i.addPixmap(pixmap(res::IDR_MAINFRAME, QSize(s, s)));
+        i.addPixmap(pixmap(res::IDR_MAINFRAME_ICON, QSize(s, s)));
     return i;
 }
 

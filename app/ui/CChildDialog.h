@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <cstdint>
 
-class CMainFrame;
+class CMainWnd;
 class QMdiSubWindow;
 
 class CChildDialog : public QDialog {
@@ -54,7 +54,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
-    CMainFrame *m_pMainWnd = nullptr; // the main frame, taken at initialisation
+    CMainWnd *m_pMainWnd = nullptr; // the main frame, taken at initialisation
 
 private:
     QWidget *m_pView;

@@ -1,6 +1,6 @@
-#include "app/StringTable.h"
+#include "app/ui/StringTable.h"
 
-#include "app/DialogSeam.h"
+#include "app/ui/DialogSeam.h"
 
 QString LoadAppString(unsigned id)
 {
