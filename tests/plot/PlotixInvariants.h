@@ -4,8 +4,8 @@
 // zoom level in its bounds and the layers within their cap. Shared by the
 // extreme-input tests and the fuzz target.
 
-#include "PlotixPaint.h"
-#include "PlotixPrivate.h"
+#include "plot/PlotixPaint.h"
+#include "plot/PlotixPrivate.h"
 
 #include <QString>
 #include <cmath>

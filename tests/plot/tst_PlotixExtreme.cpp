@@ -5,7 +5,7 @@
 
 #include "PlotixInvariants.h"
 #include "PlotixTestSupport.h"
-#include "PlotixTrace.h"
+#include "plot/PlotixTrace.h"
 
 #include <QTest>
 #include <cfloat>

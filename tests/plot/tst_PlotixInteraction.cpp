@@ -3,7 +3,7 @@
 // middle-button box. Every modal window goes to the recorder.
 
 #include "PlotixTestSupport.h"
-#include "PlotixTrace.h"
+#include "plot/PlotixTrace.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
