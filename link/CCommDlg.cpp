@@ -126,7 +126,7 @@ void CCommDlg::LoadSettings()
     for (int i = 0; i < 4; ++i) {
         QString text = settingsfile::readValue(path, kSection, QLatin1String(kKeys[i]),
                                                QStringLiteral("0"));
-        text.truncate(5); // the value buffer holds 5 characters
+        text.truncate(5); // an index has at most 5 digits; the rest is not read
         const int index = DecimalToInt(text);
         lists[i]->setCurrentIndex(index >= 0 && index < lists[i]->count() ? index : -1);
     }

@@ -36,8 +36,8 @@ inline float rangeValue(double v)
     return v == v ? static_cast<float>(std::clamp(v, -double(kRangeLimit), double(kRangeLimit))) : 0.0f;
 }
 
-// A rectangle in the manner of the drive program's windows: right and bottom
-// are exclusive, so width = right - left.
+// A rectangle whose right and bottom edges are exclusive, so width = right -
+// left and two rectangles that touch share no pixel.
 struct PlotRect {
     int left = 0, top = 0, right = 0, bottom = 0;
     int width() const { return saturatedInt(static_cast<long long>(right) - left); }
