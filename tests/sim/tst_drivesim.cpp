@@ -511,6 +511,9 @@ private slots:
         m_sim->setFaults(f);
         for (int i = 0; i < before; ++i)
             QCOMPARE(read(5), int(m_sim->registerValue(5)));
+        // The drive counts a reply once it is written out, which may be just
+        // after the master has read it.
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->replyCount(), uint64_t(before), 2000);
         const uint64_t repliesBefore = m_sim->replyCount();
         std::vector<uint16_t> old(static_cast<size_t>(count)), values(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
