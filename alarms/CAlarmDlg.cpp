@@ -109,6 +109,7 @@ void CAlarmDlg::addRow(const QString &code, const QString &name, const QString &
     for (int c = 0; c < 3; ++c) {
         auto *item = new QTableWidgetItem(texts[c]);
         item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        item->setToolTip(texts[c]); // a long cause is cut at the column's edge
         m_list->setItem(row, c, item);
     }
 }

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -96,14 +97,24 @@ private slots:
     void vanishedDatabaseKeepsTheRows();
     void clearAlarms_data();
     void clearAlarms();
+    void sampleDatabase_data();
+    void sampleDatabase();
+    void drivesimProgram_data();
+    void drivesimProgram();
 
 private:
-    void connectDrive(const QString &model);
+    // The drive of a model with two alarm codes (registers 160 and 202),
+    // connected as the connection dialog does it.
+    void connectDrive(const QString &model, int first, int second = 0);
     CAlarmDlg *openWindow();
     QTableWidget *listOf(CAlarmDlg *dlg) const;
     QString databasePath() const { return m_app->programDir() + QStringLiteral("/LumoDB.db"); }
-    // The one box shown since the last check.
-    void expectOneBox(const QString &text);
+    // The sample drive database of the build, as the program directory's.
+    bool useSampleDatabase();
+    // The codes the sample database returns for a filter, in its order, and
+    // one text of a code's row.
+    static QStringList sampleCodes(const QString &filter);
+    static QString sampleText(const QString &column, const QString &code);
 
     std::unique_ptr<QTemporaryDir> m_tmp;
     std::unique_ptr<AppFixture> m_app;
@@ -132,8 +143,13 @@ void TestAlarmDlg::cleanup()
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
 }
 
-void TestAlarmDlg::connectDrive(const QString &model)
+void TestAlarmDlg::connectDrive(const QString &model, int first, int second)
 {
+    // The simulator knows the models of the connection dialog; KTA is of
+    // the KTA_X drive's family.
+    const QString simModel = model == QLatin1String("KTA") ? QStringLiteral("KTA_X") : model;
+    QVERIFY(m_sim->setModel(simModel.toStdString()));
+    m_sim->setAlarms(std::uint16_t(first), std::uint16_t(second));
     g_strModel = model;
     g_nDeviceNo = 1;
     CLinkport *link = m_app->frame()->m_pLinkport;
@@ -159,21 +175,10 @@ QTableWidget *TestAlarmDlg::listOf(CAlarmDlg *dlg) const
     return dlg ? dlg->findChild<QTableWidget *>(idName(alarmdlg::IDC_ALARM_LIST)) : nullptr;
 }
 
-void TestAlarmDlg::expectOneBox(const QString &text)
-{
-    const auto &boxes = m_app->dialogs.boxes();
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes[0].text, text);
-    QCOMPARE(boxes[0].caption, QStringLiteral("Axtune"));
-    QCOMPARE(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    m_app->dialogs.clearBoxes();
-}
-
 void TestAlarmDlg::windowLayout()
 {
     QVERIFY(makeDatabase(databasePath(), kAlarmTable));
-    connectDrive(QStringLiteral("KTA_X"));
-    m_sim->setRegister(160, 12);
+    connectDrive(QStringLiteral("KTA_X"), 12);
     CAlarmDlg *dlg = openWindow();
     QVERIFY(dlg);
     QCOMPARE(dlg->objectName(), idName(alarmdlg::IDD_ALARMS));
@@ -246,9 +251,7 @@ void TestAlarmDlg::listsTheDriveAlarms()
     QFETCH(QList<int>, reads);
     // A row for AL--7 shows the code is read as a signed number.
     QVERIFY(makeDatabase(databasePath(), withRow(kAlarmTable, "AL--7", "负码", "不应出现")));
-    connectDrive(model);
-    m_sim->setRegister(160, std::uint16_t(first));
-    m_sim->setRegister(202, std::uint16_t(second));
+    connectDrive(model, first, second);
     CAlarmDlg *dlg = openWindow();
     QTableWidget *list = listOf(dlg);
     QVERIFY(list);
@@ -278,9 +281,7 @@ void TestAlarmDlg::failedReadLooksUpMinusOne()
     const QStringList table = tableHasMinusOne ? withRow(kAlarmTable, "AL--1", "通信", "读取失败")
                                                : kAlarmTable;
     QVERIFY(makeDatabase(databasePath(), table));
-    connectDrive(model);
-    m_sim->setRegister(160, 12);
-    m_sim->setRegister(202, 7);
+    connectDrive(model, 12, 7);
     drivesim::FaultOptions faults;
     NamedFault lose;
     lose.kind = NamedFault::Kind::LoseReply;
@@ -324,9 +325,7 @@ void TestAlarmDlg::databaseErrors()
     QFETCH(QString, driverText);
     QFETCH(QStringList, codes);
     QVERIFY(makeDatabase(databasePath(), table));
-    connectDrive(QStringLiteral("KTB"));
-    m_sim->setRegister(160, 12);
-    m_sim->setRegister(202, 7);
+    connectDrive(QStringLiteral("KTB"), 12, 7);
     if (!driverText.isEmpty())
         m_app->dialogs.answerNext(QMessageBox::Ok);
     QTableWidget *list = listOf(openWindow());
@@ -347,8 +346,7 @@ void TestAlarmDlg::databaseErrors()
 
 void TestAlarmDlg::noDatabaseFile()
 {
-    connectDrive(QStringLiteral("KTB"));
-    m_sim->setRegister(160, 12);
+    connectDrive(QStringLiteral("KTB"), 12);
     m_app->dialogs.answerNext(QMessageBox::Ok);
     QTableWidget *list = listOf(openWindow());
     QVERIFY(list);
@@ -366,9 +364,7 @@ void TestAlarmDlg::noDatabaseFile()
 void TestAlarmDlg::vanishedDatabaseKeepsTheRows()
 {
     QVERIFY(makeDatabase(databasePath(), kAlarmTable));
-    connectDrive(QStringLiteral("KTB"));
-    m_sim->setRegister(160, 12);
-    m_sim->setRegister(202, 7);
+    connectDrive(QStringLiteral("KTB"), 12, 7);
     CAlarmDlg *dlg = openWindow();
     QTableWidget *list = listOf(dlg);
     QVERIFY(list);
@@ -410,9 +406,7 @@ void TestAlarmDlg::clearAlarms()
     QFETCH(bool, refused);
     QFETCH(QStringList, after);
     QVERIFY(makeDatabase(databasePath(), kAlarmTable));
-    connectDrive(model);
-    m_sim->setRegister(160, 12);
-    m_sim->setRegister(202, 7);
+    connectDrive(model, 12, 7);
     if (refused) {
         drivesim::FaultOptions faults;
         NamedFault refuse;
@@ -437,6 +431,123 @@ void TestAlarmDlg::clearAlarms()
     QCOMPARE(reads, isKtaFamily(model) ? QList<int>{160} : (QList<int>{160, 202}));
     QCOMPARE(column(list, 0), after);
     QVERIFY(m_app->dialogs.boxes().isEmpty()); // a refused clear is not detected
+}
+
+bool TestAlarmDlg::useSampleDatabase()
+{
+    QFile::remove(databasePath());
+    return QFile::copy(QStringLiteral(LUMODB_DB), databasePath());
+}
+
+QStringList TestAlarmDlg::sampleCodes(const QString &filter)
+{
+    const QVariant codes = dbfixture::queryValue(
+        QStringLiteral(LUMODB_DB),
+        QStringLiteral("SELECT group_concat(Code, ',') FROM (SELECT Code FROM AlarmTable WHERE %1)").arg(filter));
+    return codes.isNull() ? QStringList() : codes.toString().split(u',');
+}
+
+QString TestAlarmDlg::sampleText(const QString &column, const QString &code)
+{
+    return dbfixture::queryValue(QStringLiteral(LUMODB_DB),
+                                 QStringLiteral("SELECT %1 FROM AlarmTable WHERE Code='%2'").arg(column, code))
+        .toString();
+}
+
+// The sample database has the alarms the simulated drive raises, with their
+// names and causes; a clear in the family's register empties the list.
+void TestAlarmDlg::sampleDatabase_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<bool>("followingError"); // the drive raises alarm 15 itself
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("KTA_X, AL-12") << "KTA_X" << 12 << 0 << false << "Code='AL-12'";
+    QTest::newRow("KTB, AL-12 and AL-7") << "KTB" << 12 << 7 << false << "Code='AL-12' or Code='AL-7'";
+    QTest::newRow("KTE, following error") << "KTE" << 0 << 0 << true << "Code='AL-15'";
+    QTest::newRow("empty model, following error beside AL-4")
+        << "" << 4 << 0 << true << "Code='AL-4' or Code='AL-15'";
+}
+
+void TestAlarmDlg::sampleDatabase()
+{
+    QFETCH(QString, model);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, followingError);
+    QFETCH(QString, filter);
+    QVERIFY(useSampleDatabase());
+    connectDrive(model, first, second);
+    if (followingError)
+        m_sim->raiseAlarm(15);
+    const QStringList codes = sampleCodes(filter);
+    QVERIFY2(!codes.isEmpty(), qPrintable(filter));
+
+    CAlarmDlg *dlg = openWindow();
+    QTableWidget *list = listOf(dlg);
+    QVERIFY(list);
+    QCOMPARE(column(list, 0), codes);
+    for (int r = 0; r < codes.size(); ++r) {
+        QCOMPARE(list->item(r, 1)->text(), sampleText(QStringLiteral("Name"), codes[r]));
+        QCOMPARE(list->item(r, 2)->text(), sampleText(QStringLiteral("Reason"), codes[r]));
+        QCOMPARE(list->item(r, 2)->toolTip(), list->item(r, 2)->text());
+        QVERIFY(!list->item(r, 1)->text().isEmpty());
+    }
+
+    dlg->findChild<QPushButton *>(idName(alarmdlg::IDC_CLEAR_ALARMS))->click();
+    QCOMPARE(column(list, 0), QStringList{}); // the drive reports 0 now, which has no row
+    QCOMPARE(m_sim->registerValue(160), std::uint16_t(0));
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+}
+
+// What a user does: start drivesim with an alarm, open 警报, see it, clear it.
+void TestAlarmDlg::drivesimProgram_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("--alarm 12") << QStringList{"--alarm", "12"} << "KTA_X" << "Code='AL-12'";
+    QTest::newRow("KTB, --alarm 12 --alarm2 7")
+        << QStringList{"--model", "KTB", "--alarm", "12", "--alarm2", "7"} << "KTB"
+        << "Code='AL-12' or Code='AL-7'";
+}
+
+void TestAlarmDlg::drivesimProgram()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, model);
+    QFETCH(QString, filter);
+    QVERIFY(useSampleDatabase());
+    QProcess drive;
+    drive.start(QStringLiteral(DRIVESIM_PROGRAM), QStringList{"--no-publish", "--station", "1"} + args);
+    QVERIFY(drive.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(drive.canReadLine() || drive.state() != QProcess::Running, 10000);
+    const QByteArray path = drive.readLine().trimmed();
+    QVERIFY2(path.startsWith("/dev/"), path + drive.readAllStandardError());
+
+    g_strModel = model;
+    g_nDeviceNo = 1;
+    CLinkport *link = m_app->frame()->m_pLinkport;
+    QVERIFY(link->ConfigCom(path.constData(), "115200", "8", "ODD", "1"));
+    QVERIFY(link->OpenCom());
+    link->SetCurrentUseMode(1);
+    m_app->frame()->EnableDriveCommands();
+
+    CAlarmDlg *dlg = openWindow();
+    QTableWidget *list = listOf(dlg);
+    QVERIFY(list);
+    const QStringList codes = sampleCodes(filter);
+    QVERIFY(!codes.isEmpty());
+    QCOMPARE(column(list, 0), codes);
+    QCOMPARE(list->item(0, 1)->text(), sampleText(QStringLiteral("Name"), codes[0]));
+    dlg->findChild<QPushButton *>(idName(alarmdlg::IDC_CLEAR_ALARMS))->click();
+    QCOMPARE(list->rowCount(), 0);
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+
+    link->CloseCom();
+    drive.terminate();
+    QVERIFY(drive.waitForFinished(10000));
 }
 
 QTEST_MAIN(TestAlarmDlg)
