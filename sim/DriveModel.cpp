@@ -22,6 +22,7 @@ constexpr Default kDefaults[] = {
     {29, 100},  {30, 100}, {43, 80},                 {44, 120},  {50, 10},
     {80, 0},    {95, 0},   {97, 10},                 {98, 0},    {99, 1000},
     {109, 100}, {151, 310}, {152, 35},
+    {40, 250},  {41, 250}, {58, 100}, // torque limits (% of rated), load inertia ratio (%)
 };
 
 int16_t asSigned(uint16_t v) { return static_cast<int16_t>(v); }
