@@ -49,6 +49,21 @@ bool DriveModel::selectModel(const std::string &name)
     return true;
 }
 
+void DriveModel::powerCycle()
+{
+    std::copy_n(m_stored.begin(), reg::ParameterSlots, m_regs.begin());
+    m_saveDone.reset();
+    m_regs[reg::SaveStatus] = 0;
+    m_regs[reg::SaveCommand] = 0;
+    m_regs[reg::Alarm1] = 0;
+    m_regs[reg::Alarm2] = 0;
+    m_servo = ServoModel();
+    m_capture = Capture();
+    m_regs[reg::CaptureCount] = 0;
+    m_lastAdvance.reset();
+    m_clockDebt = 0;
+}
+
 bool DriveModel::isStatusRegister(uint16_t address)
 {
     return (address >= reg::MonitorFirst && address < reg::MonitorFirst + reg::MonitorCount) ||

@@ -60,6 +60,11 @@ public:
     // whole parameter table writes the monitor block back).
     static bool isStatusRegister(uint16_t address);
 
+    // Off and on again: the parameters come back from the non-volatile copy
+    // (what the last finished save stored), a save under way is lost, the
+    // motor stands, the capture and the alarms are gone.
+    void powerCycle();
+
     // The drive raises an alarm: the code goes to the first free one of the
     // two alarm registers (160, then 202), unless one of them holds it.
     void raiseAlarm(uint16_t code);

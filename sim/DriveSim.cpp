@@ -250,6 +250,12 @@ std::string DriveSim::model() const
     return d->model.model();
 }
 
+void DriveSim::powerCycle()
+{
+    std::lock_guard lock(d->mutex);
+    d->model.powerCycle();
+}
+
 void DriveSim::setAlarms(uint16_t first, uint16_t second)
 {
     std::lock_guard lock(d->mutex);

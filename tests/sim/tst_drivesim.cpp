@@ -172,6 +172,43 @@ private slots:
         QCOMPARE(m_sim->saveCount(), uint64_t(0));
     }
 
+    void powerCycle_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("saveMs");    // -1: the save never finishes
+        QTest::addColumn<int>("afterCycle"); // register 5 once the drive is on again
+        QTest::newRow("KTA_X, saved") << "KTA_X" << 0 << 77;
+        QTest::newRow("KTE, saved") << "KTE" << 0 << 77;
+        QTest::newRow("KTA_X, save cut off") << "KTA_X" << -1 << 40;
+        QTest::newRow("KTB, save cut off") << "KTB" << -1 << 40;
+    }
+
+    // Only what a finished save stored comes back after the drive was off;
+    // later changes, a save cut off and the alarms are gone.
+    void powerCycle()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, saveMs);
+        QFETCH(int, afterCycle);
+        QVERIFY(m_sim->setModel(model.toStdString()));
+        const int status = model == "KTA_X" ? 500 : 200;
+        drivesim::Timing timing;
+        timing.saveMs = saveMs;
+        m_sim->setTiming(timing);
+        QCOMPARE(write(5, 77), 1);
+        QCOMPARE(write(500, uint16_t(DRIVE_SAVE_WORD)), 1);
+        if (saveMs >= 0)
+            QTRY_COMPARE_WITH_TIMEOUT(read(status), 0, 3000);
+        QCOMPARE(write(5, 88), 1); // not saved
+        m_sim->setAlarms(12, 7);
+        m_sim->powerCycle();
+        QCOMPARE(read(5), afterCycle);
+        QCOMPARE(read(status), 0);
+        QCOMPARE(read(160), 0);
+        QCOMPARE(read(202), 0);
+        QCOMPARE(m_sim->saveCount(), uint64_t(saveMs >= 0 ? 1 : 0));
+    }
+
     void clearAlarms_data()
     {
         QTest::addColumn<QString>("model");
