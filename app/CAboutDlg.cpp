@@ -1,6 +1,7 @@
 #include "app/CAboutDlg.h"
 
 #include "app/CMainFrame.h"
+#include "app/ui/DialogSeam.h"
 #include "app/ui/DialogUnits.h"
 #include "app/ui/Pictures.h"
 #include "app/Resource.h"
@@ -22,7 +23,13 @@ QString programDir()
     return QCoreApplication::applicationDirPath();
 }
 
-QLabel *linkLabel(QWidget *parent, int id, const QString &text, const QUrl &target)
+CAboutDlg::UrlOpener &urlOpener()
+{
+    static CAboutDlg::UrlOpener opener;
+    return opener;
+}
+
+QLabel *linkLabel(CAboutDlg *parent, int id, const QString &text, const QUrl &target)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(idName(id));
@@ -32,13 +39,15 @@ QLabel *linkLabel(QWidget *parent, int id, const QString &text, const QUrl &targ
                                                            text.toHtmlEscaped()));
     l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     l->setOpenExternalLinks(false);
-    QObject::connect(l, &QLabel::linkActivated, l,
-                     [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); });
+    QObject::connect(l, &QLabel::linkActivated, parent,
+                     [parent](const QString &url) { parent->OpenLink(QUrl(url)); });
     return l;
 }
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent)
+CAboutDlg::CAboutDlg(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(idName(res::IDD_ABOUTBOX));
     setWindowTitle(QStringLiteral("关于 Axtune"));
@@ -73,6 +82,18 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent)
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignCenter);
+    // A fixed-size box: it can be neither resized nor maximised.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CAboutDlg::setUrlOpener(UrlOpener opener) { urlOpener() = std::move(opener); }
+
+void CAboutDlg::OpenLink(const QUrl &url)
+{
+    const bool opened = urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        AxMessageBox(this, QStringLiteral("无法打开 %1\n没有可用的程序打开它，请安装 xdg-utils 或直接打开该文件。")
+                               .arg(QDir::toNativeSeparators(url.toLocalFile())));
 }
 
 // The build copies README.md and docs/ into the program directory, so both

@@ -14,10 +14,32 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace {
+// Qt's own texts (the standard buttons 是/否/确定, the file and colour
+// dialogs) in Chinese, as every other text of the program. Loaded once per
+// process; without the translation file Qt's English texts stay.
+void loadQtTranslation()
+{
+    static QTranslator *translator = nullptr;
+    if (translator)
+        return;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    if (t->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(t);
+        translator = t;
+    } else {
+        delete t;
+    }
+}
+} // namespace
 
 bool CAxtuneApp::InitInstance()
 {
     QCoreApplication::setApplicationName(kAppTitle);
+    loadQtTranslation();
     QApplication::setWindowIcon(pictures::programIcon());
     RoutePlotDialogs();
     Plotix::setStringTable(LoadAppString);

@@ -18,6 +18,8 @@
 namespace {
 CMainFrame *s_pMainFrame = nullptr;
 
+const QString kIdleText = QStringLiteral("就绪");
+
 constexpr int kDriveCommands[] = {res::ID_PARAMETERS, res::ID_TRIAL_RUN, res::ID_WAVE_MONITOR,
                                   res::ID_ALARMS};
 } // namespace
@@ -125,7 +127,13 @@ bool CMainFrame::createStatusBar()
     m_wndStatusBar = new QStatusBar(this);
     m_wndStatusBar->setObjectName(idName(res::ID_STATUSBAR));
     setStatusBar(m_wndStatusBar);
-    m_wndStatusBar->showMessage(QStringLiteral("就绪"));
+    // The idle text comes back whenever a fly-by text (a command's status
+    // tip) ends, as a frame window's message pane does.
+    m_wndStatusBar->showMessage(kIdleText);
+    connect(m_wndStatusBar, &QStatusBar::messageChanged, m_wndStatusBar, [this](const QString &text) {
+        if (text.isEmpty())
+            m_wndStatusBar->showMessage(kIdleText);
+    });
     // The key-lock indicator panes. Qt cannot read the lock keys' state on
     // every platform, so they are shown dimmed, as the indicators look when off.
     for (const char *pane : {"CAP", "NUM", "SCRL"}) {

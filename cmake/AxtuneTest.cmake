@@ -1,7 +1,10 @@
-# axtune_add_test(name SOURCES... LIBS ...): one Qt Test executable run by CTest,
-# headless. Each test runs in its own working directory below the build tree.
+# axtune_add_test(name [THREADS] SOURCES... LIBS ...): one Qt Test executable
+# run by CTest, headless. Each test runs in its own working directory below the
+# build tree. THREADS marks a test whose code starts threads (the link, the
+# simulator, a window with a worker): the ThreadSanitizer build runs those
+# (label "threads", built by the target threaded_tests).
 function(axtune_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
@@ -9,8 +12,15 @@ function(axtune_add_test name)
   file(MAKE_DIRECTORY ${wd})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${wd})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${wd};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${wd};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1"
     TIMEOUT 300)
+  if(T_THREADS)
+    set_tests_properties(${name} PROPERTIES LABELS threads)
+    if(NOT TARGET threaded_tests)
+      add_custom_target(threaded_tests)
+    endif()
+    add_dependencies(threaded_tests ${name})
+  endif()
 endfunction()
 
 # axtune_add_fuzz(name SOURCES... LIBS ...): one libFuzzer target (the source

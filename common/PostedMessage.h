@@ -1,7 +1,7 @@
 #pragma once
 // Posted window messages: the one way a worker thread, the plot or a dialog
 // tells another window something later, through the receiver's event queue.
-// A message keeps the Windows-style number and its two parameters; receivers
+// A message keeps its fixed number (WM_USER + n) and its two parameters; receivers
 // override QObject::event (or customEvent) and dispatch on message().
 //
 // Header-only and Qt-only, so that the plot library and the program share the

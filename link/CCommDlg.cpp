@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 using namespace commdlg;
@@ -35,12 +36,15 @@ QByteArray local8(const QString &s) { return s.toLocal8Bit(); }
 
 CCommDlg::CCommDlg(QWidget *view) : CChildDialog(view)
 {
+    openDialogs().append(this);
     setObjectName(idName(IDD_COMM));
     setWindowTitle(QStringLiteral("通信"));
     setFont(dlgunits::templateFont());
     createControls();
     OnInitDialog();
 }
+
+CCommDlg::~CCommDlg() { openDialogs().removeAll(this); }
 
 void CCommDlg::createControls()
 {
@@ -92,13 +96,53 @@ void CCommDlg::OnInitDialog()
         m_cbDevice->addItem(QString::number(i));
     FillPortList();
     LoadSettings();
-    CLinkport *link = m_pMainWnd ? m_pMainWnd->m_pLinkport : nullptr;
-    m_btnConnect->setText(link && link->GetConnectStatus() ? QStringLiteral("断开")
-                                                          : QStringLiteral("连接"));
+    RefreshCaption();
     // The model last chosen in this run wins over the settings file.
     m_cbModel->setCurrentIndex(g_strModel.isEmpty() ? 0 : m_cbModel->findText(g_strModel,
                                                                               Qt::MatchExactly
                                                                                   | Qt::MatchCaseSensitive));
+}
+
+QString CCommDlg::portText() const
+{
+    // A port typed into the field that no entry names is taken as it stands
+    // (a path, or a name below /dev), so a port the list does not show can be
+    // reached; otherwise the selected entry.
+    const QString typed = m_cbPort->currentText().trimmed();
+    if (!typed.isEmpty() && m_cbPort->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        return typed;
+    return selectedText(m_cbPort);
+}
+
+void CCommDlg::RefreshCaption()
+{
+    CLinkport *link = m_pMainWnd ? m_pMainWnd->m_pLinkport : nullptr;
+    m_btnConnect->setText(link && link->GetConnectStatus() ? QStringLiteral("断开")
+                                                          : QStringLiteral("连接"));
+}
+
+void CCommDlg::RefreshAllCaptions()
+{
+    for (CCommDlg *dlg : openDialogs())
+        dlg->RefreshCaption();
+}
+
+QList<CCommDlg *> &CCommDlg::openDialogs()
+{
+    static QList<CCommDlg *> dialogs;
+    return dialogs;
+}
+
+void CCommDlg::showEvent(QShowEvent *e)
+{
+    CChildDialog::showEvent(e);
+    RefreshCaption();
+    // Activating the dialog's window (a click on it, the view's window list)
+    // shows the port as it is now, too.
+    if (QMdiSubWindow *sw = subWindow(); sw && !m_bWatchingActivation) {
+        connect(sw, &QMdiSubWindow::aboutToActivate, this, &CCommDlg::RefreshCaption);
+        m_bWatchingActivation = true;
+    }
 }
 
 void CCommDlg::FillPortList()
@@ -126,9 +170,11 @@ void CCommDlg::LoadSettings()
     for (int i = 0; i < 4; ++i) {
         QString text = settingsfile::readValue(path, kSection, QLatin1String(kKeys[i]),
                                                QStringLiteral("0"));
-        text.truncate(5); // the value buffer holds 5 characters
+        text.truncate(5); // an index has at most 5 digits; the rest is not read
         const int index = DecimalToInt(text);
-        lists[i]->setCurrentIndex(index >= 0 && index < lists[i]->count() ? index : -1);
+        // An index that names no entry selects the first, as a missing key does.
+        const bool names = index >= 0 && index < lists[i]->count();
+        lists[i]->setCurrentIndex(names ? index : (lists[i]->count() > 0 ? 0 : -1));
     }
 }
 
@@ -147,7 +193,7 @@ void CCommDlg::OnConnectButton()
     if (!link)
         return;
     g_strModel = selectedText(m_cbModel);
-    const QString port = selectedText(m_cbPort);
+    const QString port = portText();
     const QString baud = selectedText(m_cbBaud);
     if (m_cbDevice->currentIndex() >= 0)
         g_nDeviceNo = static_cast<std::int16_t>(DecimalToInt(selectedText(m_cbDevice)));
@@ -183,6 +229,7 @@ void CCommDlg::OnConnectButton()
         }
     }
     SaveSettings();
+    RefreshAllCaptions();
 }
 
 void CCommDlg::OnOfflineButton()
@@ -194,4 +241,5 @@ void CCommDlg::OnOfflineButton()
     m_pMainWnd->EnableDriveCommands();
     m_pMainWnd->SetWindowText(QStringLiteral("AxtuneSoft[离线模式]"));
     reject();
+    RefreshAllCaptions();
 }

@@ -12,6 +12,7 @@ class CCommDlg : public CChildDialog {
     Q_OBJECT
 public:
     explicit CCommDlg(QWidget *view);
+    ~CCommDlg() override;
 
     // Hides itself instead of asking the view to destroy it.
     bool sendsCloseNotice() const override { return false; }
@@ -26,7 +27,18 @@ public:
     // GetExeDir() + "/Settings/Setting.ini".
     QString settingsPath() const;
 
+    // The button reads "断开" while the port is open, "连接" otherwise; every
+    // open connection dialog follows a connect, a disconnect or offline mode.
+    void RefreshCaption();
+    static void RefreshAllCaptions();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
+    static QList<CCommDlg *> &openDialogs();
+    // The port to open: the typed text when it names no entry, else the entry.
+    QString portText() const;
     void OnInitDialog();
     void createControls();
 
@@ -36,4 +48,5 @@ private:
     QComboBox *m_cbDevice = nullptr; // 1003
     QPushButton *m_btnOffline = nullptr; // 1004
     QPushButton *m_btnConnect = nullptr; // 1000
+    bool m_bWatchingActivation = false;
 };

@@ -53,7 +53,8 @@ std::optional<QColor> chooseColor(QWidget *parent, const QColor &preset)
 
 QFont plotFont(int pixelSize)
 {
-    // Where the Windows face is missing, fontconfig hands over the system sans.
+    // The plot's own face; where it is not installed, fontconfig hands over the
+    // system sans serif.
     QFont f(QStringLiteral("Microsoft Sans Serif"));
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(pixelSize);

@@ -11,7 +11,8 @@
 
 namespace {
 
-// One-pixel pens that, like the drive program's, leave out the end point.
+// One-pixel pens that leave out a line's end point, so the segments of a
+// polyline never light a pixel twice and a column's pixels stay exact.
 QPen linePen(QRgb color, Qt::PenStyle style = Qt::SolidLine)
 {
     QPen pen(QColor::fromRgb(color), 0, style, Qt::FlatCap, Qt::MiterJoin);

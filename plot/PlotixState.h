@@ -16,8 +16,8 @@ constexpr int kPlotChannels = 4;
 constexpr int kZoomLevels = 15; // levels 0..14
 constexpr int kMaxZoom = kZoomLevels - 1;
 
-// A rectangle in the manner of the drive program's windows: right and bottom
-// are exclusive, so width = right - left.
+// A rectangle whose right and bottom edges are exclusive, so width = right -
+// left and two rectangles that touch share no pixel.
 struct PlotRect {
     int left = 0, top = 0, right = 0, bottom = 0;
     int width() const { return right - left; }

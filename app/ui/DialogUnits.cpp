@@ -9,7 +9,7 @@ namespace dlgunits {
 int mulDiv(int a, int b, int c)
 {
     if (c == 0)
-        return -1; // as the platform's MulDiv reports a division by zero
+        return -1; // no scale at all: a result no caller takes for a size
     const std::int64_t p = std::int64_t(a) * b;
     const bool negative = (p < 0) != (c < 0);
     const std::int64_t ap = p < 0 ? -p : p;

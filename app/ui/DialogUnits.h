@@ -12,7 +12,8 @@ class QWidget;
 
 namespace dlgunits {
 
-// MulDiv: a * b / c rounded to nearest, halves away from zero.
+// a * b / c in 64 bits, rounded to nearest with halves away from zero, so a
+// dialog-unit size scales to the same pixels at every font; -1 when c is 0.
 int mulDiv(int a, int b, int c);
 
 // Base units (x: average char width, y: char height) of a font, in pixels.

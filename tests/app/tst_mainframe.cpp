@@ -87,6 +87,9 @@ private slots:
     void exitAnsweredNoChangesNothing();
     void exitAnsweredYesCloses();
     void titleBarCloseEndsWithoutAsking();
+    void qtsOwnTextsAreChinese();
+    void idleTextAfterAFlyByText();
+    void aboutBoxLinkThatCannotOpen();
     void aboutBox();
     void plotBoxesGoThroughTheSeam();
     void plotShowsTheProgramsStrings_data();
@@ -256,9 +259,17 @@ void TestMainFrame::closeBoxDestroysTheDialog()
     QCOMPARE(dlgs.size(), 2);
     QPointer<CChildDialog> closing(dlgs[0]), staying(dlgs[1]);
     const std::uintptr_t handle = closing->handle();
+    QElapsedTimer sinceClose;
+    sinceClose.start();
     QVERIFY(closing->subWindow()->close()); // the sub-window's close box
     QVERIFY(!closing.isNull());             // the notice is handled later
+    // Half the view's delay later, with the notice long handled, the window
+    // still exists (unless this run was stalled past the delay meanwhile).
+    QTest::qWait(CAxtuneView::kCloseDelayMs / 2);
+    if (sinceClose.elapsed() < CAxtuneView::kCloseDelayMs * 8 / 10)
+        QVERIFY2(!closing.isNull(), "the window is destroyed only after the delay");
     QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), 5000);
+    QVERIFY(sinceClose.elapsed() >= CAxtuneView::kCloseDelayMs);
     QVERIFY(!CChildDialog::fromHandle(handle));
     QVERIFY(staying && staying->isVisible());
     QCOMPARE(m_app->axtuneView()->subWindowList().size(), 1);
@@ -357,6 +368,65 @@ void TestMainFrame::titleBarCloseEndsWithoutAsking()
     QVERIFY(f->close());
     QTRY_VERIFY_WITH_TIMEOUT(f.isNull(), 5000);
     QVERIFY(m_app->dialogs.boxes().isEmpty());
+}
+
+void TestMainFrame::qtsOwnTextsAreChinese()
+{
+    // The standard buttons of every box, and Qt's dialogs, read Chinese.
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Axtune"), QStringLiteral("是否退出软件？"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+    QVERIFY2(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是")),
+             qPrintable(box.button(QMessageBox::Yes)->text()));
+    QVERIFY(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("否")));
+    QVERIFY(box.button(QMessageBox::Ok)->text().startsWith(QStringLiteral("确定")));
+}
+
+void TestMainFrame::idleTextAfterAFlyByText()
+{
+    CMainFrame *f = m_app->mainFrame();
+    auto *bar = f->findChild<QStatusBar *>(idName(res::ID_STATUSBAR));
+    QCOMPARE(bar->currentMessage(), QStringLiteral("就绪"));
+    // Hovering a menu entry shows its status tip, and leaving it sends an
+    // empty one.
+    QStatusTipEvent hover(QStringLiteral("打开连接对话框"));
+    QCoreApplication::sendEvent(f, &hover);
+    QCOMPARE(bar->currentMessage(), QStringLiteral("打开连接对话框"));
+    QStatusTipEvent leave{QString()};
+    QCoreApplication::sendEvent(f, &leave);
+    QCOMPARE(bar->currentMessage(), QStringLiteral("就绪"));
+    bar->clearMessage();
+    QCOMPARE(bar->currentMessage(), QStringLiteral("就绪"));
+}
+
+void TestMainFrame::aboutBoxLinkThatCannotOpen()
+{
+    CAboutDlg dlg(m_app->mainFrame());
+    QList<QUrl> asked;
+    CAboutDlg::setUrlOpener([&asked](const QUrl &url) {
+        asked << url;
+        return false; // no desktop opener on this machine
+    });
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    dlg.OpenLink(dlg.readmeUrl());
+    CAboutDlg::setUrlOpener(nullptr);
+    QCOMPARE(asked, QList<QUrl>{dlg.readmeUrl()});
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    QVERIFY2(m_app->dialogs.boxes()[0].text.contains(m_app->programDir() + QStringLiteral("/README.md")),
+             qPrintable(m_app->dialogs.boxes()[0].text));
+    QCOMPARE(m_app->dialogs.boxes()[0].caption, QStringLiteral("Axtune"));
+    m_app->dialogs.clearBoxes();
+
+    // An opener that works shows nothing.
+    CAboutDlg::setUrlOpener([](const QUrl &) { return true; });
+    dlg.OpenLink(dlg.docsUrl());
+    CAboutDlg::setUrlOpener(nullptr);
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+
+    // A fixed-size box without a maximise button.
+    QVERIFY(!(dlg.windowFlags() & Qt::WindowMaximizeButtonHint));
+    dlg.show();
+    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+    dlg.hide();
 }
 
 void TestMainFrame::aboutBox()

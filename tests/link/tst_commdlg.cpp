@@ -78,6 +78,9 @@ private slots:
     void driveDoesNotAnswer_data();
     void driveDoesNotAnswer();
     void simulatorVanishesWhileConnected();
+    void everyOpenDialogFollowsThePort();
+    void typedPortIsOpened();
+    void connectAfterOfflineMode();
     void portList_data();
     void portList();
     void loadSettings_data();
@@ -462,6 +465,94 @@ void TestCommDlg::simulatorVanishesWhileConnected()
     expectBox(QStringLiteral("连接失败,可能线路异常或端口被占用!"), QStringLiteral("连接失败"));
 }
 
+void TestCommDlg::everyOpenDialogFollowsThePort()
+{
+    const QString port = startSimulator();
+    QVERIFY(!port.isEmpty());
+    startProgram();
+    const Comm below = openDialog();
+    const Comm top = openDialog();
+    QVERIFY(below.dlg != top.dlg);
+    top.port->setCurrentIndex(0);
+    top.device->setCurrentIndex(1);
+    top.connect->click();
+    QVERIFY(m_app->frame()->m_pLinkport->GetConnectStatus());
+    // The dialog underneath tells the truth, so pressing it disconnects.
+    QCOMPARE(below.connect->text(), QStringLiteral("断开"));
+    below.port->setCurrentIndex(0);
+    below.connect->click();
+    QVERIFY(!m_app->frame()->m_pLinkport->GetConnectStatus());
+    QCOMPARE(below.connect->text(), QStringLiteral("连接"));
+    QCOMPARE(top.connect->text(), QStringLiteral("连接"));
+
+    // A caption changed behind the dialog's back is mended when it is shown
+    // or activated again.
+    top.connect->setText(QStringLiteral("断开"));
+    top.dlg->subWindow()->show();
+    top.dlg->show();
+    QCOMPARE(top.connect->text(), QStringLiteral("连接"));
+    top.connect->setText(QStringLiteral("断开"));
+    m_app->view()->setActiveSubWindow(below.dlg->subWindow());
+    m_app->view()->setActiveSubWindow(top.dlg->subWindow());
+    QCOMPARE(top.connect->text(), QStringLiteral("连接"));
+
+    // Offline mode closes nothing: every dialog offers "连接".
+    below.offline->click();
+    QCOMPARE(top.connect->text(), QStringLiteral("连接"));
+}
+
+void TestCommDlg::typedPortIsOpened()
+{
+    // A simulator that is not published: only the typed path reaches it.
+    m_sim = std::make_unique<drivesim::DriveSim>(1);
+    QVERIFY(m_sim->start());
+    const QString port = QString::fromStdString(m_sim->portPath());
+    m_systemPorts = {QStringLiteral("/nonexistent/ttyS0")};
+    startProgram();
+    const Comm c = openDialog();
+    QCOMPARE(c.ports(), QStringList{"/nonexistent/ttyS0"});
+    c.port->setCurrentIndex(0);
+    c.device->setCurrentIndex(1);
+    c.port->setEditText(port);
+    c.connect->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QVERIFY(m_app->frame()->m_pLinkport->GetConnectStatus());
+    QVERIFY(m_sim->requestCount() >= 1);
+    // The file keeps the index of the entry last selected.
+    QSettings ini(m_app->settingsFile(), QSettings::IniFormat);
+    QCOMPARE(ini.value("COMSetting/COM").toString(), QStringLiteral("0"));
+
+    // Text that names an entry opens that entry.
+    c.connect->click(); // disconnect
+    c.port->setEditText(QStringLiteral("/nonexistent/ttyS0"));
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    c.connect->click();
+    expectBox(QStringLiteral("连接失败,可能线路异常或端口被占用!"), QStringLiteral("连接失败"));
+}
+
+void TestCommDlg::connectAfterOfflineMode()
+{
+    const QString port = startSimulator();
+    QVERIFY(!port.isEmpty());
+    startProgram();
+    CMainWnd *f = m_app->frame();
+    openDialog().offline->click();
+    QCOMPARE(f->m_pLinkport->ReadValue(1, 2), std::int16_t(-1)); // offline: no traffic
+
+    const Comm c = openDialog();
+    c.port->setCurrentIndex(0);
+    c.device->setCurrentIndex(1);
+    c.connect->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QCOMPARE(c.connect->text(), QStringLiteral("断开"));
+    QCOMPARE(f->mainWindow()->windowTitle(), QStringLiteral("AxtuneSoft"));
+    QCOMPARE(f->m_bLinkActive, 1);
+    // Back in online use: drive calls reach the drive again.
+    const quint64 before = m_sim->requestCount();
+    QVERIFY(f->m_pLinkport->ReadValue(1, 2) != -1);
+    QCOMPARE(m_sim->requestCount(), before + 1);
+}
+
 void TestCommDlg::portList_data()
 {
     QTest::addColumn<bool>("readable");
@@ -476,7 +567,7 @@ void TestCommDlg::portList_data()
         << QStringList{"/dev/ttyS3", "/dev/ttyS1", "/dev/ttyS7"} << 2;
     QTest::newRow("no ports: empty list, no selection")
         << true << QStringList{} << 0 << QStringList{} << -1;
-    QTest::newRow("index beyond the list") << true << QStringList{"A"} << 1 << QStringList{"A"} << -1;
+    QTest::newRow("index beyond the list selects the first") << true << QStringList{"A"} << 1 << QStringList{"A"} << 0;
     QTest::newRow("system list unreadable: template entries")
         << false << QStringList{} << 2
         << QStringList{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"} << 2;
@@ -519,11 +610,14 @@ void TestCommDlg::loadSettings_data()
     QTest::newRow("text without digits") << QByteArray("[COMSetting]\nBaudrate=abc\n")
                                          << QList<int>{0, 0, 0, 0};
     QTest::newRow("only five characters count")
-        << QByteArray("[COMSetting]\nDeviceNo=000017\nBaudrate=123456\n") << QList<int>{0, 0, -1, 1};
+        << QByteArray("[COMSetting]\nDeviceNo=000017\nBaudrate=123456\n") << QList<int>{0, 0, 0, 1};
     QTest::newRow("no selection stored") << QByteArray("[COMSetting]\nCOM=-1\nBaudrate=9\n")
-                                         << QList<int>{0, -1, -1, 0};
+                                         << QList<int>{0, 0, 0, 0};
+    QTest::newRow("indices that name no entry select the first")
+        << QByteArray("[COMSetting]\nDeviceType=7\nCOM=42\nBaudrate=99\nDeviceNo=-5\n")
+        << QList<int>{0, 0, 0, 0};
     QTest::newRow("beyond 32 bits") << QByteArray("[COMSetting]\nDeviceNo=99999999999\n")
-                                    << QList<int>{0, 0, 0, -1};
+                                    << QList<int>{0, 0, 0, 0};
     QTest::newRow("comma-separated value") << QByteArray("[COMSetting]\nCOM=1,2\n")
                                            << QList<int>{0, 1, 0, 0};
     QTest::newRow("quoted value") << QByteArray("[COMSetting]\nCOM=\"2\"\n") << QList<int>{0, 2, 0, 0};
