@@ -1,6 +1,7 @@
 #include "sim/DriveModel.h"
 
 #include "common/DriveCommands.h"
+#include "common/MonitorMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,17 +34,6 @@ DriveModel::DriveModel()
         m_regs[d.address] = static_cast<uint16_t>(d.value);
     put32(330, 10000); // position increment of a jog step
     std::copy_n(m_regs.begin(), reg::ParameterSlots, m_stored.begin());
-}
-
-int DriveModel::pointsFor(int channels)
-{
-    switch (channels) {
-    case 1: return 8192;
-    case 2: return 4096;
-    case 3:
-    case 4: return 2048;
-    default: return 0;
-    }
 }
 
 void DriveModel::put32(uint32_t address, uint32_t value)
@@ -93,14 +83,26 @@ void DriveModel::write(uint16_t address, uint16_t value, Clock::time_point now)
         }
         break;
     case reg::CaptureArm:
-        if (word == DRIVE_CAPTURE_ARM_WORD)
-            armCapture(now);
+        if (word == DRIVE_CAPTURE_ARM_WORD) {
+            m_capture.arm(m_regs.data());
+            if (m_servo.moving())
+                m_capture.start(); // already moving: record from now
+            m_regs[reg::CaptureCount] = 0;
+        }
         break;
     case reg::Run:
-        if (word == 2)
-            startRun(now);
-        else
-            stopRun(now);
+        // 2 starts the trial move (the run records an armed capture); any
+        // other value ramps the motor down and ends the run.
+        if (word == 2) {
+            m_servo.setGains(ServoGains::fromRegisters(m_regs.data()));
+            m_servo.startMove(moveSettings());
+            m_capture.start();
+        } else {
+            m_servo.stop();
+        }
+        break;
+    case reg::Enable:
+        m_servo.setHeld(word > 0);
         break;
     default:
         break;
@@ -116,26 +118,13 @@ void DriveModel::advance(Clock::time_point now)
         m_regs[reg::SaveStatus] = 0;
         ++m_nSaves;
     }
-    if (m_captureStart) {
-        const double us = std::chrono::duration<double, std::micro>(now - *m_captureStart).count();
-        double n = m_timing.captureSpeed <= 0
-                       ? m_nCapturePoints
-                       : std::floor(us * m_timing.captureSpeed / m_captureIntervalUs);
-        n = std::min<double>(n, m_nCapturePoints);
-        if (m_timing.captureStallAt >= 0)
-            n = std::min<double>(n, m_timing.captureStallAt);
-        m_regs[reg::CaptureCount] = static_cast<uint16_t>(n);
-        if (n >= m_nCapturePoints)
-            m_captureStart.reset();
-    }
-    if (m_run)
-        updateMonitor(std::chrono::duration<double>(now - *m_runStart).count());
+    advanceServo(now);
 }
 
 MoveSettings DriveModel::moveSettings() const
 {
     MoveSettings move;
-    move.travelPulses = asSigned(m_regs[reg::Revolutions]) * MotionProfile::kPulsesPerRev +
+    move.travelPulses = asSigned(m_regs[reg::Revolutions]) * MoveProfile::kPulsesPerRev +
                         asSigned(m_regs[reg::Pulses]);
     move.speedRpm = asSigned(m_regs[reg::Speed]);
     move.accelMs = asSigned(m_regs[reg::AccelTime]);
@@ -143,64 +132,63 @@ MoveSettings DriveModel::moveSettings() const
     return move;
 }
 
-void DriveModel::armCapture(Clock::time_point now)
+// Runs the servo (and the capture) up to now on the drive's clock, then shows
+// its state in the monitor block and the sample count.
+void DriveModel::advanceServo(Clock::time_point now)
 {
-    // The recorded channels are those with a signal, packed in CH1..CH4 order.
-    int signals[4];
-    int channels = 0;
-    for (int k = 1; k <= 4; ++k)
-        if (m_regs[reg::CaptureChannels + k] != 0)
-            signals[channels++] = m_regs[reg::CaptureChannels + k];
-    m_nCapturePoints = pointsFor(channels);
-    m_regs[reg::CaptureCount] = 0;
-    m_captureStart.reset();
-    if (channels == 0)
-        return;
-    const int interval = asSigned(m_regs[reg::CaptureInterval]);
-    m_captureIntervalUs = interval > 0 ? interval : 100;
-    const MotionProfile profile(moveSettings());
-    uint32_t address = reg::CaptureMemory;
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < m_nCapturePoints; ++i, address += 2)
-            put32(address, profile.sample(signals[c], i * m_captureIntervalUs * 1e-6));
-    m_captureStart = now;
-    advance(now);
+    const double real =
+        m_lastAdvance ? std::chrono::duration<double>(now - *m_lastAdvance).count() : 0;
+    m_lastAdvance = now;
+    const double speed = m_timing.captureSpeed > 0 ? m_timing.captureSpeed : 1;
+    m_clockDebt += std::max(0.0, real) * speed;
+    auto ticks = static_cast<std::int64_t>(std::floor(m_clockDebt / ServoModel::kTick));
+    // Speed 0: a capture is recorded whole at once; the drive's clock runs
+    // ahead and waits for real time afterwards.
+    if (m_timing.captureSpeed <= 0)
+        ticks = std::max(ticks, m_capture.ticksToFinish());
+    m_clockDebt -= double(ticks) * ServoModel::kTick;
+
+    m_servo.setGains(ServoGains::fromRegisters(m_regs.data()));
+    while (ticks > 0) {
+        if (m_capture.recording()) {
+            m_servo.step();
+            m_capture.afterTick(m_servo);
+            --ticks;
+        } else if (m_servo.atRest()) {
+            m_servo.idle(ticks); // nothing changes: skip the steps
+            ticks = 0;
+        } else {
+            // Up to 10 ms at a time, so that a trip is taken in good time.
+            const std::int64_t n = std::min<std::int64_t>(ticks, 100);
+            m_servo.step(n);
+            ticks -= n;
+        }
+        if (m_servo.takeTrip())
+            raiseFollowingErrorAlarm();
+    }
+    int count = m_capture.count();
+    if (m_timing.captureStallAt >= 0)
+        count = std::min(count, m_timing.captureStallAt);
+    m_regs[reg::CaptureCount] = static_cast<uint16_t>(count);
+    updateMonitor();
 }
 
-void DriveModel::startRun(Clock::time_point now)
-{
-    m_run.emplace(moveSettings());
-    m_runStart = now;
-}
+// The following error went beyond its limit: the drive trips with alarm 15.
+void DriveModel::raiseFollowingErrorAlarm() { m_regs[reg::Alarm1] = 15; }
 
-void DriveModel::stopRun(Clock::time_point)
+// The monitor block 140..155 shows the servo's state as the shared monitor map
+// lays it out.
+void DriveModel::updateMonitor()
 {
-    if (!m_run)
-        return;
-    m_run.reset();
-    m_regs[140] = 0;
-    m_regs[147] = 0;
-    m_regs[148] = 0;
-}
-
-// Monitor block 140..155: speed, three positions, torque, current and the
-// absolute position; 149, 150, 151 (bus voltage) and 152 (temperature) are
-// left alone.
-void DriveModel::updateMonitor(double t)
-{
-    const MotionProfile &p = *m_run;
-    auto s16 = [](double v) {
-        return static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0)));
-    };
-    // Positions wrap around in 32 bits, as the drive's counters do.
-    auto s32 = [](double v) { return static_cast<uint32_t>(static_cast<int64_t>(v)); };
-    m_regs[140] = s16(std::round(p.value(ActualSpeed, t)));
-    put32(141, s32(p.value(MotorPosition, t)));
-    put32(143, s32(p.value(PositionCommand, t)));
-    put32(145, s32(p.value(FollowingError, t)));
-    m_regs[147] = s16(std::round(p.value(ActualTorque, t)));
-    m_regs[148] = s16(std::round(10 * std::fabs(p.value(CurrentA, t)))); // 0.1 A
-    put32(154, s32(p.value(AbsolutePosition, t)));
+    for (const monitormap::Entry &e : monitormap::kEntries) {
+        const double v = std::round(m_servo.signal(e.signal) / e.scale);
+        if (e.wide) // positions wrap around in 32 bits, as the drive's counters do
+            put32(e.address, static_cast<uint32_t>(static_cast<int64_t>(v)));
+        else
+            m_regs[e.address] = static_cast<uint16_t>(
+                static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0)));
+    }
+    m_regs[monitormap::kBusVoltageRegister] = 310;
 }
 
 } // namespace drivesim

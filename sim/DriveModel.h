@@ -5,7 +5,8 @@
 // owner serialises access. Time-dependent state advances on every access.
 
 #include "sim/DriveSim.h"
-#include "sim/MotionProfile.h"
+#include "sim/Capture.h"
+#include "sim/ServoModel.h"
 
 #include <array>
 #include <chrono>
@@ -19,6 +20,7 @@ constexpr uint16_t ConnectionTest = 2;
 constexpr uint16_t ControlMode = 4;
 constexpr uint16_t AccelTime = 29, DecelTime = 30;
 constexpr uint16_t Run = 53;
+constexpr uint16_t Enable = 95;
 constexpr uint16_t Revolutions = 97, Pulses = 98, Speed = 99;
 constexpr uint16_t MonitorFirst = 140, MonitorCount = 16;
 constexpr uint16_t Alarm1 = 160;
@@ -51,14 +53,11 @@ public:
     void advance(Clock::time_point now);
 
     uint64_t saveCount() const { return m_nSaves; }
-    // Points per channel for a number of recorded channels, as the program uses.
-    static int pointsFor(int channels);
 
 private:
-    void armCapture(Clock::time_point now);
-    void startRun(Clock::time_point now);
-    void stopRun(Clock::time_point now);
-    void updateMonitor(double t);
+    void advanceServo(Clock::time_point now);
+    void updateMonitor();
+    void raiseFollowingErrorAlarm();
     MoveSettings moveSettings() const;
     void put32(uint32_t address, uint32_t value);
 
@@ -67,11 +66,12 @@ private:
     Timing m_timing;
     uint64_t m_nSaves = 0;
     std::optional<Clock::time_point> m_saveDone;
-    std::optional<Clock::time_point> m_captureStart;
-    int m_nCapturePoints = 0;
-    double m_captureIntervalUs = 100;
-    std::optional<Clock::time_point> m_runStart;
-    std::optional<MotionProfile> m_run;
+    // The servo and its capture run on the drive's own clock, which follows
+    // real time (times Timing::captureSpeed) from one access to the next.
+    ServoModel m_servo;
+    Capture m_capture;
+    std::optional<Clock::time_point> m_lastAdvance;
+    double m_clockDebt = 0; // seconds the drive's clock still has to run
 };
 
 } // namespace drivesim

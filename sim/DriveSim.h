@@ -63,8 +63,9 @@ struct Timing {
     // From the save command to the save status reading 0. Negative: the
     // drive never finishes saving.
     int saveMs = 300;
-    // The capture fills its memory this many times faster than the sample
-    // interval says. 0: the capture is complete as soon as it is armed.
+    // The drive's clock (the servo, its trial move and the capture of it)
+    // runs this many times faster than real time. 0: a capture is recorded
+    // whole as soon as the move starts, the clock running ahead for it.
     double captureSpeed = 1.0;
     // The sample count stops growing at this value. Negative: never stalls.
     int captureStallAt = -1;

@@ -11,7 +11,7 @@ namespace layers {
 namespace {
 
 const QStringList kFeatures = {"link", "params", "alarms", "wave", "trial"};
-const QStringList kBottom = {"plot", "linkport", "common"};
+const QStringList kBottom = {"plot", "linkport", "tuning", "common"};
 
 // The floors each production floor may include besides its own.
 const QHash<QString, QStringList> &allowed()
@@ -21,6 +21,7 @@ const QHash<QString, QStringList> &allowed()
         r["common"] = {};
         r["linkport"] = {"common"};
         r["plot"] = {"common"};
+        r["tuning"] = {"common"};
         r["simports"] = {"common"};
         r["sim"] = {"simports", "common"};
         r["app/ui"] = kBottom;

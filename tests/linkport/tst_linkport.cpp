@@ -203,7 +203,7 @@ private slots:
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("count");
         QTest::newRow("one") << 0 << 1;
-        QTest::newRow("parameter block") << 140 << 20;
+        QTest::newRow("parameter block") << 120 << 20; // below the live monitor block
         QTest::newRow("capture block") << 10000 << 40;
         QTest::newRow("largest") << 65536 - 125 << 125;
     }

@@ -8,7 +8,6 @@
 
 #include <QtTest>
 
-#include <bit>
 #include <cerrno>
 #include <atomic>
 #include <memory>
@@ -22,15 +21,6 @@ Q_DECLARE_METATYPE(drivesim::FaultOptions)
 Q_DECLARE_METATYPE(drivesim::NamedFault)
 
 namespace {
-
-constexpr int kCaptureMemory = 10000;
-
-// One sample of the capture memory: the low half in the first register.
-uint32_t sampleAt(DriveSim &sim, int address)
-{
-    return uint32_t(sim.registerValue(uint16_t(address))) |
-           uint32_t(sim.registerValue(uint16_t(address + 1))) << 16;
-}
 
 // A request frame as it goes on the line: the bytes, then their CRC.
 QByteArray withCrc(const QByteArray &frame)
@@ -78,16 +68,6 @@ private:
             got.append(buf, int(n));
         }
         return got;
-    }
-    void setUpCapture(std::initializer_list<int> chosen, int interval)
-    {
-        int k = 1, channels = 0;
-        for (int s : chosen) {
-            QCOMPARE(write(9801 + k++, s), 1);
-            channels += s != 0;
-        }
-        QCOMPARE(write(9801, channels), 1);
-        QCOMPARE(write(9806, interval), 1);
     }
 
 private slots:
@@ -193,121 +173,6 @@ private slots:
         QCOMPARE(write(clearRegister, word), 1);
         QCOMPARE(read(160), cleared ? 0 : 12);
         QCOMPARE(read(202), cleared ? 0 : 7);
-    }
-
-    void captureLayout_data()
-    {
-        QTest::addColumn<QList<int>>("chosen");
-        QTest::addColumn<int>("points");
-        QTest::newRow("CH1 only") << QList<int>{1, 0, 0, 0} << 8192;
-        QTest::newRow("CH1 and CH3") << QList<int>{2, 0, 4, 0} << 4096;
-        QTest::newRow("CH2..CH4") << QList<int>{0, 1, 4, 10} << 2048;
-        QTest::newRow("all four") << QList<int>{1, 2, 4, 11} << 2048;
-    }
-
-    // Armed with the capture word, the drive records the chosen signals one
-    // channel after the other from register 10000, two registers a sample
-    // (low half first), and counts the samples in register 9808.
-    void captureLayout()
-    {
-        QFETCH(QList<int>, chosen);
-        QFETCH(int, points);
-        drivesim::Timing timing;
-        timing.captureSpeed = 0; // complete at once
-        m_sim->setTiming(timing);
-        setUpCapture({chosen[0], chosen[1], chosen[2], chosen[3]}, 100);
-        QCOMPARE(write(9807, DRIVE_CAPTURE_ARM_WORD), 1);
-        QCOMPARE(read(9808), points);
-
-        int channel = 0;
-        for (int signal : chosen) {
-            if (signal == 0)
-                continue;
-            const int base = kCaptureMemory + 2 * points * channel++;
-            const uint32_t first = sampleAt(*m_sim, base);
-            const uint32_t last = sampleAt(*m_sim, base + 2 * (points - 1));
-            switch (signal) {
-            case 1: // motor position: from standstill forward
-            case 2: // position command
-                QCOMPARE(int32_t(first), 0);
-                QVERIFY(int32_t(last) > 0);
-                break;
-            case 10: // absolute position: an offset, then forward
-                QVERIFY(int32_t(last) > int32_t(first));
-                break;
-            case 4: // speed command, a float: up to the set 1000 rpm
-            case 11:
-                QCOMPARE(std::bit_cast<float>(first), 0.0f);
-                QVERIFY(std::bit_cast<float>(last) > 100.0f);
-                QVERIFY(std::bit_cast<float>(last) <= 1001.0f);
-                break;
-            }
-        }
-        // Nothing beyond the recorded channels.
-        QCOMPARE(sampleAt(*m_sim, kCaptureMemory + 2 * points * channel), uint32_t(0));
-    }
-
-    // The trial move follows the motion registers: a short travel ends at
-    // exactly that position, at standstill.
-    void captureFollowsTheMove()
-    {
-        drivesim::Timing timing;
-        timing.captureSpeed = 0;
-        m_sim->setTiming(timing);
-        QCOMPARE(write(97, 5), 1);    // 5 revolutions
-        QCOMPARE(write(98, 2500), 1); // + 2500 pulses
-        QCOMPARE(write(99, 3000), 1); // rpm
-        QCOMPARE(write(29, 50), 1);
-        QCOMPARE(write(30, 50), 1);
-        setUpCapture({2, 4, 0, 0}, 200); // 4096 points over 0.82 s
-        QCOMPARE(write(9807, DRIVE_CAPTURE_ARM_WORD), 1);
-        const int points = 4096;
-        const uint32_t endPosition = sampleAt(*m_sim, kCaptureMemory + 2 * (points - 1));
-        QCOMPARE(int32_t(endPosition), 52500);
-        float top = 0;
-        for (int i = 0; i < points; i += 16)
-            top = std::max(top, std::bit_cast<float>(
-                                    sampleAt(*m_sim, kCaptureMemory + 2 * (points + i))));
-        QVERIFY2(top > 2900 && top <= 3000, qPrintable(QString::number(top)));
-        const uint32_t endSpeed = sampleAt(*m_sim, kCaptureMemory + 2 * (2 * points - 1));
-        QCOMPARE(std::bit_cast<float>(endSpeed), 0.0f);
-    }
-
-    // At real speed the count grows sample by sample; a stalled capture stops.
-    void captureCountsUp()
-    {
-        drivesim::Timing timing;
-        timing.captureStallAt = 6000;
-        m_sim->setTiming(timing);
-        // 8192 samples in 2.5 s: the stall comes 1.8 s after the arm, long
-        // after the first read even on a busy machine.
-        setUpCapture({1, 0, 0, 0}, 300);
-        QCOMPARE(write(9807, DRIVE_CAPTURE_ARM_WORD), 1);
-        const int early = read(9808);
-        QVERIFY(early >= 0 && early < 6000);
-        QTRY_COMPARE_WITH_TIMEOUT(read(9808), 6000, 15000);
-        QTest::qWait(100);
-        QCOMPARE(read(9808), 6000);
-    }
-
-    // Register 53 = 2 runs the motor: the monitor block follows the move;
-    // 0 stops it.
-    void runAndMonitor()
-    {
-        QCOMPARE(write(97, 0), 1); // no travel: run at speed
-        QCOMPARE(write(53, 2), 1);
-        auto position = [&] {
-            uint16_t r[16];
-            modbus_read_registers(m_mb, 140, 16, r);
-            return int32_t(uint32_t(r[1]) | uint32_t(r[2]) << 16);
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(position() > 10000, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(read(140) > 900, 5000); // speed, rpm
-        QCOMPARE(write(53, 0), 1);
-        QCOMPARE(read(140), 0);
-        const int32_t stopped = position();
-        QTest::qWait(50);
-        QCOMPARE(position(), stopped);
     }
 
     void refusals_data()
@@ -571,6 +436,9 @@ private slots:
         m_sim->setFaults(f);
         for (int i = 0; i < before; ++i)
             QCOMPARE(read(5), int(m_sim->registerValue(5)));
+        // The drive counts a reply once it is written out, which may be just
+        // after the master has read it.
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->replyCount(), uint64_t(before), 2000);
         const uint64_t repliesBefore = m_sim->replyCount();
         std::vector<uint16_t> old(static_cast<size_t>(count)), values(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {

@@ -1,0 +1,110 @@
+#include "params/ParamTable.h"
+
+#include "params/DriveDatabase.h"
+
+#include "app/ui/DecimalText.h"
+#include "app/ui/DialogSeam.h"
+
+namespace paramtable {
+
+namespace {
+const QString kNoConnection = QStringLiteral("数据连接库失败！");
+const QString kNoRecordSet = QStringLiteral("Recordset State is closed");
+const QString kConnectionError = QStringLiteral("Connection error:");
+} // namespace
+
+QString TableName(const QString &model) { return QStringLiteral("ParametersTable") + model; }
+
+void ParseScope(QStringView scope, std::int32_t &min, std::int32_t &max)
+{
+    const qsizetype tilde = scope.indexOf(u'~');
+    if (tilde <= 0) {
+        min = 0;
+        max = 0x7FFF;
+        return;
+    }
+    min = DecimalToInt(scope.left(tilde));
+    max = DecimalToInt(scope.mid(tilde + 1));
+}
+
+void LoadParamTable(QWidget *boxParent, const QString &model, CParamSlots &paramSlots,
+                    std::uint16_t &paramCount)
+{
+    CDbConnection db;
+    if (!db.Open()) {
+        AxMessageBox(boxParent, kNoConnection);
+        return;
+    }
+    // The model comes from the settings file: quoted as a name, it can never
+    // change the statement.
+    const QString sql = QStringLiteral("Select * from  %1")
+                            .arg(drivedb::QuoteIdentifier(TableName(model)));
+    std::int16_t lastAddress = 0;
+    int line = 0;     // zero-based number of the record being read
+    int stored = 0;   // records that filled a slot
+    int skipped = 0;  // records outside the slots
+    try {
+        const auto result = db.ForEachRecord(sql, [&](const CDbRecord &r) {
+            const std::int32_t address = DecimalToInt(r.Text("Address"));
+            if (address < 0 || address >= kParamSlotCount || stored >= kParamSlotCount) {
+                ++skipped;
+                ++line;
+                return true;
+            }
+            const int a = address;
+            paramSlots.m_strPN[a] = r.Text("PN");
+            paramSlots.m_strName[a] = r.Text("Name");
+            paramSlots.m_nValue[a] = 0;
+            lastAddress = static_cast<std::int16_t>(address);
+            ParseScope(r.Text("Scope"), paramSlots.m_nMin[a], paramSlots.m_nMax[a]);
+            paramSlots.m_strDefault[a] = r.Text("DefaultValue");
+            paramSlots.m_strUnit[a] = r.Text("Units");
+            paramSlots.m_strRemark[a] = r.Text("Remark");
+            paramSlots.m_nAttr[a] = r.Word("Attribute");
+            ++stored;
+            ++line;
+            return true;
+        });
+        if (result == CDbConnection::NoRecordSet) {
+            AxMessageBox(boxParent, kNoRecordSet);
+            return;
+        }
+    } catch (const CDbError &e) {
+        AxMessageBox(boxParent, QStringLiteral("error address:%1,err line:%2").arg(lastAddress).arg(line));
+        AxMessageBox(boxParent, kConnectionError + e.description());
+        return;
+    }
+    paramCount = static_cast<std::uint16_t>(stored);
+    if (skipped > 0)
+        AxMessageBox(boxParent,
+                     QStringLiteral("参数表 %1 中有 %2 条记录未读入：地址不在 0~199 之内，或已超过 200 条。")
+                         .arg(TableName(model)).arg(skipped));
+}
+
+void SaveAttributes(QWidget *boxParent, const QString &model, CParamSlots &paramSlots,
+                    const QList<ListedRow> &rows)
+{
+    CDbConnection db;
+    if (!db.Open()) {
+        AxMessageBox(boxParent, kNoConnection);
+        return;
+    }
+    const QString table = drivedb::QuoteIdentifier(TableName(model));
+    try {
+        for (const ListedRow &row : rows) {
+            const int a = static_cast<std::uint16_t>(DecimalToInt(row.addressText));
+            if (a >= kParamSlotCount)
+                continue; // the list only holds rows of slots
+            if (row.checked)
+                paramSlots.m_nAttr[a] |= 1u;
+            else
+                paramSlots.m_nAttr[a] &= ~1u;
+            db.Execute(QStringLiteral("Update %1 Set Attribute=%2 where Address=%3")
+                           .arg(table).arg(paramSlots.m_nAttr[a]).arg(a));
+        }
+    } catch (const CDbError &e) {
+        AxMessageBox(boxParent, kConnectionError + e.description());
+    }
+}
+
+} // namespace paramtable

@@ -1,0 +1,49 @@
+#pragma once
+// The drive's high-rate capture: armed with the set-up of registers
+// 9801..9806, started by the trial move, it samples up to four signals every
+// interval into the capture memory from register 10000: the recorded channels
+// one after the other, N samples each, a sample in two registers with the low
+// half first; positions as int32, the other signals as IEEE-754 float bits.
+
+#include "sim/ServoModel.h"
+
+#include <cstdint>
+
+namespace drivesim {
+
+class Capture {
+public:
+    static constexpr std::uint16_t kSetUp = 9801;    // channel count, then 9802..9805 signals
+    static constexpr std::uint16_t kInterval = 9806; // microseconds
+    static constexpr std::uint32_t kMemory = 10000;
+    static constexpr int kMemoryRegisters = 2 * 8192;
+
+    // Points per channel for a number of recorded channels.
+    static int pointsFor(int channels);
+
+    // Takes the set-up from the register file and clears the capture memory
+    // there; the capture waits for its start. regs must outlive the capture.
+    void arm(std::uint16_t *regs);
+    // The move has started: recording begins with the next control period.
+    void start();
+    bool waiting() const { return m_waiting; }
+    bool recording() const { return m_recording; }
+    int count() const { return m_count; }
+    int points() const { return m_points; }
+    // Control periods until the last sample is taken.
+    std::int64_t ticksToFinish() const;
+    // Called after every control period of the model while recording.
+    void afterTick(ServoModel &servo);
+
+private:
+    std::uint16_t *m_regs = nullptr;
+    int m_signals[4] = {};
+    int m_channels = 0;
+    int m_points = 0;
+    int m_count = 0;
+    std::int64_t m_intervalTicks = 1;
+    std::int64_t m_ticksToNext = 0;
+    bool m_waiting = false, m_recording = false;
+};
+
+} // namespace drivesim

@@ -1,0 +1,268 @@
+#include "sim/ServoModel.h"
+
+#include "common/DriveSignals.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace drivesim {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A 400 W motor with its load: rated 1.27 Nm at 2.8 A, three times that at
+// most, a load of three times the rotor's inertia, some friction.
+constexpr double kPolePairs = 4;
+constexpr double kTorqueConstant = 0.45;    // Nm per A of q-axis current (peak phase current)
+constexpr double kBackEmf = kTorqueConstant / 1.5; // V s/rad, peak phase voltage
+constexpr double kResistance = 1.5;         // ohm
+constexpr double kInductance = 0.004;       // H
+constexpr double kRatedTorque = 1.27;       // Nm
+constexpr double kCurrentLimit = 3 * kRatedTorque / kTorqueConstant; // A
+constexpr double kTorqueLimit = 3 * kRatedTorque;
+constexpr double kVoltageLimit = 310 / 1.7320508; // the bus, as a phase voltage
+constexpr double kInertia = 0.3e-4 + 0.9e-4; // kg m^2, rotor + load
+constexpr double kCoulombFriction = 0.1;    // Nm
+constexpr double kViscousFriction = 2e-4;   // Nm s/rad
+constexpr double kFrictionSpeed = 0.5;      // rad/s over which the Coulomb friction builds up
+constexpr double kSpeedLimit = 5000 * 2 * kPi / 60; // rad/s
+constexpr double kCurrentNoise = 0.06;      // A, peak noise of a current sensor
+constexpr double kAbsoluteOffset = 1234567; // counts of the absolute encoder at power-up
+
+constexpr double kCountsToRad = 2 * kPi / ServoModel::kCountsPerRev;
+constexpr double kRadPerSToRpm = 60 / (2 * kPi);
+
+double nonNegative(std::uint16_t v) { return std::max(0, int(static_cast<std::int16_t>(v))); }
+
+// First-order low pass over one step of length dt; a time constant of 0 passes.
+double lowPass(double state, double input, double tau, double dt)
+{
+    return tau <= 0 ? input : state + (input - state) * dt / (tau + dt);
+}
+
+} // namespace
+
+ServoGains ServoGains::fromRegisters(const std::uint16_t *regs)
+{
+    ServoGains g;
+    g.positionGain = nonNegative(regs[5]);
+    g.positionFeedForward = std::min(nonNegative(regs[6]), 100.0) / 100;
+    g.gearNumerator = std::max(1.0, nonNegative(regs[9]));
+    g.gearDenominator = std::max(1.0, nonNegative(regs[10]));
+    g.speedBandwidth = 2 * kPi * nonNegative(regs[17]) * 0.1;
+    g.speedIntegralTime = nonNegative(regs[18]) * 1e-4;
+    g.speedFilterTime = nonNegative(regs[19]) * 1e-5;
+    g.torqueFeedForward = std::min(nonNegative(regs[80]), 200.0) / 100;
+    g.torqueFilterTime = nonNegative(regs[50]) * 1e-4;
+    g.currentBandwidth = 2 * kPi * nonNegative(regs[43]) * 10;
+    g.currentIntegralTime = nonNegative(regs[44]) * 1e-5;
+    return g;
+}
+
+ServoModel::ServoModel() = default;
+
+void ServoModel::startMove(const MoveSettings &move)
+{
+    m_tripLatched = false;
+    if (!m_on)
+        turnOn();
+    m_commandBase = m_command;
+    m_move.emplace(move);
+    m_moveStart = m_ticks;
+    m_run = true;
+    m_stopRequested = false;
+}
+
+void ServoModel::stop()
+{
+    if (m_move && m_run)
+        m_move->stopAt(double(m_ticks - m_moveStart) * kTick);
+    m_stopRequested = m_run;
+}
+
+bool ServoModel::takeTrip()
+{
+    const bool t = m_tripped;
+    m_tripped = false;
+    return t;
+}
+
+double ServoModel::position() const { return m_angle / kCountsToRad; }
+
+void ServoModel::turnOn()
+{
+    m_on = true;
+    m_command = m_commandPrev = m_commandBase = position();
+    m_commandSpeedPrev = 0;
+    m_move.reset();
+    m_speedFiltered = m_speed;
+    m_speedIntegral = m_torqueFiltered = m_currentIntegral = 0;
+}
+
+void ServoModel::turnOff()
+{
+    m_on = false;
+    m_run = false;
+    m_stopRequested = false;
+    m_move.reset();
+    m_currentRef = m_currentIntegral = m_voltage = 0;
+    m_speedIntegral = m_torqueFiltered = 0;
+}
+
+void ServoModel::step(std::int64_t ticks)
+{
+    for (std::int64_t k = 0; k < ticks; ++k) {
+        control();
+        plant(kTick / 2);
+        plant(kTick / 2);
+        ++m_ticks;
+    }
+}
+
+void ServoModel::control()
+{
+    const bool wanted = !m_tripLatched && (m_run || m_held);
+    if (wanted && !m_on)
+        turnOn();
+    else if (!wanted && m_on)
+        turnOff();
+
+    const double pos = position();
+    m_observedPosition = pos;
+    m_observedSpeed = m_speed;
+    m_observedCurrent = m_current;
+    m_observedAngle = m_angle;
+    if (!m_on) {
+        // A drive whose servo is off lets its command follow the motor, so
+        // that turning on does not jerk it.
+        m_command = m_commandPrev = pos;
+        m_speedRef = m_torqueCommand = 0;
+        return;
+    }
+
+    const double t = double(m_ticks - m_moveStart) * kTick;
+    const double gear = m_gains.gearNumerator / m_gains.gearDenominator;
+    m_command = m_commandBase + (m_move ? gear * m_move->position(t) : 0);
+    const double commandSpeed = (m_command - m_commandPrev) / kTick;         // counts/s
+    const double commandAccel = (commandSpeed - m_commandSpeedPrev) / kTick; // counts/s^2
+    m_commandPrev = m_command;
+    m_commandSpeedPrev = commandSpeed;
+
+    const double error = m_command - pos;
+    if (std::fabs(error) > kFollowingErrorLimit) {
+        m_tripped = m_tripLatched = true;
+        turnOff();
+        m_speedRef = m_torqueCommand = 0;
+        return;
+    }
+
+    // Position loop: a speed reference from the error and the command's speed.
+    double speedRef = (m_gains.positionGain * error +
+                       m_gains.positionFeedForward * commandSpeed) * kCountsToRad;
+    speedRef = std::clamp(speedRef, -kSpeedLimit, kSpeedLimit);
+
+    // Speed loop: PI on the filtered speed, sized for the motor and its load.
+    m_speedFiltered = lowPass(m_speedFiltered, m_speed, m_gains.speedFilterTime, kTick);
+    const double speedError = speedRef - m_speedFiltered;
+    const double kv = m_gains.speedBandwidth * kInertia;
+    const double increment =
+        m_gains.speedIntegralTime > 0 ? speedError * kTick / m_gains.speedIntegralTime : 0;
+    m_speedIntegral += increment;
+    double torque = kv * (speedError + m_speedIntegral) +
+                    m_gains.torqueFeedForward * kInertia * commandAccel * kCountsToRad;
+    if (std::fabs(torque) > kTorqueLimit) {
+        if ((torque > 0) == (increment > 0))
+            m_speedIntegral -= increment; // no wind-up against the limit
+        torque = std::clamp(torque, -kTorqueLimit, kTorqueLimit);
+    }
+    m_torqueFiltered = lowPass(m_torqueFiltered, torque, m_gains.torqueFilterTime, kTick);
+    m_currentRef = std::clamp(m_torqueFiltered / kTorqueConstant, -kCurrentLimit, kCurrentLimit);
+    m_speedRef = speedRef;
+    m_torqueCommand = m_currentRef * kTorqueConstant;
+
+    // A stopped trial run turns the servo off once the motor stands still.
+    if (m_stopRequested && (!m_move || m_move->finished(t)) && std::fabs(m_speed) < 0.1 &&
+        std::fabs(error) < 2) {
+        m_run = false;
+        m_stopRequested = false;
+    }
+}
+
+void ServoModel::plant(double dt)
+{
+    if (m_on) {
+        // Current loop: PI on the q-axis current, limited by the bus.
+        const double kp = kInductance * m_gains.currentBandwidth;
+        const double e = m_currentRef - m_current;
+        const double increment =
+            m_gains.currentIntegralTime > 0 ? kp * e * dt / m_gains.currentIntegralTime : 0;
+        m_currentIntegral += increment;
+        double v = kp * e + m_currentIntegral;
+        if (std::fabs(v) > kVoltageLimit) {
+            if ((v > 0) == (increment > 0))
+                m_currentIntegral -= increment;
+            v = std::clamp(v, -kVoltageLimit, kVoltageLimit);
+        }
+        m_voltage = v;
+        // The winding over dt, exactly: R i + L di/dt = v - back EMF.
+        const double steady = (v - kBackEmf * m_speed) / kResistance;
+        m_current = steady + (m_current - steady) * std::exp(-dt * kResistance / kInductance);
+    } else {
+        m_current = 0; // the power stage is off
+    }
+    const double friction =
+        kCoulombFriction * std::tanh(m_speed / kFrictionSpeed) + kViscousFriction * m_speed;
+    m_speed += (kTorqueConstant * m_current - friction) / kInertia * dt;
+    m_angle += m_speed * dt;
+}
+
+bool ServoModel::moving() const
+{
+    return m_run && m_move && !m_move->finished(double(m_ticks - m_moveStart) * kTick);
+}
+
+bool ServoModel::atRest() const
+{
+    if (m_on != (!m_tripLatched && (m_run || m_held)))
+        return false; // about to turn on or off
+    if (std::fabs(m_speed) > 1e-3 || std::fabs(m_current) > 1e-4)
+        return false;
+    if (!m_on)
+        return true;
+    const double t = double(m_ticks - m_moveStart) * kTick;
+    if (m_stopRequested || (m_move && !m_move->finished(t)))
+        return false;
+    return std::fabs(m_command - position()) < 0.5 &&
+           std::fabs(m_torqueFiltered) < 1e-4 && std::fabs(m_currentRef) < 1e-4;
+}
+
+double ServoModel::signal(int signal)
+{
+    using namespace drivesignal;
+    auto sensed = [&](double shift) {
+        // xorshift64: uniform noise in [-1, 1)
+        m_noise ^= m_noise << 13;
+        m_noise ^= m_noise >> 7;
+        m_noise ^= m_noise << 17;
+        const double u = double(m_noise >> 11) / double(1ull << 53) * 2 - 1;
+        const double angle = kPolePairs * m_observedAngle + shift;
+        return -m_observedCurrent * std::sin(angle) + kCurrentNoise * u;
+    };
+    switch (signal) {
+    case MotorPosition: return std::round(m_observedPosition);
+    case PositionCommand: return std::round(m_command);
+    case FollowingError: return std::round(m_command) - std::round(m_observedPosition);
+    case SpeedCommand: return m_speedRef * kRadPerSToRpm;
+    case CurrentA: return sensed(0);
+    case CurrentB: return sensed(-2 * kPi / 3);
+    case CurrentC: return sensed(2 * kPi / 3);
+    case TorqueCommand: return 100 * m_torqueCommand / kRatedTorque;
+    case ActualTorque: return 100 * kTorqueConstant * m_observedCurrent / kRatedTorque;
+    case AbsolutePosition: return kAbsoluteOffset + std::round(m_observedPosition);
+    case ActualSpeed: return m_observedSpeed * kRadPerSToRpm;
+    default: return 0;
+    }
+}
+
+} // namespace drivesim

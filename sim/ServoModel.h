@@ -1,0 +1,106 @@
+#pragma once
+// The simulated servo: a cascade of position, speed and current loops driving
+// a permanent-magnet motor with a load, stepped at the drive's control rate.
+// The loops run every kTick (10 kHz), the current loop and the motor's
+// electrical and mechanical equations twice per tick (20 kHz).
+//
+// Loop settings come from the drive's gain registers (ServoGains::fromRegisters
+// gives their units); the model takes new settings at any time, as a drive
+// takes a written gain at once.
+
+#include "sim/MoveProfile.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace drivesim {
+
+struct ServoGains {
+    double positionGain = 40;       // 1/s                      (register 5)
+    double positionFeedForward = 0; // share of the command speed, 0..1 (6)
+    double gearNumerator = 1;       // motor counts per command pulse =
+    double gearDenominator = 1;     //   numerator / denominator  (9, 10)
+    double speedBandwidth = 94;     // rad/s                    (17, 0.1 Hz)
+    double speedIntegralTime = 0.02; // s, 0: none              (18, 0.1 ms)
+    double speedFilterTime = 0.001; // s, 0: none               (19, 0.01 ms)
+    double torqueFeedForward = 0;   // share of the command's acceleration torque (80, %)
+    double torqueFilterTime = 0.001; // s, 0: none              (50, 0.1 ms)
+    double currentBandwidth = 5000; // rad/s                    (43, 10 Hz)
+    double currentIntegralTime = 0.0012; // s, 0: none          (44, 0.01 ms)
+
+    // The settings a register file holds (indexed by register address).
+    static ServoGains fromRegisters(const std::uint16_t *regs);
+};
+
+class ServoModel {
+public:
+    static constexpr double kTick = 100e-6;        // control period, s
+    static constexpr double kCountsPerRev = 10000; // encoder counts per motor revolution
+    // Beyond this following error (counts) the drive trips.
+    static constexpr double kFollowingErrorLimit = 5 * kCountsPerRev;
+
+    ServoModel();
+
+    void setGains(const ServoGains &gains) { m_gains = gains; }
+    const ServoGains &gains() const { return m_gains; }
+
+    // A move of the command from where it stands; the servo is on from now.
+    void startMove(const MoveSettings &move);
+    // Ramps a move down; the servo turns off at standstill unless held on.
+    void stop();
+    // Forced enable: the servo holds its position without a move.
+    void setHeld(bool held) { m_held = held; }
+    bool servoOn() const { return m_on; }
+    // A trial move's command is under way.
+    bool moving() const;
+
+    // Advances by whole control periods.
+    void step(std::int64_t ticks = 1);
+    // True when nothing would change by stepping: no move, motor at rest.
+    bool atRest() const;
+    // Lets time pass without stepping; only when atRest().
+    void idle(std::int64_t ticks) { m_ticks += ticks; }
+    std::int64_t ticks() const { return m_ticks; }
+    double seconds() const { return double(m_ticks) * kTick; }
+
+    // True once, after the following error has gone beyond its limit; the
+    // servo has turned off then.
+    bool takeTrip();
+
+    // A signal's value at the last control period, in the drive's units
+    // (drivesignal::Signal). Phase currents carry the current sensors' noise.
+    double signal(int signal);
+
+private:
+    void control();
+    void plant(double dt);
+    void turnOn();
+    void turnOff();
+    double position() const; // counts
+
+    ServoGains m_gains;
+    bool m_on = false;            // the power stage and the loops work
+    bool m_run = false;           // a trial run is on (moving, or holding at its end)
+    bool m_held = false;          // forced enable
+    bool m_stopRequested = false; // the run ends once the motor stands still
+    bool m_tripped = false;       // not yet taken by takeTrip()
+    bool m_tripLatched = false;   // off until the next move
+    std::int64_t m_ticks = 0;
+    // The move and where its command began (counts, after the gear).
+    std::optional<MoveProfile> m_move;
+    std::int64_t m_moveStart = 0; // tick
+    double m_commandBase = 0;
+    double m_commandPrev = 0, m_commandSpeedPrev = 0;
+    // Controller state.
+    double m_speedFiltered = 0, m_speedIntegral = 0, m_torqueFiltered = 0;
+    double m_currentRef = 0, m_currentIntegral = 0, m_voltage = 0;
+    // Motor state: angle (rad, mechanical), speed (rad/s), q-axis current (A).
+    double m_angle = 0, m_speed = 0, m_current = 0;
+    // Observed at the last control period.
+    double m_command = 0, m_speedRef = 0, m_torqueCommand = 0;
+    double m_observedPosition = 0, m_observedSpeed = 0, m_observedCurrent = 0,
+           m_observedAngle = 0;
+    std::uint64_t m_noise = 0x9E3779B97F4A7C15ull;
+};
+
+} // namespace drivesim

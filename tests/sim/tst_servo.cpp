@@ -1,0 +1,487 @@
+// The simulated servo as a Modbus master sees it, through plain libmodbus on
+// the pty: the trial move and its capture, the loop gains' effect on the
+// response, the monitor block, the following-error trip.
+#include "sim/DriveSim.h"
+#include "common/DriveCommands.h"
+
+#include <modbus.h>
+
+#include <QtTest>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using drivesim::DriveSim;
+
+namespace {
+
+constexpr int kMemory = 10000;
+
+// One simulated drive with a libmodbus master on its pty.
+class Drive {
+public:
+    explicit Drive(double captureSpeed = 0)
+    {
+        drivesim::Timing timing;
+        timing.captureSpeed = captureSpeed;
+        m_sim.setTiming(timing);
+        std::string error;
+        m_ok = m_sim.start(&error);
+        if (!m_ok)
+            qWarning("%s", error.c_str());
+        m_mb = modbus_new_rtu(m_sim.portPath().c_str(), 115200, 'N', 8, 1);
+        m_ok = m_ok && m_mb && modbus_connect(m_mb) == 0;
+        if (m_mb) {
+            modbus_set_slave(m_mb, 1);
+            modbus_set_response_timeout(m_mb, 1, 0);
+        }
+    }
+    ~Drive()
+    {
+        if (m_mb) {
+            modbus_close(m_mb);
+            modbus_free(m_mb);
+        }
+    }
+    bool ok() const { return m_ok; }
+    DriveSim &sim() { return m_sim; }
+
+    bool write(int address, int value)
+    {
+        return modbus_write_register(m_mb, address, uint16_t(value)) == 1;
+    }
+    int read(int address) // signed 16 bits; INT_MIN on failure
+    {
+        uint16_t v = 0;
+        return modbus_read_registers(m_mb, address, 1, &v) == 1 ? int(int16_t(v)) : INT_MIN;
+    }
+    // Registers [address, address + count) in as few reads as Modbus allows.
+    std::vector<uint16_t> block(int address, int count)
+    {
+        std::vector<uint16_t> out(static_cast<size_t>(count));
+        for (int done = 0; done < count;) {
+            const int n = std::min(125, count - done);
+            if (modbus_read_registers(m_mb, address + done, n, out.data() + done) != n)
+                return {};
+            done += n;
+        }
+        return out;
+    }
+    // Sets up the capture (signal numbers of CH1..CH4, interval in us), arms
+    // it and runs the trial move, as the trial run window does.
+    bool start(const QList<int> &chosen, int interval)
+    {
+        int channels = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (!write(9802 + k, chosen.value(k)))
+                return false;
+            channels += chosen.value(k) != 0;
+        }
+        return write(9801, channels) && write(9806, interval) &&
+               write(9807, DRIVE_CAPTURE_ARM_WORD) && write(53, 2);
+    }
+    // The recorded channels, as 32-bit words (low register first).
+    std::vector<std::vector<uint32_t>> channels(int count, int points)
+    {
+        const std::vector<uint16_t> regs = block(kMemory, 2 * points * count);
+        std::vector<std::vector<uint32_t>> out(static_cast<size_t>(count));
+        if (regs.empty())
+            return out;
+        for (int c = 0; c < count; ++c)
+            for (int i = 0; i < points; ++i) {
+                const size_t at = size_t(2 * (points * c + i));
+                out[size_t(c)].push_back(uint32_t(regs[at]) | uint32_t(regs[at + 1]) << 16);
+            }
+        return out;
+    }
+
+private:
+    DriveSim m_sim{1};
+    modbus_t *m_mb = nullptr;
+    bool m_ok = false;
+};
+
+float asFloat(uint32_t w) { return std::bit_cast<float>(w); }
+int32_t asInt(uint32_t w) { return int32_t(w); }
+
+// One recorded signal of a move of 10 revolutions at 1000 rpm with the given
+// speed gain (register 17) and position feed-forward (register 6).
+std::vector<uint32_t> recordMove(int speedGain, int feedForward, int signal, int interval = 100)
+{
+    Drive drive;
+    if (!drive.ok() || !drive.write(17, speedGain) || !drive.write(6, feedForward) ||
+        !drive.write(97, 10) || !drive.write(98, 0) || !drive.write(99, 1000) ||
+        !drive.write(29, 100) || !drive.write(30, 100) || !drive.start({signal}, interval) ||
+        drive.read(9808) != 8192)
+        return {};
+    return drive.channels(1, 8192)[0];
+}
+
+int peakAbs(const std::vector<uint32_t> &samples)
+{
+    int peak = 0;
+    for (uint32_t w : samples)
+        peak = std::max(peak, std::abs(asInt(w)));
+    return peak;
+}
+
+// Swings of the speed across the set speed, each beyond a 5 rpm band: a
+// ringing loop swings again and again, a well-damped one at most once.
+int swings(const std::vector<uint32_t> &speed, double set, size_t from, size_t to)
+{
+    int count = 0, side = 0;
+    for (size_t i = from; i < std::min(to, speed.size()); ++i) {
+        const double v = asFloat(speed[i]);
+        const int s = v > set + 5 ? 1 : v < set - 5 ? -1 : side;
+        count += side != 0 && s != side;
+        side = s;
+    }
+    return count;
+}
+
+// The monitor block 140..155 as the wave monitor decodes it.
+struct Monitor {
+    int speed = 0, speedCommand = 0, torqueCommand = 0, torque = 0;
+    int32_t position = 0, command = 0, error = 0, absolute = 0;
+    int currentA = 0, currentB = 0, currentC = 0; // 0.1 A
+};
+
+bool readMonitor(Drive &drive, Monitor &m)
+{
+    const std::vector<uint16_t> r = drive.block(140, 16);
+    if (r.size() != 16)
+        return false;
+    auto s16 = [&](int reg) { return int(int16_t(r[size_t(reg - 140)])); };
+    auto s32 = [&](int reg) {
+        return int32_t(uint32_t(r[size_t(reg - 140)]) | uint32_t(r[size_t(reg - 139)]) << 16);
+    };
+    m.speed = s16(140);
+    m.position = s32(141);
+    m.command = s32(143);
+    m.error = s32(145);
+    m.speedCommand = s16(147);
+    m.currentA = s16(148);
+    m.currentB = s16(149);
+    m.currentC = s16(150);
+    m.torqueCommand = s16(151);
+    m.torque = s16(152);
+    m.absolute = s32(154);
+    return true;
+}
+
+} // namespace
+
+class TestServo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void captureLayout_data()
+    {
+        QTest::addColumn<QList<int>>("chosen"); // signal numbers of CH1..CH4
+        QTest::addColumn<int>("points");
+        QTest::newRow("1 channel: motor position") << QList<int>{1, 0, 0, 0} << 8192;
+        QTest::newRow("2 channels: position command, speed command")
+            << QList<int>{2, 0, 4, 0} << 4096;
+        QTest::newRow("3 channels: CH1 off, positions and speed")
+            << QList<int>{0, 1, 10, 11} << 2048;
+        QTest::newRow("4 channels: positions, error, current")
+            << QList<int>{1, 2, 3, 5} << 2048;
+    }
+
+    // The recorded channels lie one after the other from register 10000, N
+    // samples each, two registers a sample with the low half first; positions
+    // are int32 and the other signals float bits. Signals recorded together
+    // are of one instant: the error is command minus position at every
+    // sample, the absolute position keeps its offset to the motor position.
+    void captureLayout()
+    {
+        QFETCH(QList<int>, chosen);
+        QFETCH(int, points);
+        Drive drive;
+        QVERIFY(drive.ok());
+        // Whatever the channel count, the capture spans the move and its end.
+        QVERIFY(drive.start(chosen, 200 * 8192 / points));
+        QCOMPARE(drive.read(9808), points);
+        QList<int> recorded;
+        for (int s : chosen)
+            if (s != 0)
+                recorded << s;
+        const auto data = drive.channels(int(recorded.size()), points);
+        auto channel = [&](int signal) -> const std::vector<uint32_t> * {
+            const qsizetype at = recorded.indexOf(signal);
+            return at < 0 ? nullptr : &data[size_t(at)];
+        };
+        const int travel = 10 * 10000; // the factory move: 10 revolutions
+        for (int c = 0; c < recorded.size(); ++c) {
+            const std::vector<uint32_t> &ch = data[size_t(c)];
+            QCOMPARE(int(ch.size()), points);
+            switch (recorded[c]) {
+            case 1: // positions from standstill to the end of the travel
+            case 2:
+                QCOMPARE(asInt(ch.front()), 0);
+                QVERIFY(std::abs(asInt(ch.back()) - travel) <= 20);
+                for (uint32_t w : ch) // the integral action overshoots a little
+                    QVERIFY2(asInt(w) >= -20 && asInt(w) <= travel + travel / 100,
+                             qPrintable(QString::number(asInt(w))));
+                break;
+            case 4:  // speeds in rpm up to about the set 1000
+            case 11: {
+                float top = 0;
+                for (uint32_t w : ch) {
+                    QVERIFY(std::isfinite(asFloat(w)));
+                    top = std::max(top, asFloat(w));
+                }
+                QVERIFY2(top > 950 && top < 1200, qPrintable(QString::number(top)));
+                QVERIFY(std::fabs(asFloat(ch.front())) < 1);
+                break;
+            }
+            case 5: // a phase current in A, within the motor's limit
+                for (uint32_t w : ch)
+                    QVERIFY(std::isfinite(asFloat(w)) && std::fabs(asFloat(w)) < 9);
+                break;
+            }
+        }
+        if (auto *pos = channel(1), *cmd = channel(2), *err = channel(3); pos && cmd && err)
+            for (int i = 0; i < points; ++i)
+                QCOMPARE(asInt((*err)[size_t(i)]), asInt((*cmd)[size_t(i)]) - asInt((*pos)[size_t(i)]));
+        if (auto *pos = channel(1), *abs = channel(10); pos && abs)
+            for (int i = 0; i < points; ++i)
+                QCOMPARE(asInt((*abs)[size_t(i)]) - asInt((*pos)[size_t(i)]),
+                         asInt(abs->front()) - asInt(pos->front()));
+        // Nothing beyond the recorded channels.
+        const std::vector<uint16_t> after = drive.block(kMemory + 2 * points * int(recorded.size()), 4);
+        QCOMPARE(after, std::vector<uint16_t>(4, 0));
+    }
+
+    // In real time the count grows sample by sample as the move goes on; a
+    // capture armed without a run waits for the move.
+    void captureCountsInRealTime()
+    {
+        Drive drive(1.0);
+        QVERIFY(drive.ok());
+        drivesim::Timing timing;
+        timing.captureStallAt = 6000;
+        drive.sim().setTiming(timing);
+        QVERIFY(drive.write(9802, 1) && drive.write(9801, 1) && drive.write(9806, 300));
+        QVERIFY(drive.write(9807, DRIVE_CAPTURE_ARM_WORD));
+        QTest::qWait(50);
+        QCOMPARE(drive.read(9808), 0);
+        QVERIFY(drive.write(53, 2));
+        // 8192 samples in 2.5 s: the stall comes 1.8 s after the start.
+        const int early = drive.read(9808);
+        QVERIFY(early >= 0 && early < 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(drive.read(9808) > early, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(drive.read(9808), 6000, 15000);
+        QTest::qWait(100);
+        QCOMPARE(drive.read(9808), 6000);
+    }
+
+    void speedGainCutsFollowingError_data()
+    {
+        QTest::addColumn<int>("lower");
+        QTest::addColumn<int>("higher");
+        QTest::newRow("sluggish 50 -> factory 150") << 50 << 150;
+        QTest::newRow("factory 150 -> 450") << 150 << 450;
+        QTest::newRow("450 -> 1500") << 450 << 1500;
+    }
+
+    // With the command's speed fed forward, the following error is what the
+    // speed loop lags behind: a higher speed gain cuts its peak on the same
+    // move, by a good part.
+    void speedGainCutsFollowingError()
+    {
+        QFETCH(int, lower);
+        QFETCH(int, higher);
+        const auto low = recordMove(lower, 100, 3);
+        const auto high = recordMove(higher, 100, 3);
+        QVERIFY(!low.empty() && !high.empty());
+        const int peakLow = peakAbs(low), peakHigh = peakAbs(high);
+        std::printf("peak following error: speed gain %d: %d counts, %d: %d counts\n", lower,
+                    peakLow, higher, peakHigh);
+        QVERIFY2(peakHigh < peakLow * 0.8,
+                 qPrintable(QString("%1 -> %2 counts").arg(peakLow).arg(peakHigh)));
+        QVERIFY(peakHigh > 0);
+    }
+
+    void ringing_data()
+    {
+        QTest::addColumn<int>("speedGain");
+        QTest::addColumn<int>("feedForward");
+        QTest::addColumn<bool>("rings");
+        QTest::newRow("factory 150") << 150 << 0 << false;
+        QTest::newRow("factory 150, fed forward") << 150 << 100 << false;
+        QTest::newRow("1000") << 1000 << 100 << false;
+        QTest::newRow("2200: too far") << 2200 << 100 << true;
+        QTest::newRow("3000: far too far") << 3000 << 0 << true;
+        QTest::newRow("50: too low for the position gain") << 50 << 0 << true;
+    }
+
+    // A speed gain pushed too far rings: the speed swings across the set
+    // speed again and again once it is reached. So does one too low for the
+    // position loop, slowly. A gain in between settles within a swing or two.
+    void ringing()
+    {
+        QFETCH(int, speedGain);
+        QFETCH(int, feedForward);
+        QFETCH(bool, rings);
+        const auto speed = recordMove(speedGain, feedForward, 11);
+        QVERIFY(!speed.empty());
+        // Cruise: from the end of the ramp (0.1 s) to the start of the next (0.6 s).
+        const int n = swings(speed, 1000, 1000, 6000);
+        float top = 0;
+        for (uint32_t w : speed)
+            top = std::max(top, asFloat(w));
+        std::printf("speed gain %d: %d swings, top speed %.1f rpm\n", speedGain, n, double(top));
+        if (rings) {
+            QVERIFY2(n >= 6, qPrintable(QString::number(n)));
+            QVERIFY(top > 1010);
+        } else {
+            QVERIFY2(n <= 2, qPrintable(QString::number(n)));
+        }
+    }
+
+    // Too low a speed gain is sluggish: after the command has stopped, the
+    // motor takes much longer to come within 10 counts of it.
+    void lowGainIsSluggish()
+    {
+        auto settle = [](int gain) {
+            const auto err = recordMove(gain, 100, 3, 200); // 1.64 s
+            for (size_t i = err.size(); i-- > 0;)
+                if (std::abs(asInt(err[i])) > 10)
+                    return double(i) * 200e-6 - 0.7; // the command ends at 0.7 s
+            return -1.0;
+        };
+        const double slow = settle(50), normal = settle(150);
+        std::printf("settling after the command: gain 50 %.3f s, gain 150 %.3f s\n", slow, normal);
+        QVERIFY2(slow > 2 * normal, qPrintable(QString("%1 s, %2 s").arg(slow).arg(normal)));
+    }
+
+    // At standstill the monitor shows a steady position, no speed, and only
+    // the current sensors' noise.
+    void monitorAtStandstill()
+    {
+        Drive drive(1.0);
+        QVERIFY(drive.ok());
+        Monitor first, m;
+        QVERIFY(readMonitor(drive, first));
+        QSet<int> currents;
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(5);
+            QVERIFY(readMonitor(drive, m));
+            QCOMPARE(m.position, first.position);
+            QCOMPARE(m.command, first.command);
+            QCOMPARE(m.error, 0);
+            QCOMPARE(m.absolute, first.absolute);
+            QCOMPARE(m.speed, 0);
+            QCOMPARE(m.torque, 0);
+            for (int c : {m.currentA, m.currentB, m.currentC}) {
+                QVERIFY2(std::abs(c) <= 1, qPrintable(QString::number(c))); // 0.1 A
+                currents << c;
+            }
+        }
+        QVERIFY(currents.size() > 1); // noise, not a constant
+    }
+
+    void monitorDuringMove_data()
+    {
+        QTest::addColumn<int>("rpm");
+        QTest::newRow("forward") << 1000;
+        QTest::newRow("reverse") << -1000;
+    }
+
+    // During a move the monitor block follows it: speed, the three positions
+    // of one instant, the phase currents of a three-phase motor; 32-bit
+    // values keep their sign. A stop ramps the motor down to a steady position.
+    void monitorDuringMove()
+    {
+        QFETCH(int, rpm);
+        Drive drive(1.0);
+        QVERIFY(drive.ok());
+        QVERIFY(drive.write(97, 0)); // no travel: run at speed until stopped
+        QVERIFY(drive.write(98, 0));
+        QVERIFY(drive.write(99, rpm));
+        QVERIFY(drive.write(53, 2));
+        Monitor m;
+        QTRY_VERIFY_WITH_TIMEOUT(readMonitor(drive, m) && std::abs(m.speed - rpm) < 30 &&
+                                     std::abs(m.position) > 20000,
+                                 5000);
+        QVERIFY(readMonitor(drive, m));
+        const int sign = rpm > 0 ? 1 : -1;
+        QVERIFY(sign * m.position > 20000);
+        QCOMPARE(m.error, m.command - m.position);
+        // Without feed-forward the error is speed / position gain: 16667 counts/s / 40.
+        QVERIFY2(std::abs(m.error - sign * 4167) < 300, qPrintable(QString::number(m.error)));
+        QVERIFY(std::abs(m.speedCommand - rpm) < 30);
+        QCOMPARE(m.absolute - m.position, 1234567);
+        QVERIFY(std::abs(m.currentA + m.currentB + m.currentC) <= 3);
+        QVERIFY(sign * m.torque >= 0 && std::abs(m.torque) < 50);
+        int largest = 0;
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(readMonitor(drive, m));
+            largest = std::max({largest, std::abs(m.currentA), std::abs(m.currentB),
+                                std::abs(m.currentC)});
+            QTest::qWait(3);
+        }
+        QVERIFY2(largest >= 2, qPrintable(QString::number(largest))); // friction: > 0.2 A
+
+        QVERIFY(drive.write(53, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(readMonitor(drive, m) && m.speed == 0 && m.error == 0, 5000);
+        const int32_t stopped = m.position;
+        QTest::qWait(50);
+        QVERIFY(readMonitor(drive, m));
+        QCOMPARE(m.position, stopped);
+    }
+
+    // A following error beyond five revolutions trips the drive with alarm
+    // 15: the servo lets go and the motor coasts to a stop.
+    void followingErrorTrips()
+    {
+        Drive drive(1.0);
+        QVERIFY(drive.ok());
+        QVERIFY(drive.write(5, 1)); // a position gain far too low for 3000 rpm
+        QVERIFY(drive.write(97, 0));
+        QVERIFY(drive.write(99, 3000));
+        QVERIFY(drive.write(53, 2));
+        QCOMPARE(drive.read(160), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(drive.read(160), 15, 5000);
+        Monitor m;
+        QTRY_VERIFY_WITH_TIMEOUT(readMonitor(drive, m) && m.speed == 0, 5000);
+        QCOMPARE(m.torqueCommand, 0);
+    }
+
+    void setUpRegisters_data()
+    {
+        QTest::addColumn<QList<int>>("addresses");
+        QTest::addColumn<QList<int>>("values");
+        QTest::newRow("simulation set-up")
+            << QList<int>{4, 111, 112, 113, 114, 115} << QList<int>{1, 18, 19, 20, 16, 17};
+        QTest::newRow("simulation off") << QList<int>{4, 111, 112, 113, 114, 115}
+                                        << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("PC control, forced enable") << QList<int>{4, 95} << QList<int>{13, 1};
+    }
+
+    // The control mode, the simulation set-up and the enable read back as
+    // written, and the trial move runs with them.
+    void setUpRegisters()
+    {
+        QFETCH(QList<int>, addresses);
+        QFETCH(QList<int>, values);
+        Drive drive;
+        QVERIFY(drive.ok());
+        for (int i = 0; i < addresses.size(); ++i)
+            QVERIFY(drive.write(addresses[i], values[i]));
+        QVERIFY(drive.start({1}, 100));
+        QCOMPARE(drive.read(9808), 8192);
+        for (int i = 0; i < addresses.size(); ++i)
+            QCOMPARE(drive.read(addresses[i]), values[i]);
+        const auto pos = drive.channels(1, 8192)[0];
+        QVERIFY(asInt(pos.back()) > 90000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServo)
+#include "tst_servo.moc"
