@@ -9,6 +9,8 @@
 #include "trial/CCaptureWorker.h"
 #include "trial/CapturePlan.h"
 
+#include "common/DriveCommands.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -60,9 +62,27 @@ private:
     CaptureProbe *m_probe = nullptr;
     std::unique_ptr<CCaptureWorker> m_worker;
 
-    bool startDrive(const drivesim::FaultOptions &faults = {})
+    // The drive records a capture whole as soon as it is armed and run, and
+    // stops counting at stallAt (negative: never).
+    bool startDrive(const drivesim::FaultOptions &faults = {}, int stallAt = -1)
     {
-        return m_fx.start(faults);
+        drivesim::Timing timing;
+        timing.captureSpeed = 0;
+        timing.captureStallAt = stallAt;
+        return m_fx.start(faults, timing);
+    }
+    // Sets up, arms and runs the drive's capture of these channels, waits
+    // until its count reads `until`, then lays the pattern over what it
+    // recorded so every word's place can be checked.
+    void armDrive(const Types &types, int points, int until)
+    {
+        CLinkport *l = m_fx.link();
+        CCaptureWorker::WriteSelectors(l, 1, std::uint16_t(recorded(types)), types, 100);
+        l->WriteValue(1, 9807, DRIVE_CAPTURE_ARM_WORD);
+        l->WriteValue(1, 53, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(int(l->ReadValue(1, 9808)), until, 20000);
+        fillMemory(m_fx.sim(), recorded(types), points);
+        m_fx.sim().clearRequests();
     }
     void startWorker(const Types &types, int points, std::chrono::milliseconds waitLimit = 20s)
     {
@@ -143,10 +163,7 @@ void TestCapture::readsEveryBlockOfEveryChannel()
     QFETCH(QList<int>, channelStarts);
     QVERIFY(startDrive());
     const int channels = recorded(types);
-    fillMemory(m_fx.sim(), channels, points);
-    m_fx.sim().setRegister(9808, std::uint16_t(points)); // complete at the first poll
-    m_fx.sim().clearRequests();
-
+    armDrive(types, points, points); // complete at the first poll
     startWorker(types, points);
     QTRY_COMPARE_WITH_TIMEOUT(m_probe->done, 1, 60000);
     QVERIFY(m_worker->join(10s));
@@ -185,22 +202,23 @@ void TestCapture::readsEveryBlockOfEveryChannel()
 
 void TestCapture::waitingPostsTheDrivesCount()
 {
-    QVERIFY(startDrive());
-    fillMemory(m_fx.sim(), 1, 8192);
-    m_fx.sim().setRegister(9808, 100);
+    QVERIFY(startDrive({}, 100));
+    armDrive({0x0101, 0, 0, 0}, 8192, 100);
     startWorker({0x0101, 0, 0, 0}, 8192);
     QTRY_VERIFY_WITH_TIMEOUT(!m_probe->progress.isEmpty(), 10000);
     QCOMPARE(m_probe->progress.first(), qMakePair(quint32(100), qint32(8192)));
     QCOMPARE(blockReads().size(), std::size_t(0));
-    m_fx.sim().setRegister(9808, 8192);
+    drivesim::Timing free = m_fx.sim().timing();
+    free.captureStallAt = -1;
+    m_fx.sim().setTiming(free);
     QTRY_COMPARE_WITH_TIMEOUT(m_probe->done, 1, 60000);
     QCOMPARE(m_probe->progress.last(), qMakePair(quint32(410), qint32(410)));
 }
 
 void TestCapture::driveNeverFillingEndsSilently()
 {
-    QVERIFY(startDrive());
-    m_fx.sim().setRegister(9808, 5);
+    QVERIFY(startDrive({}, 5));
+    armDrive({0x0101, 0, 0, 0}, 8192, 5);
     startWorker({0x0101, 0, 0, 0}, 8192, 400ms);
     QTRY_VERIFY_WITH_TIMEOUT(m_worker->finished(), 20000);
     QVERIFY(!m_worker->running());
@@ -219,7 +237,7 @@ void TestCapture::stopWhileReadingEndsWithoutDone()
     drivesim::FaultOptions slow;
     slow.extraDelayMs = 4;
     QVERIFY(startDrive(slow));
-    m_fx.sim().setRegister(9808, 8192);
+    armDrive({0x0101, 0, 0, 0}, 8192, 8192);
     startWorker({0x0101, 0, 0, 0}, 8192);
     QTRY_VERIFY_WITH_TIMEOUT(m_probe->progress.size() >= 3, 20000);
     m_worker->stop();
@@ -275,8 +293,7 @@ void TestCapture::failedBlockKeepsItsPlace()
     faults.named.push_back(f);
     QVERIFY(startDrive(faults));
     const int channels = recorded(types);
-    fillMemory(m_fx.sim(), channels, points);
-    m_fx.sim().setRegister(9808, std::uint16_t(points));
+    armDrive(types, points, points);
 
     startWorker(types, points);
     QTRY_COMPARE_WITH_TIMEOUT(m_probe->done, 1, 60000);
@@ -317,7 +334,7 @@ void TestCapture::stopWhileAFailureIsOpenEnds()
     f.access = drivesim::NamedFault::Access::Read;
     faults.named.push_back(f);
     QVERIFY(startDrive(faults));
-    m_fx.sim().setRegister(9808, 8192);
+    armDrive({0x0101, 0, 0, 0}, 8192, 8192);
     m_probe->holdFailures = true;
     startWorker({0x0101, 0, 0, 0}, 8192);
     QTRY_COMPARE_WITH_TIMEOUT(m_probe->failures.size(), 1, 20000);
