@@ -18,6 +18,7 @@ struct CCaptureWorker::State {
 
     std::atomic<int> m_bRunning{0};
     std::atomic<bool> ended{false};
+    std::atomic<bool> completed{false};
 
     std::mutex mutex; // guards listener, asking and the waits below
     std::condition_variable wake;
@@ -38,6 +39,7 @@ struct CCaptureWorker::State {
     }
     void done()
     {
+        completed = true;
         std::lock_guard lock(mutex);
         if (listener)
             listener->captureDone();
@@ -81,6 +83,7 @@ CCaptureWorker::CCaptureWorker(CLinkport *link, std::uint8_t device, const Captu
     m_state->listener = listener;
     CaptureResult &r = m_state->result;
     r.points = setup.points;
+    r.types = setup.types;
     for (int ch = 0; ch < 4; ++ch) {
         if (setup.types[ch] == 0)
             continue;
@@ -140,6 +143,8 @@ void CCaptureWorker::answerFailure()
     m_state->asking = false;
     m_state->wake.notify_all();
 }
+
+bool CCaptureWorker::completed() const { return m_state->completed.load(); }
 
 const CaptureResult &CCaptureWorker::result() const { return m_state->result; }
 

@@ -42,6 +42,7 @@ struct CaptureSetup {
 // for the others), and for each sample whether the drive delivered it.
 struct CaptureResult {
     int points = 0;
+    std::array<std::uint16_t, 4> types{}; // what each channel recorded
     std::array<std::vector<std::uint32_t>, 4> words;
     std::array<std::vector<std::uint8_t>, 4> missing; // 1: no data for that sample
 };
@@ -76,7 +77,9 @@ public:
     // the wait's time-out).
     bool running() const { return m_bRunning.load() != 0; }
 
-    // Valid once captureDone() was heard.
+    // Whether the whole capture has been read back (captureDone() follows).
+    bool completed() const;
+    // Valid once completed().
     const CaptureResult &result() const;
 
 private:
