@@ -17,6 +17,7 @@ public:
     // false (with a warning) when the simulator or the port cannot start.
     bool start(const drivesim::FaultOptions &faults = {}, const drivesim::Timing &timing = {});
     void stop();
+    bool started() const { return m_app != nullptr; }
 
     AppFixture &app() { return *m_app; }
     drivesim::DriveSim &sim() { return *m_sim; }
