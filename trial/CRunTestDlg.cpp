@@ -7,7 +7,7 @@
 #include "app/ui/DialogUnits.h"
 #include "app/ui/LinkState.h"
 #include "app/ui/MainWnd.h"
-#include "app/ui/ScreenPoints.h"
+#include "wave/ScreenPoints.h"
 #include "common/DriveCommands.h"
 #include "linkport/CLinkport.h"
 #include "plot/Plotix.h"
@@ -58,7 +58,7 @@ private:
 CRunTestDlg::CRunTestDlg(QWidget *view)
     : CChildDialog(view), m_listener(std::make_unique<Listener>(this))
 {
-    g_nScreenPoints = 1000;
+    g_nScreenPoints = kDefaultScreenPoints;
     setObjectName(idName(IDD_RUN_TEST));
     setWindowTitle(QStringLiteral("运行测试"));
     setFont(dlgunits::templateFont());

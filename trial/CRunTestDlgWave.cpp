@@ -3,7 +3,7 @@
 #include "trial/CRunTestDlg.h"
 
 #include "app/ui/DialogSeam.h"
-#include "app/ui/ScreenPoints.h"
+#include "wave/ScreenPoints.h"
 #include "plot/Plotix.h"
 #include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"

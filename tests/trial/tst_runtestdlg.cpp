@@ -6,7 +6,7 @@
 
 #include "app/ui/CColorComboBox.h"
 #include "app/ui/ControlId.h"
-#include "app/ui/ScreenPoints.h"
+#include "wave/ScreenPoints.h"
 #include "common/DriveCommands.h"
 #include "common/PostedMessage.h"
 #include "linkport/CLinkport.h"
