@@ -22,7 +22,7 @@ namespace {
 // it says no more than a few. Ordinary layers leave room for a zoom down to
 // the deepest level and out again.
 constexpr int kMaxCalls = 96;
-constexpr qint64 kDrawnPixels = qint64(96) * 1024 * 1024;
+constexpr qint64 kDrawnPixels = qint64(32) * 1024 * 1024;
 constexpr unsigned kWmCommand = 0x0111;
 
 const QString kLimitText = QStringLiteral("It has been enlarged to the limit.");
@@ -80,8 +80,13 @@ public:
         default: return std::bit_cast<std::int32_t>(u32());
         }
     }
-    // A display coordinate: mostly on a screen, sometimes anything at all.
-    unsigned coordinate() { return (u8() & 1) ? u16() % 1200u : u32(); }
+    // A display coordinate: mostly on a screen, now and then beyond any
+    // screen or anything at all (a vast display costs a capped layer).
+    unsigned coordinate()
+    {
+        const std::uint8_t mode = u8();
+        return mode < 192 ? u16() % 1200u : mode < 224 ? u16() : u32();
+    }
     QString text()
     {
         QString s;

@@ -17,8 +17,18 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    // Never destroyed: a static one would go after Qt's own statics at exit.
+    static QApplication *app = new QApplication(*argc, *argv);
+    (void)app;
     return 0;
+}
+
+// fontconfig keeps what it found for a text's fallback fonts until the
+// process ends (arbitrary captions ask for many), with no pointer the leak
+// check can follow; that is the library's cache, not a leak of the plot.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
