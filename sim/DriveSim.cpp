@@ -238,6 +238,37 @@ Timing DriveSim::timing() const
     return d->model.timing();
 }
 
+bool DriveSim::setModel(const std::string &model)
+{
+    std::lock_guard lock(d->mutex);
+    return d->model.selectModel(model);
+}
+
+std::string DriveSim::model() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->model.model();
+}
+
+void DriveSim::powerCycle()
+{
+    std::lock_guard lock(d->mutex);
+    d->model.powerCycle();
+}
+
+void DriveSim::setAlarms(uint16_t first, uint16_t second)
+{
+    std::lock_guard lock(d->mutex);
+    d->model.poke(reg::Alarm1, first);
+    d->model.poke(reg::Alarm2, second);
+}
+
+void DriveSim::raiseAlarm(uint16_t code)
+{
+    std::lock_guard lock(d->mutex);
+    d->model.raiseAlarm(code);
+}
+
 void DriveSim::setRegister(uint16_t address, uint16_t value)
 {
     std::lock_guard lock(d->mutex);
