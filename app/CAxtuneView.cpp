@@ -8,6 +8,7 @@
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "link/CCommDlg.h"
+#include "wave/CWaveDlg.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -61,11 +62,7 @@ void CAxtuneView::OnTrialRun()
                                         QSize(580, 391)));
 }
 
-void CAxtuneView::OnWaveMonitor()
-{
-    openChildDialog(new CPlaceholderDlg(this, res::IDD_WAVE_MONITOR, QStringLiteral("波形显示"),
-                                        QSize(615, 368)));
-}
+void CAxtuneView::OnWaveMonitor() { openChildDialog(new CWaveDlg(this)); }
 
 void CAxtuneView::OnAlarms()
 {
