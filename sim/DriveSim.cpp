@@ -250,6 +250,12 @@ std::string DriveSim::model() const
     return d->model.model();
 }
 
+void DriveSim::powerCycle()
+{
+    std::lock_guard lock(d->mutex);
+    d->model.powerCycle();
+}
+
 void DriveSim::setAlarms(uint16_t first, uint16_t second)
 {
     std::lock_guard lock(d->mutex);
@@ -431,6 +437,7 @@ bool DriveSim::Impl::handle(const uint8_t *req, int length,
         std::uniform_real_distribution<double> share(0.0, 1.0);
         if (const NamedFault *f = namedFaultFor(req, length)) {
             using Kind = NamedFault::Kind;
+            model.heardFromMaster(now);
             if (f->kind == Kind::Exception) {
                 if (!broadcast)
                     reply = exceptionReply(from, req[1], f->exceptionCode);
@@ -444,6 +451,7 @@ bool DriveSim::Impl::handle(const uint8_t *req, int length,
         } else {
             if (share(rng) < faults.lostShare)
                 return true; // lost on the way: the drive never saw it
+            model.heardFromMaster(now);
             if (share(rng) < faults.exceptionShare)
                 reply = broadcast ? std::vector<uint8_t>{}
                                   : exceptionReply(from, req[1], faults.exceptionCode);
