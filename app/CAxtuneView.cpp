@@ -1,5 +1,6 @@
 #include "app/CAxtuneView.h"
 
+#include "alarms/CAlarmDlg.h"
 #include "app/ui/CChildDialog.h"
 #include "app/CMainFrame.h"
 #include "app/CPlaceholderDlg.h"
@@ -61,11 +62,7 @@ void CAxtuneView::OnTrialRun() { openChildDialog(new CRunTestDlg(this)); }
 
 void CAxtuneView::OnWaveMonitor() { openChildDialog(new CWaveDlg(this)); }
 
-void CAxtuneView::OnAlarms()
-{
-    openChildDialog(
-        new CPlaceholderDlg(this, res::IDD_ALARMS, QStringLiteral("警报"), QSize(542, 289)));
-}
+void CAxtuneView::OnAlarms() { openChildDialog(new CAlarmDlg(this)); }
 
 void CAxtuneView::OnExit()
 {
