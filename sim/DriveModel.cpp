@@ -11,6 +11,12 @@ namespace drivesim {
 
 namespace {
 
+// Alarm codes the drive raises itself; the sample database's AlarmTable
+// names them.
+constexpr uint16_t kAlarmParameterStore = 12;
+constexpr uint16_t kAlarmFollowingError = 15;
+constexpr uint16_t kAlarmCommTimeout = 21;
+
 int16_t asSigned(uint16_t v) { return static_cast<int16_t>(v); }
 
 const lumodb::Model *findModel(const std::string &name)
@@ -52,6 +58,8 @@ bool DriveModel::selectModel(const std::string &name)
 void DriveModel::powerCycle()
 {
     std::copy_n(m_stored.begin(), reg::ParameterSlots, m_regs.begin());
+    const bool cutOff = m_saving;
+    m_saving = false;
     m_saveDone.reset();
     m_regs[reg::SaveStatus] = 0;
     m_regs[reg::SaveCommand] = 0;
@@ -62,6 +70,17 @@ void DriveModel::powerCycle()
     m_regs[reg::CaptureCount] = 0;
     m_lastAdvance.reset();
     m_clockDebt = 0;
+    m_lastRequest.reset();
+    if (cutOff)
+        raiseAlarm(kAlarmParameterStore);
+}
+
+void DriveModel::heardFromMaster(Clock::time_point now)
+{
+    const int timeoutMs = asSigned(m_regs[reg::CommTimeout]);
+    if (timeoutMs > 0 && m_lastRequest && now - *m_lastRequest > std::chrono::milliseconds(timeoutMs))
+        raiseAlarm(kAlarmCommTimeout);
+    m_lastRequest = now;
 }
 
 bool DriveModel::isStatusRegister(uint16_t address)
@@ -125,6 +144,7 @@ void DriveModel::write(uint16_t address, uint16_t value, Clock::time_point now)
         if (word == DRIVE_SAVE_WORD) {
             if (!ktaFamily())
                 m_regs[reg::SaveStatus] = 1; // busy
+            m_saving = true;
             m_saveDone.reset();
             if (m_timing.saveMs >= 0)
                 m_saveDone = now + std::chrono::milliseconds(m_timing.saveMs);
@@ -171,6 +191,7 @@ void DriveModel::advance(Clock::time_point now)
 {
     if (m_saveDone && now >= *m_saveDone) {
         m_saveDone.reset();
+        m_saving = false;
         std::copy_n(m_regs.begin(), reg::ParameterSlots, m_stored.begin());
         m_regs[ktaFamily() ? reg::SaveCommand : reg::SaveStatus] = 0;
         ++m_nSaves;
@@ -231,7 +252,7 @@ void DriveModel::advanceServo(Clock::time_point now)
 }
 
 // The following error went beyond its limit: the drive trips with alarm 15.
-void DriveModel::raiseFollowingErrorAlarm() { raiseAlarm(15); }
+void DriveModel::raiseFollowingErrorAlarm() { raiseAlarm(kAlarmFollowingError); }
 
 // The monitor block 140..155 shows the servo's state as the shared monitor map
 // lays it out.

@@ -27,6 +27,7 @@ constexpr uint16_t ControlMode = 4;
 constexpr uint16_t AccelTime = 29, DecelTime = 30;
 constexpr uint16_t Run = 53;
 constexpr uint16_t Enable = 95;
+constexpr uint16_t CommTimeout = 86; // ms without a request before AL-21, 0: off
 constexpr uint16_t Revolutions = 97, Pulses = 98, Speed = 99;
 constexpr uint16_t MonitorFirst = 140, MonitorCount = 16;
 constexpr uint16_t Alarm1 = 160;
@@ -61,9 +62,13 @@ public:
     static bool isStatusRegister(uint16_t address);
 
     // Off and on again: the parameters come back from the non-volatile copy
-    // (what the last finished save stored), a save under way is lost, the
-    // motor stands, the capture and the alarms are gone.
+    // (what the last finished save stored), the motor stands, the capture
+    // and the alarms are gone. A save under way is lost and the drive wakes
+    // with AL-12, its parameter store being suspect.
     void powerCycle();
+    // A request for this station arrived: with a communication time-out set
+    // (register 86, ms), a silence longer than that raises AL-21 first.
+    void heardFromMaster(Clock::time_point now);
 
     // The drive raises an alarm: the code goes to the first free one of the
     // two alarm registers (160, then 202), unless one of them holds it.
@@ -104,6 +109,8 @@ private:
     uint16_t m_busVoltage = 310; // V, shown in the monitor block
     uint64_t m_nSaves = 0;
     std::optional<Clock::time_point> m_saveDone;
+    bool m_saving = false; // a save command not yet carried out
+    std::optional<Clock::time_point> m_lastRequest;
     // The servo and its capture run on the drive's own clock, which follows
     // real time (times Timing::captureSpeed) from one access to the next.
     ServoModel m_servo;

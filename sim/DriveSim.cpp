@@ -450,6 +450,7 @@ bool DriveSim::Impl::handle(const uint8_t *req, int length,
         std::uniform_real_distribution<double> share(0.0, 1.0);
         if (const NamedFault *f = namedFaultFor(req, length)) {
             using Kind = NamedFault::Kind;
+            model.heardFromMaster(now);
             if (f->kind == Kind::Exception) {
                 if (!broadcast)
                     reply = exceptionReply(from, req[1], f->exceptionCode);
@@ -463,6 +464,7 @@ bool DriveSim::Impl::handle(const uint8_t *req, int length,
         } else {
             if (share(rng) < faults.lostShare)
                 return true; // lost on the way: the drive never saw it
+            model.heardFromMaster(now);
             if (share(rng) < faults.exceptionShare)
                 reply = broadcast ? std::vector<uint8_t>{}
                                   : exceptionReply(from, req[1], faults.exceptionCode);

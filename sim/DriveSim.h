@@ -121,8 +121,9 @@ public:
     bool setModel(const std::string &model);
     std::string model() const;
     // Switches the drive off and on: the parameters are what the last
-    // finished save stored (the factory values before any), a save under way
-    // is lost, the motor stands and the alarms are cleared.
+    // finished save stored (the factory values before any), the motor stands
+    // and the alarms are cleared. A save under way is lost, and the drive
+    // then wakes with AL-12 (parameter store error).
     void powerCycle();
     // Alarm codes in registers 160 and 202 (0: none), as the drive reports
     // them; the clear word of the model's family sets both to 0.

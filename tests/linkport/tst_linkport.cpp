@@ -291,6 +291,9 @@ private slots:
         bent.kind = drivesim::NamedFault::Kind::ShortReply;
         f.named = {bent};
         QTest::newRow("reply cut short") << f << 1 << LinkErrorKind::Timeout;
+        bent.kind = drivesim::NamedFault::Kind::LoseReply;
+        f.named = {bent};
+        QTest::newRow("carried out, reply lost") << f << 1 << LinkErrorKind::Timeout;
     }
 
     // A block write whose exchange fails throws with the failure's kind; it
@@ -449,6 +452,70 @@ private slots:
         QCOMPARE(int(log[1].function), 4); // the settling marker
         QCOMPARE(int(log[2].function), 3);
         QCOMPARE(int(log[2].address), 11);
+    }
+
+    void settleAfterFailure_data()
+    {
+        using drivesim::NamedFault;
+        QTest::addColumn<FaultOptions>("faults");
+        QTest::addColumn<LinkErrorKind>("kind");
+        QTest::addColumn<bool>("settles");
+        auto onFirstRead = [](NamedFault::Kind kind) {
+            NamedFault fault;
+            fault.kind = kind;
+            fault.reg = 10;
+            fault.nth = 1;
+            FaultOptions f;
+            f.named = {fault};
+            return f;
+        };
+        QTest::newRow("reply lost") << onFirstRead(NamedFault::Kind::LoseReply)
+                                    << LinkErrorKind::Timeout << true;
+        QTest::newRow("reply cut short") << onFirstRead(NamedFault::Kind::ShortReply)
+                                         << LinkErrorKind::Timeout << true;
+        QTest::newRow("another register count")
+            << onFirstRead(NamedFault::Kind::WrongByteCount) << LinkErrorKind::BadFrame << true;
+        FaultOptions f;
+        f.badCrcShare = 1.0;
+        QTest::newRow("bad CRC") << f << LinkErrorKind::BadCrc << true;
+        f = {};
+        f.replyStation = 7;
+        QTest::newRow("another station") << f << LinkErrorKind::WrongAddress << true;
+        // A whole, valid reply: nothing more is coming.
+        QTest::newRow("exception reply") << onFirstRead(NamedFault::Kind::Exception)
+                                         << LinkErrorKind::Exception << false;
+    }
+
+    // After an exchange that may leave (part of) a reply on its way, the next
+    // call first settles the line with one marker request and then gets its
+    // own value: one failure costs one failed call. A complete exception
+    // reply leaves nothing on the way, and the next call goes straight out.
+    void settleAfterFailure()
+    {
+        QFETCH(FaultOptions, faults);
+        QFETCH(LinkErrorKind, kind);
+        QFETCH(bool, settles);
+        m_sim->setRegister(10, 111);
+        m_sim->setRegister(11, 222);
+        m_sim->setFaults(faults);
+        m_link->SetReceiveTimeOut(100);
+        try {
+            m_link->BatchRead(1, 10, 2);
+            QFAIL("the read did not fail");
+        } catch (const CLinkError &e) {
+            QCOMPARE(e.kind(), kind);
+        }
+        m_sim->setFaults({});
+        QCOMPARE(m_link->ReadValue(1, 11), int16_t(222));
+        QCOMPARE(m_link->ReadValue(1, 10), int16_t(111));
+        const auto log = m_sim->requests();
+        QCOMPARE(log.size(), size_t(settles ? 4 : 3));
+        if (settles) {
+            QCOMPARE(int(log[1].function), 4);
+            QCOMPARE(int(log[1].address), 0);
+        }
+        QCOMPARE(int(log[log.size() - 2].address), 11);
+        QCOMPARE(int(log.back().address), 10);
     }
 
     // The receive time-out decides how long a slow drive may take.

@@ -175,21 +175,24 @@ private slots:
     void powerCycle_data()
     {
         QTest::addColumn<QString>("model");
-        QTest::addColumn<int>("saveMs");    // -1: the save never finishes
+        QTest::addColumn<int>("saveMs");     // -1: the save never finishes
         QTest::addColumn<int>("afterCycle"); // register 5 once the drive is on again
-        QTest::newRow("KTA_X, saved") << "KTA_X" << 0 << 77;
-        QTest::newRow("KTE, saved") << "KTE" << 0 << 77;
-        QTest::newRow("KTA_X, save cut off") << "KTA_X" << -1 << 40;
-        QTest::newRow("KTB, save cut off") << "KTB" << -1 << 40;
+        QTest::addColumn<int>("alarm");      // register 160 then
+        QTest::newRow("KTA_X, saved") << "KTA_X" << 0 << 77 << 0;
+        QTest::newRow("KTE, saved") << "KTE" << 0 << 77 << 0;
+        QTest::newRow("KTA_X, save cut off") << "KTA_X" << -1 << 40 << 12;
+        QTest::newRow("KTB, save cut off") << "KTB" << -1 << 40 << 12;
     }
 
     // Only what a finished save stored comes back after the drive was off;
-    // later changes, a save cut off and the alarms are gone.
+    // later changes and the alarms are gone. A save cut off by the power
+    // loses its values and the drive wakes with AL-12 (parameter store).
     void powerCycle()
     {
         QFETCH(QString, model);
         QFETCH(int, saveMs);
         QFETCH(int, afterCycle);
+        QFETCH(int, alarm);
         QVERIFY(m_sim->setModel(model.toStdString()));
         const int status = model == "KTA_X" ? 500 : 200;
         drivesim::Timing timing;
@@ -200,13 +203,36 @@ private slots:
         if (saveMs >= 0)
             QTRY_COMPARE_WITH_TIMEOUT(read(status), 0, 3000);
         QCOMPARE(write(5, 88), 1); // not saved
-        m_sim->setAlarms(12, 7);
+        m_sim->setAlarms(7, 9);
         m_sim->powerCycle();
         QCOMPARE(read(5), afterCycle);
         QCOMPARE(read(status), 0);
-        QCOMPARE(read(160), 0);
+        QCOMPARE(read(160), alarm);
         QCOMPARE(read(202), 0);
         QCOMPARE(m_sim->saveCount(), uint64_t(saveMs >= 0 ? 1 : 0));
+    }
+
+    void commTimeout_data()
+    {
+        QTest::addColumn<int>("timeoutMs"); // register 86, 0: not watched
+        QTest::addColumn<int>("silenceMs"); // at least this long without a request
+        QTest::addColumn<int>("alarm");
+        QTest::newRow("not watched") << 0 << 700 << 0;
+        QTest::newRow("silence beyond the time-out") << 200 << 700 << 21;
+        QTest::newRow("silence within the time-out") << 10000 << 100 << 0;
+    }
+
+    // With a communication time-out set, a master that falls silent for
+    // longer finds AL-21 (communication time-out) in the alarm register.
+    void commTimeout()
+    {
+        QFETCH(int, timeoutMs);
+        QFETCH(int, silenceMs);
+        QFETCH(int, alarm);
+        QCOMPARE(write(86, timeoutMs), 1);
+        QCOMPARE(read(160), 0);
+        QTest::qWait(silenceMs);
+        QCOMPARE(read(160), alarm);
     }
 
     void clearAlarms_data()
