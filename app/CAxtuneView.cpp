@@ -1,5 +1,6 @@
 #include "app/CAxtuneView.h"
 
+#include "alarms/CAlarmDlg.h"
 #include "app/ui/CChildDialog.h"
 #include "app/CMainFrame.h"
 #include "app/CPlaceholderDlg.h"
@@ -64,11 +65,7 @@ void CAxtuneView::OnWaveMonitor()
                                         QSize(615, 368)));
 }
 
-void CAxtuneView::OnAlarms()
-{
-    openChildDialog(
-        new CPlaceholderDlg(this, res::IDD_ALARMS, QStringLiteral("警报"), QSize(542, 289)));
-}
+void CAxtuneView::OnAlarms() { openChildDialog(new CAlarmDlg(this)); }
 
 void CAxtuneView::OnExit()
 {
