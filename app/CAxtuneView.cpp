@@ -8,6 +8,7 @@
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "link/CCommDlg.h"
+#include "trial/CRunTestDlg.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -55,11 +56,7 @@ void CAxtuneView::OnParameters()
     openChildDialog(new CPlaceholderDlg(this, res::IDD_PARAMETERS, QString(), QSize(648, 336)));
 }
 
-void CAxtuneView::OnTrialRun()
-{
-    openChildDialog(new CPlaceholderDlg(this, res::IDD_TRIAL_RUN, QStringLiteral("运行测试"),
-                                        QSize(580, 391)));
-}
+void CAxtuneView::OnTrialRun() { openChildDialog(new CRunTestDlg(this)); }
 
 void CAxtuneView::OnWaveMonitor()
 {
