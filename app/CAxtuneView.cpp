@@ -10,6 +10,7 @@
 #include "common/PostedMessage.h"
 #include "link/CCommDlg.h"
 #include "trial/CRunTestDlg.h"
+#include "wave/CWaveDlg.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -59,11 +60,7 @@ void CAxtuneView::OnParameters()
 
 void CAxtuneView::OnTrialRun() { openChildDialog(new CRunTestDlg(this)); }
 
-void CAxtuneView::OnWaveMonitor()
-{
-    openChildDialog(new CPlaceholderDlg(this, res::IDD_WAVE_MONITOR, QStringLiteral("波形显示"),
-                                        QSize(615, 368)));
-}
+void CAxtuneView::OnWaveMonitor() { openChildDialog(new CWaveDlg(this)); }
 
 void CAxtuneView::OnAlarms() { openChildDialog(new CAlarmDlg(this)); }
 

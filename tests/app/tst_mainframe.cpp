@@ -302,6 +302,8 @@ void TestMainFrame::escapeAndEnterOnlyHide()
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
         m_app->command(res::ID_WAVE_MONITOR)->trigger();
         QPointer<CChildDialog> dlg(dialogsOf(m_app->axtuneView()).last());
+        // Enter presses a focused button; with none focused it ends the dialog.
+        dlg->setFocus();
         QTest::keyClick(dlg, key);
         QVERIFY(!dlg->isVisible());
         QVERIFY(!dlg->subWindow()->isVisible());
