@@ -8,6 +8,7 @@
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "link/CCommDlg.h"
+#include "params/CParamDlg.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -52,7 +53,7 @@ void CAxtuneView::OnConnect() { openChildDialog(new CCommDlg(this)); }
 
 void CAxtuneView::OnParameters()
 {
-    openChildDialog(new CPlaceholderDlg(this, res::IDD_PARAMETERS, QString(), QSize(648, 336)));
+    openChildDialog(new CParamDlg(this));
 }
 
 void CAxtuneView::OnTrialRun()
