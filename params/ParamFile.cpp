@@ -61,10 +61,23 @@ bool Save(const QString &path, const Values &values, int n, QString *error)
 {
     QSaveFile file(path);
     const QByteArray bytes = Format(values, n);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // Unbuffered, so a short write (a full disk) shows at the write itself:
+    // a buffered QSaveFile can let a short final flush pass and commit a
+    // truncated file as if it were whole.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    qint64 done = 0;
+    while (ok && done < bytes.size()) {
+        const qint64 w = file.write(bytes.constData() + done, bytes.size() - done);
+        if (w <= 0)
+            ok = false;
+        else
+            done += w;
+    }
+    if (!ok || !file.commit()) {
         if (error)
             *error = file.errorString();
-        return false; // an uncommitted QSaveFile removes its temporary file
+        file.cancelWriting(); // the temporary file goes; the old file stays
+        return false;
     }
     return true;
 }
