@@ -1,6 +1,8 @@
 // The parameter file and the block transfers as plain code: the file's lines
 // against a golden file, the reading grammar, failed reads and writes, and
 // the bytes of block reads and writes.
+#include "FileSizeLimit.h"
+
 #include "params/ParamFile.h"
 #include "params/RegisterBlocks.h"
 
@@ -8,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-#include <csignal>
 
 using paramfile::Values;
 
@@ -39,28 +39,6 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-// Files written while this lives may grow to limit bytes at most: a full
-// disk, for root as for anyone.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a failed write, not a signal
-        rlimit l = m_old;
-        l.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
 } // namespace
 
 class TestParamFile : public QObject {
