@@ -6,8 +6,10 @@ if(AXTUNE_SANITIZE AND AXTUNE_TSAN)
   message(FATAL_ERROR "AXTUNE_SANITIZE and AXTUNE_TSAN cannot be combined")
 endif()
 if(AXTUNE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # GCC leaves float-to-int overflow out of "undefined"; it is checked too.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(AXTUNE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

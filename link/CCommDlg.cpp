@@ -168,13 +168,10 @@ void CCommDlg::LoadSettings()
     const QString path = settingsPath();
     QComboBox *lists[] = {m_cbModel, m_cbPort, m_cbBaud, m_cbDevice};
     for (int i = 0; i < 4; ++i) {
-        QString text = settingsfile::readValue(path, kSection, QLatin1String(kKeys[i]),
+        const QString text = settingsfile::readValue(path, kSection, QLatin1String(kKeys[i]),
                                                QStringLiteral("0"));
-        text.truncate(5); // an index has at most 5 digits; the rest is not read
-        const int index = DecimalToInt(text);
         // An index that names no entry selects the first, as a missing key does.
-        const bool names = index >= 0 && index < lists[i]->count();
-        lists[i]->setCurrentIndex(names ? index : (lists[i]->count() > 0 ? 0 : -1));
+        lists[i]->setCurrentIndex(settingsfile::entryIndex(text, lists[i]->count()));
     }
 }
 

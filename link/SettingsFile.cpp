@@ -1,5 +1,7 @@
 #include "link/SettingsFile.h"
 
+#include "app/ui/DecimalText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -12,9 +14,20 @@ QString readValue(const QString &path, const QString &section, const QString &ke
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return def;
+    return readValue(f, section, key, def);
+}
+
+QString readValue(QIODevice &in, const QString &section, const QString &key,
+                  const QString &def)
+{
     bool inSection = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    bool first = true;
+    while (!in.atEnd()) {
+        QString line = QString::fromUtf8(in.readLine()).trimmed();
+        // An editor may have put a byte order mark before the first line.
+        if (first && line.startsWith(QChar(0xFEFF)))
+            line = line.mid(1).trimmed();
+        first = false;
         if (line.startsWith(u'[')) {
             const qsizetype close = line.indexOf(u']');
             inSection = close > 0 && line.mid(1, close - 1).trimmed() == section;
@@ -30,6 +43,14 @@ QString readValue(const QString &path, const QString &section, const QString &ke
         return value;
     }
     return def;
+}
+
+int entryIndex(const QString &value, int count)
+{
+    const int index = DecimalToInt(value.left(5)); // the rest is not read
+    if (count <= 0)
+        return -1;
+    return index >= 0 && index < count ? index : 0;
 }
 
 bool writeValues(const QString &path, const QString &section,

@@ -3,10 +3,13 @@
 // each reply against its request and turns every failure into one CLinkError.
 #include "linkport/CLinkport.h"
 
+#include "common/ModbusCrc.h"
+
 #include <modbus.h>
 
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -105,6 +109,44 @@ void putWord(uint8_t *p, uint16_t value)
 
 uint16_t getWord(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
+// The settling marker: read one input register (function 4) at address 0.
+constexpr uint8_t kMarkerFunction = 4;
+// Settlings in a row that hear nothing at all before the link stops waiting
+// for a drive that has never answered a marker.
+constexpr int kSilentSettlesToGiveUp = 3;
+
+// Whether bytes hold station's answer to the marker anywhere: a function 4
+// reply of one register, or its exception reply, with a valid CRC.
+bool holdsMarkerAnswer(const std::vector<uint8_t> &bytes, int station)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != station)
+            continue;
+        const uint8_t *p = &bytes[i];
+        const size_t left = bytes.size() - i;
+        if (left >= 5 && p[1] == (kMarkerFunction | 0x80) && modbuscrc::frameCrcOk(p, 5))
+            return true;
+        if (left >= 7 && p[1] == kMarkerFunction && p[2] == 2 && modbuscrc::frameCrcOk(p, 7))
+            return true;
+    }
+    return false;
+}
+
+// Failures after which the drive may still send (part of) a reply.
+bool leavesLineUnsettled(LinkErrorKind kind)
+{
+    switch (kind) {
+    case LinkErrorKind::Timeout:
+    case LinkErrorKind::BadCrc:
+    case LinkErrorKind::WrongAddress:
+    case LinkErrorKind::BadFrame:
+    case LinkErrorKind::Io:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 CLinkError::CLinkError(LinkErrorKind kind, const std::string &text, int exceptionCode)
@@ -114,7 +156,7 @@ CLinkport::CLinkport() = default;
 
 CLinkport::~CLinkport()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_portLock);
     closeLocked();
 }
 
@@ -144,14 +186,14 @@ int CLinkport::ConfigCom(const char *port, const char *baud, const char *dataBit
 
     if (s.valid && s.port.find('/') == std::string::npos)
         s.port = "/dev/" + s.port;
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_portLock);
     m_settings = s;
     return s.valid ? 1 : 0;
 }
 
 int CLinkport::OpenCom()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_portLock);
     closeLocked();
     if (!m_settings.valid) {
         m_strOpenError = m_settings.problem;
@@ -209,7 +251,7 @@ int CLinkport::OpenCom()
 
 int CLinkport::CloseCom()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_portLock);
     closeLocked();
     return 1;
 }
@@ -227,6 +269,7 @@ void CLinkport::closeLocked()
     close(m_nLockFd); // releases the lock
     m_nLockFd = -1;
     m_bOpen = false;
+    m_bMarkerAnswered = false; // the next open may reach another drive
 }
 
 int CLinkport::GetConnectStatus() { return m_bOpen ? 1 : 0; }
@@ -235,7 +278,7 @@ void CLinkport::SetCurrentUseMode(int mode) { m_nUseMode = mode == 0 ? 0 : 1; }
 
 int CLinkport::SetReceiveTimeOut(uint16_t ms)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_portLock);
     m_nTimeoutMs = std::max<uint16_t>(ms, 1);
     applyTimeouts();
     return 200;
@@ -243,7 +286,7 @@ int CLinkport::SetReceiveTimeOut(uint16_t ms)
 
 std::string CLinkport::LastOpenError()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_portLock);
     return m_strOpenError;
 }
 
@@ -264,17 +307,103 @@ void CLinkport::throwIfOffline() const
 
 void CLinkport::exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &reply)
 {
+    // Offline mode may have come while this call waited for the port.
+    throwIfOffline();
     if (!m_ctx)
         throw CLinkError(LinkErrorKind::PortClosed, "the serial port is not open");
     const int station = req[0];
-    const int function = req[1];
     // Stations 248..255 are reserved; libmodbus refuses them and would go on
     // filtering replies for the previous station.
     if (modbus_set_slave(m_ctx, station) == -1)
         throw CLinkError(LinkErrorKind::BadRequest,
                          format("device %d is no Modbus station (0 to 247)", station));
-    // A late reply to an earlier, timed-out request must not pass for this
-    // one. Input only: output still on its way (a broadcast) must stay.
+    if (m_bSettle)
+        settleLine(station);
+    try {
+        exchangeOnce(req, reqLen, reply);
+    } catch (const CLinkError &e) {
+        if (leavesLineUnsettled(e.kind()))
+            m_bSettle = true;
+        throw;
+    }
+}
+
+void CLinkport::settleLine(int station)
+{
+    using Clock = std::chrono::steady_clock;
+    const int fd = modbus_get_socket(m_ctx);
+    tcflush(fd, TCIFLUSH);
+    const bool marker = station != 0;
+    if (marker) {
+        const uint8_t req[6] = {static_cast<uint8_t>(station), kMarkerFunction, 0, 0, 0, 1};
+        if (modbus_send_raw_request(m_ctx, req, sizeof req) == -1)
+            throw CLinkError(LinkErrorKind::Io, std::string("cannot write to the serial port: ") +
+                                                    modbus_strerror(errno));
+    }
+    const auto timeout = std::chrono::milliseconds(m_nTimeoutMs);
+    const auto hardEnd = Clock::now() + 2 * timeout;
+    auto quietEnd = Clock::now() + timeout;
+    bool anyByte = false;
+    std::vector<uint8_t> seen;
+    for (;;) {
+        const auto now = Clock::now();
+        const auto end = std::min(quietEnd, hardEnd);
+        if (now >= end)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+        const int rc = poll(&p, 1, static_cast<int>(waitMs));
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc < 0 || (rc > 0 && !(p.revents & POLLIN)))
+            throw CLinkError(LinkErrorKind::Io, "serial port failed while waiting for the line "
+                                                "to fall silent");
+        if (rc == 0)
+            continue;
+        uint8_t buf[256];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0)
+            throw CLinkError(LinkErrorKind::Io, "serial port failed while waiting for the line "
+                                                "to fall silent");
+        anyByte = true;
+        quietEnd = Clock::now() + timeout;
+        seen.insert(seen.end(), buf, buf + n);
+        if (marker && holdsMarkerAnswer(seen, station)) {
+            m_bMarkerAnswered = true;
+            m_nSilentSettles = 0;
+            m_bSettle = false;
+            return;
+        }
+        if (seen.size() > 4096) // a marker answer is 7 bytes at most
+            seen.erase(seen.begin(), seen.end() - 8);
+    }
+    const bool silent = Clock::now() >= quietEnd;
+    if (!marker && silent) { // silence is all there is to wait for
+        m_bSettle = false;
+        return;
+    }
+    if (anyByte || m_bMarkerAnswered) {
+        m_nSilentSettles = 0;
+    } else if (++m_nSilentSettles >= kSilentSettlesToGiveUp) {
+        m_nSilentSettles = 0;
+        m_bSettle = false;
+        return;
+    }
+    throw CLinkError(LinkErrorKind::Timeout,
+                     format("the line to station %d did not settle within %d ms after a failed "
+                            "exchange",
+                            station, m_nTimeoutMs));
+}
+
+void CLinkport::exchangeOnce(const uint8_t *req, int reqLen, std::vector<uint8_t> &reply)
+{
+    const int station = req[0];
+    const int function = req[1];
+    // Bytes that came before the request answer none of it (late replies of
+    // a failed exchange were settled already). Input only: output still on
+    // its way (a broadcast) must stay.
     const int fd = modbus_get_socket(m_ctx);
     tcflush(fd, TCIFLUSH);
     if (modbus_send_raw_request(m_ctx, req, reqLen) == -1)
@@ -332,7 +461,7 @@ int16_t CLinkport::ReadValue(uint8_t device, uint16_t reg)
     putWord(req + 4, 1);
     try {
         throwIfOffline();
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_portLock);
         std::vector<uint8_t> reply;
         exchange(req, sizeof req, reply);
         return static_cast<int16_t>(getWord(reply.data() + 3));
@@ -348,7 +477,7 @@ int16_t CLinkport::WriteValue(uint8_t device, uint16_t reg, int16_t value)
     putWord(req + 4, static_cast<uint16_t>(value));
     try {
         throwIfOffline();
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_portLock);
         std::vector<uint8_t> reply;
         exchange(req, sizeof req, reply);
         return value;
@@ -368,7 +497,7 @@ std::vector<uint8_t> CLinkport::BatchRead(uint8_t device, uint16_t first, uint16
     putWord(req + 4, count);
     throwIfOffline();
     std::vector<uint8_t> reply;
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_portLock);
     exchange(req, sizeof req, reply);
     return reply;
 }
@@ -393,7 +522,7 @@ int16_t CLinkport::BatchWrite(uint8_t device, uint16_t first, uint16_t count,
     std::copy(bytes.begin(), bytes.end(), req.begin() + 7);
     throwIfOffline();
     std::vector<uint8_t> reply;
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_portLock);
     try {
         exchange(req.data(), static_cast<int>(req.size()), reply);
     } catch (const CLinkError &e) {

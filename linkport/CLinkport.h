@@ -3,11 +3,30 @@
 //
 // One CLinkport object is shared by the user-interface thread and worker
 // threads; every call completes its whole exchange before another call may
-// use the port.
+// use the port, and callers get the port in the order they asked for it.
+//
+// After a failed exchange (time-out, bad CRC, malformed reply, another
+// station) the drive may still answer it, late. Modbus RTU has no
+// transaction number, so such a reply would pass for the reply of the next
+// request of the same size. Before the next exchange the link therefore
+// settles the line: it sends a marker request (function 4, read one input
+// register; the program never sends it, so neither its reply nor its
+// exception reply looks like any other reply) and drops whatever arrives
+// until the marker's answer. A drive answers in order, so every late reply
+// of earlier requests has come and gone by then. The wait for the marker's
+// answer ends after a time-out of silence on the line (at most two
+// time-outs in all); without the answer the call fails with a time-out and
+// the next call settles again. A reply lost once thus costs its own time-out
+// plus one quick marker exchange.
+// A drive that has never answered a marker since the port opened may not
+// know function 4: after three settlings in a row that heard nothing at all,
+// the call goes ahead. Device 0 gets no marker (it would be a broadcast that
+// nobody answers); the line only has to be silent for a time-out.
+
+#include "linkport/FairLock.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -104,20 +123,29 @@ private:
         std::string problem; // why the settings are not valid
     };
 
-    // Offline mode fails a call before it waits for the port.
+    // Offline mode fails a call before it waits for the port, and again
+    // once it holds it (the mode may have changed while it waited).
     void throwIfOffline() const;
     // Sends req (without CRC) and returns the checked reply frame, CRC
-    // included; empty for a broadcast write. Caller holds m_mutex.
+    // included; empty for a broadcast write. Caller holds m_portLock.
     void exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &reply);
+    // exchange() without the offline check and the settling.
+    void exchangeOnce(const uint8_t *req, int reqLen, std::vector<uint8_t> &reply);
+    // Drops late replies of a failed exchange (see the top of this file);
+    // throws a time-out when the line does not settle. Caller holds m_portLock.
+    void settleLine(int station);
     void closeLocked();
     void applyTimeouts();
 
-    std::mutex m_mutex;
+    FairLock m_portLock;
     Settings m_settings;
     _modbus *m_ctx = nullptr;
     int m_nLockFd = -1; // holds the port's lock while open
     std::atomic<bool> m_bOpen{false};
     std::atomic<int> m_nUseMode{1};
     uint16_t m_nTimeoutMs = 200;
+    bool m_bSettle = false;         // an exchange failed; settle before the next
+    bool m_bMarkerAnswered = false; // the drive has answered a marker since the open
+    int m_nSilentSettles = 0;       // settlings in a row that heard nothing
     std::string m_strOpenError;
 };

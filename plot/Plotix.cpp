@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -92,12 +93,15 @@ void Plotix::setStringTable(std::function<QString(unsigned)> table) { stringTabl
 
 void Plotix::ShowScreanRect(QRect rc)
 {
-    d->st.m_rcScreen = {rc.left(), rc.top(), rc.left() + rc.width(), rc.top() + rc.height()};
+    // QRect's right and bottom are inclusive; one past them is counted in
+    // 64 bits, as QRect's own width may not fit an int.
+    d->st.m_rcScreen = PlotRect::bounded(rc.left(), rc.top(), qint64(rc.right()) + 1, qint64(rc.bottom()) + 1);
 }
 
 void Plotix::ShowScreanRect(unsigned left, unsigned top, unsigned right, unsigned bottom)
 {
-    d->st.m_rcScreen = {int(left), int(top), int(right), int(bottom)};
+    // The numbers are window coordinates: above INT_MAX they are negative.
+    d->st.m_rcScreen = PlotRect::bounded(int(left), int(top), int(right), int(bottom));
 }
 
 void Plotix::SetXRange(float start, float end, int) { d->st.setXRange(start, end); }
@@ -353,6 +357,13 @@ void Plotix::leftRelease(QPoint p)
     postMessage(parentWidget(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
+namespace {
+
+// Whether v, truncated toward zero, is an int.
+bool truncFitsInt(double v) { return v > double(INT_MIN) - 1.0 && v < double(INT_MAX) + 1.0; }
+
+} // namespace
+
 void Plotix::zoomIn(int left, int top, int right, int bottom)
 {
     PlotixState &st = d->st;
@@ -368,35 +379,42 @@ void Plotix::zoomIn(int left, int top, int right, int bottom)
     const float end = st.m_fXMin[L] + (right - plot.left) * st.m_fXPerPixel;
     const float c1min = st.m_fYMin[0][L] + (plot.bottom - bottom) * st.m_fYPerPixel[0];
     const float c1max = st.m_fYMin[0][L] + (plot.bottom - top) * st.m_fYPerPixel[0];
-    // The zoomed time span is a whole multiple of 10 real units.
-    const float tspan = (end * s - start * s) * 0.1f;
-    const int t = std::isfinite(tspan) ? truncClamped(tspan, 1.0e9f) : 0;
-    const float realEnd = start * s + 10.0f * t;
-    if (!(start * s < realEnd && c1min < c1max)) {
+    // The zoomed time span is a whole multiple of 10 real units. The count
+    // of tens is kept in double: on a wild scale it is beyond any int.
+    const float realStart = start * s;
+    const float tspan = (end * s - realStart) * 0.1f;
+    const double t = std::isfinite(tspan) ? std::trunc(double(tspan)) : 0.0;
+    const double realEnd = double(realStart) + 10.0 * t;
+    // The time axis keeps whole numbers: a real range beyond int cannot be
+    // labelled, so that zoom is refused like one shorter than 10 units.
+    const bool timeOk = std::isfinite(realStart) && double(realStart) < realEnd &&
+                        truncFitsInt(realStart) && truncFitsInt(realEnd);
+    if (!(timeOk && std::isfinite(c1min) && std::isfinite(c1max) && c1min < c1max)) {
         limitMessage();
         return;
     }
     st.m_nZoom = N;
-    // Channels 2..4 follow channel 1's new bounds.
-    const float oldMin = st.m_fYMin[0][L], oldMax = st.m_fYMax[0][L];
-    const float oldSpan = oldMax - oldMin;
+    // Channels 2..4 follow channel 1's new bounds. Worked out in double and
+    // held at the range limit: a ratio to a bound near zero may be vast.
+    const double oldMin = st.m_fYMin[0][L], oldMax = st.m_fYMax[0][L];
+    const double oldSpan = oldMax - oldMin;
     for (int c = 1; c < kPlotChannels; ++c) {
-        const float min = st.m_fYMin[c][L], max = st.m_fYMax[c][L];
+        const double min = st.m_fYMin[c][L], max = st.m_fYMax[c][L];
+        double newMin = min, newMax = max;
         if (oldMin != 0 && oldMax != 0) {
-            st.m_fYMax[c][N] = max * (c1max / oldMax);
-            st.m_fYMin[c][N] = min * (c1min / oldMin);
+            newMax = max * (c1max / oldMax);
+            newMin = min * (c1min / oldMin);
         } else if (oldSpan != 0) {
             // No ratio to a zero bound: keep the same relative position.
-            st.m_fYMin[c][N] = min + (c1min - oldMin) / oldSpan * (max - min);
-            st.m_fYMax[c][N] = min + (c1max - oldMin) / oldSpan * (max - min);
-        } else {
-            st.m_fYMin[c][N] = min;
-            st.m_fYMax[c][N] = max;
+            newMin = min + (c1min - oldMin) / oldSpan * (max - min);
+            newMax = min + (c1max - oldMin) / oldSpan * (max - min);
         }
+        st.m_fYMin[c][N] = rangeValue(newMin);
+        st.m_fYMax[c][N] = rangeValue(newMax);
     }
-    st.m_fXMin[N] = start;
-    st.m_fXMax[N] = realEnd / s;
-    st.setXRealRange(int(std::trunc(start * s)), int(std::trunc(realEnd)));
+    st.m_fXMin[N] = rangeValue(start);
+    st.m_fXMax[N] = rangeValue(realEnd / s);
+    st.setXRealRange(int(std::trunc(realStart)), int(std::trunc(realEnd)));
     st.setRange(0, c1min, c1max);
     RefreshDisplay();
 }

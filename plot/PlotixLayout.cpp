@@ -11,7 +11,22 @@ int textWidth(const QFontMetrics &fm, const QString &s) { return fm.horizontalAd
 
 } // namespace
 
-QString plotNumber(float v, int decimals) { return QString::asprintf("%.*f", decimals, double(v)); }
+QString plotNumber(float v, int decimals)
+{
+    // Whole-number digits beyond ten (more than any 32-bit sample has) would
+    // only widen the margins: such a value prints with three digits and an
+    // exponent instead, e.g. "1.2e+38".
+    if (std::fabs(v) >= 1.0e10f)
+        return QString::asprintf("%.3g", double(v));
+    return QString::asprintf("%.*f", decimals, double(v));
+}
+
+float labelValue(float v, float step)
+{
+    // Ten single-precision steps from one end seldom meet zero exactly; what
+    // is left is rounding, and on a vast range it would print as a number.
+    return std::fabs(v) < std::fabs(step) * 1.0e-3f ? 0.0f : v;
+}
 
 int XDivisions(float end, float start)
 {
@@ -103,7 +118,7 @@ PlotixLayout computePlotixLayout(const PlotixState &st, const QFontMetrics &labe
     float v = realEnd;
     for (int k = 9; k >= 0; --k) {
         v -= step;
-        const QString t = plotNumber(v, 0);
+        const QString t = plotNumber(labelValue(v, step), 0);
         const int X = truncInt(p.left + k * px - (5.0f / 7.0f) * textWidth(label, t));
         lay.timeLabels[k] = {t, {X, p.bottom + lay.ch / 2}, green};
     }
@@ -124,15 +139,15 @@ PlotixLayout computePlotixLayout(const PlotixState &st, const QFontMetrics &labe
             default: return scr.left + 5;
             }
         };
+        const float ystep = std::fabs(max - min) * 0.1f;
         auto place = [&](float value, int y) {
-            const QString t = plotNumber(value, lay.channelDecimals);
+            const QString t = plotNumber(labelValue(value, ystep), lay.channelDecimals);
             const int tw = textWidth(label, t);
             lay.scale[c].push_back({t, {column(tw), y}, color});
             if (c == 1)
                 lay.lastCh2LabelWidth = tw;
         };
         place(max, p.top - th / 2);
-        const float ystep = std::fabs(max - min) * 0.1f;
         const float py = H * 0.1f;
         float y = max;
         for (int j = 1; j <= 10; ++j) {

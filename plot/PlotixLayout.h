@@ -41,8 +41,13 @@ struct PlotixLayout {
 int XDivisions(float end, float start);
 int YDivisions(float max, float min);
 
-// "%.*f" of the drawing code.
+// "%.*f" of the drawing code; a value of more than ten whole-number digits
+// in a compact form with an exponent.
 QString plotNumber(float v, int decimals);
+
+// A label's value v, reached by steps of step: a rounding remainder near
+// zero is shown as 0.
+float labelValue(float v, float step);
 
 // Lays out a refresh at the current zoom level.
 PlotixLayout computePlotixLayout(const PlotixState &st, const QFontMetrics &label,

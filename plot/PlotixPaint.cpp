@@ -45,10 +45,17 @@ bool usableScale(float v) { return std::isfinite(v) && v != 0.0f; }
 
 } // namespace
 
+QSize plotLayerSize(const PlotRect &screen)
+{
+    const int w = std::clamp(screen.width(), 1, kLayerSideLimit);
+    const int h = std::clamp(screen.height(), 1, int(std::min<qint64>(kLayerSideLimit, kLayerPixelLimit / w)));
+    return {w, h};
+}
+
 QImage newPlotLayer(const PlotRect &screen)
 {
-    QImage img(std::max(screen.width(), 1), std::max(screen.height(), 1), QImage::Format_RGB32);
-    img.fill(Qt::black);
+    QImage img(plotLayerSize(screen), QImage::Format_RGB32);
+    img.fill(Qt::black); // a no-op when the memory was not there (null image)
     return img;
 }
 
@@ -168,6 +175,8 @@ void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, 
 
 void composeFrame(QImage &compose, const QImage &grid, const QImage &trace, const PlotRect &plot)
 {
+    if (grid.isNull() || compose.isNull())
+        return; // a layer the memory could not hold shows nothing
     // A copy and an OR (the source-paint raster operation) of 32-bit pixels,
     // done row by row: the same as QPainter's raster operation, cheaper.
     if (compose.size() != grid.size() || compose.format() != grid.format()) {

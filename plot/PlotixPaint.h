@@ -11,11 +11,21 @@
 #include <QStaticText>
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <vector>
 
-// A new layer of the display rectangle's size, black like a fresh bitmap.
+// Layers are capped: at most 8192 pixels a side and 16 M pixels (64 MiB at
+// 32 bits), so the five of a plot stay below 320 MiB whatever rectangle the
+// owner hands over. A larger display rectangle gets the layer's size from
+// its top-left corner; nothing is drawn beyond it.
+constexpr int kLayerSideLimit = 8192;
+constexpr qint64 kLayerPixelLimit = qint64(16) * 1024 * 1024;
+QSize plotLayerSize(const PlotRect &screen);
+
+// A new layer of the display rectangle's size (capped), black like a fresh
+// bitmap.
 QImage newPlotLayer(const PlotRect &screen);
 
 // Laid-out label texts kept between refreshes: the labels mostly repeat.

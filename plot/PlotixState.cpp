@@ -12,8 +12,8 @@ tagMyPoint *PlotixState::allocatePoints(std::size_t n)
 
 void PlotixState::setXRange(float start, float end)
 {
-    m_fXMin[m_nZoom] = start;
-    m_fXMax[m_nZoom] = end;
+    m_fXMin[m_nZoom] = rangeValue(start);
+    m_fXMax[m_nZoom] = rangeValue(end);
 }
 
 void PlotixState::setXRealRange(int start, int end)
@@ -27,6 +27,8 @@ void PlotixState::setXRealRange(int start, int end)
 
 void PlotixState::setRange(int ch, float min, float max)
 {
+    min = rangeValue(min);
+    max = rangeValue(max);
     if (m_nZoom == 0) {
         const float diff = max - min;
         // An overview range narrower than 10 units is opened up around itself.
@@ -49,8 +51,11 @@ void PlotixState::autoRange(int ch, float v)
         return;
     // The constants are single precision on purpose: 300 * 0.01f is just
     // below 3, so 250 gives a half-range of 300, not 400.
+    // Worked out in double and held at the range limit: a sample near the
+    // largest float would otherwise give an infinite range that no later
+    // sample can bring back, and the trace would be gone for good.
     const double r = c > 100 ? 100 * (1 + std::trunc(c * 0.01f)) : 10 * (1 + std::trunc(c * 0.1f));
-    setRange(ch, static_cast<float>(-r), static_cast<float>(r));
+    setRange(ch, rangeValue(-r), rangeValue(r));
 }
 
 void PlotixState::addValue(int ch, int i, float v)

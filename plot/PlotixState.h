@@ -9,6 +9,7 @@
 #include <QRgb>
 #include <QString>
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <memory>
 
@@ -16,12 +17,31 @@ constexpr int kPlotChannels = 4;
 constexpr int kZoomLevels = 15; // levels 0..14
 constexpr int kMaxZoom = kZoomLevels - 1;
 
+// The display rectangle's corners are kept within this many pixels of the
+// origin, so no sum of a coordinate, a margin and a trace offset leaves int.
+constexpr int kCoordLimit = 1 << 20;
+// Largest magnitude of a range end or window end. Twice of it still fits a
+// float, so every span and its per-pixel scale stay finite.
+constexpr float kRangeLimit = 1.0e38f;
+
+inline int saturatedInt(long long v)
+{
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+// A range or window end as the plot keeps it: NaN becomes 0, anything beyond
+// the limit (infinity too) stops there.
+inline float rangeValue(double v)
+{
+    return v == v ? static_cast<float>(std::clamp(v, -double(kRangeLimit), double(kRangeLimit))) : 0.0f;
+}
+
 // A rectangle whose right and bottom edges are exclusive, so width = right -
 // left and two rectangles that touch share no pixel.
 struct PlotRect {
     int left = 0, top = 0, right = 0, bottom = 0;
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
+    int width() const { return saturatedInt(static_cast<long long>(right) - left); }
+    int height() const { return saturatedInt(static_cast<long long>(bottom) - top); }
     bool isEmpty() const { return right <= left || bottom <= top; }
     bool contains(QPoint p) const
     {
@@ -32,6 +52,12 @@ struct PlotRect {
     {
         return {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
                 std::max(a.y(), b.y())};
+    }
+    // The rectangle with each corner coordinate held within kCoordLimit.
+    static PlotRect bounded(long long left, long long top, long long right, long long bottom)
+    {
+        auto b = [](long long v) { return static_cast<int>(std::clamp<long long>(v, -kCoordLimit, kCoordLimit)); };
+        return {b(left), b(top), b(right), b(bottom)};
     }
     QRect toQRect() const { return QRect(left, top, width(), height()); }
     bool operator==(const PlotRect &) const = default;

@@ -2,6 +2,7 @@
 
 #include "common/DriveCommands.h"
 #include "common/MonitorMap.h"
+#include "sim/LumoTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,30 +11,92 @@ namespace drivesim {
 
 namespace {
 
-// Factory settings of the parameter table: loop gains, filters and the trial
-// move. Parameters not listed hold 0.
-struct Default {
-    uint16_t address;
-    int16_t value;
-};
-constexpr Default kDefaults[] = {
-    {0, 0},     {1, 0},    {reg::ConnectionTest, 1}, {5, 40},    {6, 0},
-    {9, 1},     {10, 1},   {17, 150},                {18, 200},  {19, 100},
-    {29, 100},  {30, 100}, {43, 80},                 {44, 120},  {50, 10},
-    {80, 0},    {95, 0},   {97, 10},                 {98, 0},    {99, 1000},
-    {109, 100}, {151, 310}, {152, 35},
-};
+// Alarm codes the drive raises itself; the sample database's AlarmTable
+// names them.
+constexpr uint16_t kAlarmParameterStore = 12;
+constexpr uint16_t kAlarmFollowingError = 15;
+constexpr uint16_t kAlarmCommTimeout = 21;
 
 int16_t asSigned(uint16_t v) { return static_cast<int16_t>(v); }
+
+const lumodb::Model *findModel(const std::string &name)
+{
+    for (const lumodb::Model &m : lumodb::kModels)
+        if (name == m.name)
+            return &m;
+    return nullptr;
+}
 
 } // namespace
 
 DriveModel::DriveModel()
 {
-    for (const Default &d : kDefaults)
-        m_regs[d.address] = static_cast<uint16_t>(d.value);
     put32(330, 10000); // position increment of a jog step
+    selectModel("KTA_X");
+}
+
+bool DriveModel::selectModel(const std::string &name)
+{
+    const lumodb::Model *m = findModel(name);
+    if (!m)
+        return false;
+    m_model = name;
+    m_params = m;
+    m_nParams = m->count;
+    const uint16_t alarm = m_regs[reg::Alarm1]; // active alarms stay
+    std::fill_n(m_regs.begin(), reg::ParameterSlots, uint16_t(0));
+    for (int a = 0; a < m->count; ++a)
+        m_regs[static_cast<std::size_t>(a)] = static_cast<uint16_t>(m->parameters[a].value);
+    m_regs[reg::Alarm1] = alarm;
+    // The table's entry of the bus voltage monitor is the model's supply.
+    const int bus = monitormap::kBusVoltageRegister;
+    m_busVoltage = m->count > bus ? static_cast<uint16_t>(m->parameters[bus].value) : 310;
     std::copy_n(m_regs.begin(), reg::ParameterSlots, m_stored.begin());
+    return true;
+}
+
+void DriveModel::powerCycle()
+{
+    std::copy_n(m_stored.begin(), reg::ParameterSlots, m_regs.begin());
+    const bool cutOff = m_saving;
+    m_saving = false;
+    m_saveDone.reset();
+    m_regs[reg::SaveStatus] = 0;
+    m_regs[reg::SaveCommand] = 0;
+    m_regs[reg::Alarm1] = 0;
+    m_regs[reg::Alarm2] = 0;
+    m_servo = ServoModel();
+    m_capture = Capture();
+    m_regs[reg::CaptureCount] = 0;
+    m_lastAdvance.reset();
+    m_clockDebt = 0;
+    m_lastRequest.reset();
+    if (cutOff)
+        raiseAlarm(kAlarmParameterStore);
+}
+
+void DriveModel::heardFromMaster(Clock::time_point now)
+{
+    const int timeoutMs = asSigned(m_regs[reg::CommTimeout]);
+    if (timeoutMs > 0 && m_lastRequest && now - *m_lastRequest > std::chrono::milliseconds(timeoutMs))
+        raiseAlarm(kAlarmCommTimeout);
+    m_lastRequest = now;
+}
+
+bool DriveModel::isStatusRegister(uint16_t address)
+{
+    return (address >= reg::MonitorFirst && address < reg::MonitorFirst + reg::MonitorCount) ||
+           address == reg::Alarm1 || address == reg::Alarm2;
+}
+
+void DriveModel::raiseAlarm(uint16_t code)
+{
+    if (code == 0 || m_regs[reg::Alarm1] == code || m_regs[reg::Alarm2] == code)
+        return;
+    if (m_regs[reg::Alarm1] == 0)
+        m_regs[reg::Alarm1] = code;
+    else if (m_regs[reg::Alarm2] == 0)
+        m_regs[reg::Alarm2] = code;
 }
 
 void DriveModel::put32(uint32_t address, uint32_t value)
@@ -48,7 +111,7 @@ uint16_t DriveModel::read(uint16_t address, Clock::time_point now)
     return m_regs[address];
 }
 
-int DriveModel::writeRefusal(uint16_t address, uint16_t count) const
+int DriveModel::writeRefusal(uint16_t address, const uint16_t *values, uint16_t count) const
 {
     const uint32_t end = uint32_t(address) + count; // exclusive
     if (end > 0x10000)
@@ -56,18 +119,32 @@ int DriveModel::writeRefusal(uint16_t address, uint16_t count) const
     // The sample count and the capture memory belong to the drive.
     if ((address <= reg::CaptureCount && end > reg::CaptureCount) || end > reg::CaptureMemory)
         return 2;
+    // A parameter takes only values of its range, as signed 16-bit numbers.
+    const lumodb::Parameter *table = m_params->parameters;
+    for (uint32_t a = address; a < end && a < uint32_t(m_nParams); ++a) {
+        const int v = asSigned(values[a - address]);
+        if (!isStatusRegister(uint16_t(a)) && (v < table[a].min || v > table[a].max))
+            return 3;
+    }
     return 0;
 }
 
 void DriveModel::write(uint16_t address, uint16_t value, Clock::time_point now)
 {
     advance(now);
+    if (isStatusRegister(address))
+        return; // the drive's own values; a download of the whole table writes them back
     m_regs[address] = value;
     const auto word = asSigned(value);
     switch (address) {
     case reg::SaveCommand:
+        // The KTA family's save status is the command register itself,
+        // busy until it falls to 0; the other models report in register 200
+        // and keep the command word.
         if (word == DRIVE_SAVE_WORD) {
-            m_regs[reg::SaveStatus] = 1; // busy
+            if (!ktaFamily())
+                m_regs[reg::SaveStatus] = 1; // busy
+            m_saving = true;
             m_saveDone.reset();
             if (m_timing.saveMs >= 0)
                 m_saveDone = now + std::chrono::milliseconds(m_timing.saveMs);
@@ -76,7 +153,8 @@ void DriveModel::write(uint16_t address, uint16_t value, Clock::time_point now)
         break;
     case reg::AlarmClear:
     case reg::AlarmClearKta:
-        if (word == DRIVE_ALARM_CLEAR_WORD) {
+        if (word == DRIVE_ALARM_CLEAR_WORD &&
+            (address == reg::AlarmClearKta) == ktaFamily()) {
             m_regs[reg::Alarm1] = 0;
             m_regs[reg::Alarm2] = 0;
             m_regs[address] = 0;
@@ -113,9 +191,9 @@ void DriveModel::advance(Clock::time_point now)
 {
     if (m_saveDone && now >= *m_saveDone) {
         m_saveDone.reset();
+        m_saving = false;
         std::copy_n(m_regs.begin(), reg::ParameterSlots, m_stored.begin());
-        m_regs[reg::SaveCommand] = 0;
-        m_regs[reg::SaveStatus] = 0;
+        m_regs[ktaFamily() ? reg::SaveCommand : reg::SaveStatus] = 0;
         ++m_nSaves;
     }
     advanceServo(now);
@@ -174,7 +252,7 @@ void DriveModel::advanceServo(Clock::time_point now)
 }
 
 // The following error went beyond its limit: the drive trips with alarm 15.
-void DriveModel::raiseFollowingErrorAlarm() { m_regs[reg::Alarm1] = 15; }
+void DriveModel::raiseFollowingErrorAlarm() { raiseAlarm(kAlarmFollowingError); }
 
 // The monitor block 140..155 shows the servo's state as the shared monitor map
 // lays it out.
@@ -188,7 +266,7 @@ void DriveModel::updateMonitor()
             m_regs[e.address] = static_cast<uint16_t>(
                 static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0)));
     }
-    m_regs[monitormap::kBusVoltageRegister] = 310;
+    m_regs[monitormap::kBusVoltageRegister] = m_busVoltage;
 }
 
 } // namespace drivesim

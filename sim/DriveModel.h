@@ -1,8 +1,9 @@
 #pragma once
-// The simulated drive's register file and its reactions to writes: parameter
-// save with its status registers, alarm codes and their clearing, the trial
-// move and its monitor block, and the high-rate capture. Not thread-safe; the
-// owner serialises access. Time-dependent state advances on every access.
+// The simulated drive's register file and its reactions to writes: the
+// parameter table of its model (factory values, ranges), parameter save with
+// its status register, alarm codes and their clearing, the trial move and its
+// monitor block, and the high-rate capture. Not thread-safe; the owner
+// serialises access. Time-dependent state advances on every access.
 
 #include "sim/DriveSim.h"
 #include "sim/Capture.h"
@@ -12,8 +13,13 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace drivesim {
+
+namespace lumodb {
+struct Model;
+}
 
 namespace reg {
 constexpr uint16_t ConnectionTest = 2;
@@ -21,6 +27,7 @@ constexpr uint16_t ControlMode = 4;
 constexpr uint16_t AccelTime = 29, DecelTime = 30;
 constexpr uint16_t Run = 53;
 constexpr uint16_t Enable = 95;
+constexpr uint16_t CommTimeout = 86; // ms without a request before AL-21, 0: off
 constexpr uint16_t Revolutions = 97, Pulses = 98, Speed = 99;
 constexpr uint16_t MonitorFirst = 140, MonitorCount = 16;
 constexpr uint16_t Alarm1 = 160;
@@ -36,15 +43,47 @@ class DriveModel {
 public:
     using Clock = std::chrono::steady_clock;
 
-    DriveModel();
+    DriveModel(); // model "KTA_X"
+
+    // The parameter table of a model of the sample drive database ("KTA_X",
+    // "KTA_W", "KTB", "KTE" or "", the generic model): every parameter
+    // register gets its factory value, the non-volatile copy too. False, and
+    // nothing changed, for a model the database does not have.
+    bool selectModel(const std::string &name);
+    const std::string &model() const { return m_model; }
+    // "KTA" and "KTA_X": the save status is register 500 and the alarm clear
+    // word goes to 501; the other models use 200 and 201.
+    bool ktaFamily() const { return m_model == "KTA" || m_model == "KTA_X"; }
+    // Number of parameters in the model's table, at addresses 0..count-1.
+    int parameterCount() const { return m_nParams; }
+    // Registers the drive fills itself: the monitor block and the two alarm
+    // registers. Writes to them are taken and ignored (a download of the
+    // whole parameter table writes the monitor block back).
+    static bool isStatusRegister(uint16_t address);
+
+    // Off and on again: the parameters come back from the non-volatile copy
+    // (what the last finished save stored), the motor stands, the capture
+    // and the alarms are gone. A save under way is lost and the drive wakes
+    // with AL-12, its parameter store being suspect.
+    void powerCycle();
+    // A request for this station arrived: with a communication time-out set
+    // (register 86, ms), a silence longer than that raises AL-21 first.
+    void heardFromMaster(Clock::time_point now);
+
+    // The drive raises an alarm: the code goes to the first free one of the
+    // two alarm registers (160, then 202), unless one of them holds it.
+    void raiseAlarm(uint16_t code);
 
     void setTiming(const Timing &timing) { m_timing = timing; }
     const Timing &timing() const { return m_timing; }
 
     // What a master reads; advances time-dependent state first.
     uint16_t read(uint16_t address, Clock::time_point now);
-    // Modbus exception code for a write of count registers, 0 when allowed.
-    int writeRefusal(uint16_t address, uint16_t count) const;
+    // Modbus exception code for a write of count registers with these
+    // values, 0 when allowed: 2 for registers the drive keeps to itself, 3
+    // for a value outside its parameter's range. A block is taken whole or
+    // not at all.
+    int writeRefusal(uint16_t address, const uint16_t *values, uint16_t count) const;
     // A master's write, with the drive's reaction.
     void write(uint16_t address, uint16_t value, Clock::time_point now);
     // Test access: no reaction, no advance.
@@ -64,8 +103,14 @@ private:
     std::array<uint16_t, 65536> m_regs{};
     std::array<uint16_t, reg::ParameterSlots> m_stored{}; // the drive's non-volatile copy
     Timing m_timing;
+    std::string m_model;
+    const lumodb::Model *m_params = nullptr; // the model's entry of the sample database
+    int m_nParams = 0;
+    uint16_t m_busVoltage = 310; // V, shown in the monitor block
     uint64_t m_nSaves = 0;
     std::optional<Clock::time_point> m_saveDone;
+    bool m_saving = false; // a save command not yet carried out
+    std::optional<Clock::time_point> m_lastRequest;
     // The servo and its capture run on the drive's own clock, which follows
     // real time (times Timing::captureSpeed) from one access to the next.
     ServoModel m_servo;

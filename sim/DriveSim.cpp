@@ -238,6 +238,37 @@ Timing DriveSim::timing() const
     return d->model.timing();
 }
 
+bool DriveSim::setModel(const std::string &model)
+{
+    std::lock_guard lock(d->mutex);
+    return d->model.selectModel(model);
+}
+
+std::string DriveSim::model() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->model.model();
+}
+
+void DriveSim::powerCycle()
+{
+    std::lock_guard lock(d->mutex);
+    d->model.powerCycle();
+}
+
+void DriveSim::setAlarms(uint16_t first, uint16_t second)
+{
+    std::lock_guard lock(d->mutex);
+    d->model.poke(reg::Alarm1, first);
+    d->model.poke(reg::Alarm2, second);
+}
+
+void DriveSim::raiseAlarm(uint16_t code)
+{
+    std::lock_guard lock(d->mutex);
+    d->model.raiseAlarm(code);
+}
+
 void DriveSim::setRegister(uint16_t address, uint16_t value)
 {
     std::lock_guard lock(d->mutex);
@@ -406,6 +437,7 @@ bool DriveSim::Impl::handle(const uint8_t *req, int length,
         std::uniform_real_distribution<double> share(0.0, 1.0);
         if (const NamedFault *f = namedFaultFor(req, length)) {
             using Kind = NamedFault::Kind;
+            model.heardFromMaster(now);
             if (f->kind == Kind::Exception) {
                 if (!broadcast)
                     reply = exceptionReply(from, req[1], f->exceptionCode);
@@ -419,6 +451,7 @@ bool DriveSim::Impl::handle(const uint8_t *req, int length,
         } else {
             if (share(rng) < faults.lostShare)
                 return true; // lost on the way: the drive never saw it
+            model.heardFromMaster(now);
             if (share(rng) < faults.exceptionShare)
                 reply = broadcast ? std::vector<uint8_t>{}
                                   : exceptionReply(from, req[1], faults.exceptionCode);

@@ -111,6 +111,27 @@ public:
     void setTiming(const Timing &timing);
     Timing timing() const;
 
+    // The drive model, as the connection dialog names it ("KTA_X", "KTA_W",
+    // "KTB", "KTE", or "" for the generic model; "KTA_X" at first): its
+    // parameter table from the sample drive database, with factory values
+    // and ranges (a write outside a range is refused with exception 3), and
+    // its family's save status and alarm clear registers. Choosing a model
+    // resets the parameters to their factory values. False for a model the
+    // database does not have.
+    bool setModel(const std::string &model);
+    std::string model() const;
+    // Switches the drive off and on: the parameters are what the last
+    // finished save stored (the factory values before any), the motor stands
+    // and the alarms are cleared. A save under way is lost, and the drive
+    // then wakes with AL-12 (parameter store error).
+    void powerCycle();
+    // Alarm codes in registers 160 and 202 (0: none), as the drive reports
+    // them; the clear word of the model's family sets both to 0.
+    void setAlarms(uint16_t first, uint16_t second);
+    // An alarm as the drive raises it: into 160, or 202 when 160 holds
+    // another; nothing when both are taken or one holds it already.
+    void raiseAlarm(uint16_t code);
+
     // Direct access to the register file, without the drive's reactions to
     // writes (a save command set here saves nothing).
     void setRegister(uint16_t address, uint16_t value);

@@ -58,18 +58,22 @@ std::vector<uint8_t> answerRequest(DriveModel &model, const uint8_t *req, int le
             putWord(frame, model.read(static_cast<uint16_t>(a), now));
     } else if (function == 6 && length == 8) {
         const uint16_t address = word(req + 2);
-        if (const int refusal = model.writeRefusal(address, 1))
+        const uint16_t value = word(req + 4);
+        if (const int refusal = model.writeRefusal(address, &value, 1))
             return refuse(refusal);
-        model.write(address, word(req + 4), now);
+        model.write(address, value, now);
         frame.insert(frame.end(), req + 2, req + 6);
     } else if (function == 16 && length >= 11) {
         const uint16_t first = word(req + 2), count = word(req + 4);
         if (count < 1 || count > 123 || req[6] != 2 * count || length != 9 + 2 * count)
             return refuse(3);
-        if (const int refusal = model.writeRefusal(first, count))
+        std::vector<uint16_t> values(count);
+        for (int i = 0; i < count; ++i)
+            values[std::size_t(i)] = word(req + 7 + 2 * i);
+        if (const int refusal = model.writeRefusal(first, values.data(), count))
             return refuse(refusal);
         for (int i = 0; i < count; ++i)
-            model.write(static_cast<uint16_t>(first + i), word(req + 7 + 2 * i), now);
+            model.write(static_cast<uint16_t>(first + i), values[std::size_t(i)], now);
         frame.insert(frame.end(), req + 2, req + 6);
     } else {
         return refuse(1);

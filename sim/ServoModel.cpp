@@ -19,10 +19,9 @@ constexpr double kBackEmf = kTorqueConstant / 1.5; // V s/rad, peak phase voltag
 constexpr double kResistance = 1.5;         // ohm
 constexpr double kInductance = 0.004;       // H
 constexpr double kRatedTorque = 1.27;       // Nm
-constexpr double kCurrentLimit = 3 * kRatedTorque / kTorqueConstant; // A
-constexpr double kTorqueLimit = 3 * kRatedTorque;
+constexpr double kPeakTorque = 3 * kRatedTorque; // what the motor and the power stage give at most
 constexpr double kVoltageLimit = 310 / 1.7320508; // the bus, as a phase voltage
-constexpr double kInertia = 0.3e-4 + 0.9e-4; // kg m^2, rotor + load
+constexpr double kInertia = ServoModel::kRotorInertia + ServoModel::kLoadInertia;
 constexpr double kCoulombFriction = 0.1;    // Nm
 constexpr double kViscousFriction = 2e-4;   // Nm s/rad
 constexpr double kFrictionSpeed = 0.5;      // rad/s over which the Coulomb friction builds up
@@ -50,13 +49,16 @@ ServoGains ServoGains::fromRegisters(const std::uint16_t *regs)
     g.positionFeedForward = std::min(nonNegative(regs[6]), 100.0) / 100;
     g.gearNumerator = std::max(1.0, nonNegative(regs[9]));
     g.gearDenominator = std::max(1.0, nonNegative(regs[10]));
-    g.speedBandwidth = 2 * kPi * nonNegative(regs[17]) * 0.1;
+    g.speedBandwidth = 2 * kPi * nonNegative(regs[17]);
+    g.inertiaRatio = nonNegative(regs[58]) / 100;
     g.speedIntegralTime = nonNegative(regs[18]) * 1e-4;
     g.speedFilterTime = nonNegative(regs[19]) * 1e-5;
     g.torqueFeedForward = std::min(nonNegative(regs[80]), 200.0) / 100;
-    g.torqueFilterTime = nonNegative(regs[50]) * 1e-4;
+    g.torqueFilterTime = nonNegative(regs[50]) * 1e-5;
     g.currentBandwidth = 2 * kPi * nonNegative(regs[43]) * 10;
     g.currentIntegralTime = nonNegative(regs[44]) * 1e-5;
+    g.forwardTorqueLimit = std::min(nonNegative(regs[40]) / 100, kPeakTorque / kRatedTorque);
+    g.reverseTorqueLimit = std::min(nonNegative(regs[41]) / 100, kPeakTorque / kRatedTorque);
     return g;
 }
 
@@ -165,19 +167,22 @@ void ServoModel::control()
     // Speed loop: PI on the filtered speed, sized for the motor and its load.
     m_speedFiltered = lowPass(m_speedFiltered, m_speed, m_gains.speedFilterTime, kTick);
     const double speedError = speedRef - m_speedFiltered;
-    const double kv = m_gains.speedBandwidth * kInertia;
+    const double inertiaSet = kRotorInertia * (1 + m_gains.inertiaRatio);
+    const double kv = m_gains.speedBandwidth * inertiaSet;
     const double increment =
         m_gains.speedIntegralTime > 0 ? speedError * kTick / m_gains.speedIntegralTime : 0;
     m_speedIntegral += increment;
     double torque = kv * (speedError + m_speedIntegral) +
-                    m_gains.torqueFeedForward * kInertia * commandAccel * kCountsToRad;
-    if (std::fabs(torque) > kTorqueLimit) {
+                    m_gains.torqueFeedForward * inertiaSet * commandAccel * kCountsToRad;
+    const double upper = m_gains.forwardTorqueLimit * kRatedTorque;
+    const double lower = -m_gains.reverseTorqueLimit * kRatedTorque;
+    if (torque > upper || torque < lower) {
         if ((torque > 0) == (increment > 0))
             m_speedIntegral -= increment; // no wind-up against the limit
-        torque = std::clamp(torque, -kTorqueLimit, kTorqueLimit);
+        torque = std::clamp(torque, lower, upper);
     }
     m_torqueFiltered = lowPass(m_torqueFiltered, torque, m_gains.torqueFilterTime, kTick);
-    m_currentRef = std::clamp(m_torqueFiltered / kTorqueConstant, -kCurrentLimit, kCurrentLimit);
+    m_currentRef = m_torqueFiltered / kTorqueConstant;
     m_speedRef = speedRef;
     m_torqueCommand = m_currentRef * kTorqueConstant;
 

@@ -17,16 +17,22 @@ namespace drivesim {
 
 struct ServoGains {
     double positionGain = 40;       // 1/s                      (register 5)
-    double positionFeedForward = 0; // share of the command speed, 0..1 (6)
+    double positionFeedForward = 0; // share of the command speed, 0..1 (6, %)
     double gearNumerator = 1;       // motor counts per command pulse =
     double gearDenominator = 1;     //   numerator / denominator  (9, 10)
-    double speedBandwidth = 94;     // rad/s                    (17, 0.1 Hz)
+    // The speed loop's gain is set as a bandwidth for the inertia the drive
+    // is told of (rotor x (1 + ratio)); a wrong ratio shifts the bandwidth
+    // the motor and its load really get.
+    double speedBandwidth = 942;    // rad/s                    (17, Hz)
+    double inertiaRatio = 1;        // load / rotor inertia, as set (58, %)
     double speedIntegralTime = 0.02; // s, 0: none              (18, 0.1 ms)
     double speedFilterTime = 0.001; // s, 0: none               (19, 0.01 ms)
     double torqueFeedForward = 0;   // share of the command's acceleration torque (80, %)
-    double torqueFilterTime = 0.001; // s, 0: none              (50, 0.1 ms)
+    double torqueFilterTime = 0.0001; // s, 0: none             (50, 0.01 ms)
     double currentBandwidth = 5000; // rad/s                    (43, 10 Hz)
     double currentIntegralTime = 0.0012; // s, 0: none          (44, 0.01 ms)
+    double forwardTorqueLimit = 2.5; // share of rated torque   (40, %)
+    double reverseTorqueLimit = 2.5; //                          (41, %)
 
     // The settings a register file holds (indexed by register address).
     static ServoGains fromRegisters(const std::uint16_t *regs);
@@ -38,6 +44,10 @@ public:
     static constexpr double kCountsPerRev = 10000; // encoder counts per motor revolution
     // Beyond this following error (counts) the drive trips.
     static constexpr double kFollowingErrorLimit = 5 * kCountsPerRev;
+    // The motor's rotor and the load on its shaft (kg m^2): a load of three
+    // times the rotor.
+    static constexpr double kRotorInertia = 0.3e-4;
+    static constexpr double kLoadInertia = 0.9e-4;
 
     ServoModel();
 

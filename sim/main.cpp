@@ -1,8 +1,10 @@
 // drivesim: a simulated servo drive on a pseudo-terminal, for the demo and for
 // trying Axtune (or mbpoll) without a drive. Prints the device path, publishes
-// it for the connection dialog and serves until SIGINT or SIGTERM. Registers
-// can be preset (--set), and the drive can keep strictly to the broadcast
-// rule for address 0 (--strict-broadcast).
+// it for the connection dialog and serves until SIGINT or SIGTERM (SIGUSR1
+// switches the drive off and on). Registers can be preset (--set), the drive
+// model chosen (--model), alarms raised (--alarm, --alarm2), faults injected,
+// and the drive can keep strictly to the broadcast rule for address 0
+// (--strict-broadcast).
 #include "sim/DriveSim.h"
 #include "sim/NamedFaults.h"
 
@@ -31,7 +33,8 @@ const char kUsage[] =
     "of the pty on its first line and publishes it, so Axtune's connection\n"
     "dialog lists it after the machine's serial ports; it serves until Ctrl-C\n"
     "or SIGTERM. Any baud rate and parity work: a pty carries bytes at any\n"
-    "setting.\n"
+    "setting. SIGUSR1 (kill -USR1 PID) switches the drive off and on: the\n"
+    "parameters are then what the last finished save stored.\n"
     "\n"
     "Address 0 is the Modbus broadcast address: writes to it are carried out\n"
     "and never answered. A read for address 0 is answered, with address 0 in\n"
@@ -40,6 +43,16 @@ const char kUsage[] =
     "\n"
     "options:\n"
     "  --station N         Modbus station number, 1..247 (default 1)\n"
+    "  --model NAME        drive model: KTA_X (default), KTA_W, KTB, KTE, or \"\"\n"
+    "                      for the generic one. Its parameters start at their\n"
+    "                      factory values from the sample drive database, and a\n"
+    "                      value outside a parameter's range is refused with\n"
+    "                      exception 3. The KTA family (KTA_X) reports a save in\n"
+    "                      register 500 and clears alarms by register 501; the\n"
+    "                      others use registers 200 and 201\n"
+    "  --alarm CODE        alarm code in register 160, 0..32767 (0: none)\n"
+    "  --alarm2 CODE       alarm code in register 202 (read for models outside\n"
+    "                      the KTA family)\n"
     "  --set REG=VALUE     preset a register; VALUE is decimal (-32768..65535)\n"
     "                      or hexadecimal with 0x (0x0..0xFFFF); repeatable.\n"
     "                      --set 2=0xFFFF fails Axtune's connection test\n"
@@ -55,7 +68,8 @@ const char kUsage[] =
     "  --delay MS          extra delay before every reply\n"
     "  --wire-baud BAUD    delay replies as a real line of this baud rate would\n"
     "  --wire-parity P     N, O or E for --wire-baud (default N)\n"
-    "  --save-ms MS        time a parameter save takes, -1: never ends (default 300)\n"
+    "  --save-ms MS        time a parameter save takes, -1: never ends, so the\n"
+    "                      save status stays busy (default 300)\n"
     "  --capture-speed F   the servo and its capture run F times faster than real\n"
     "                      time, 0: a capture is complete as soon as the move\n"
     "                      starts (default 1)\n"
@@ -153,6 +167,8 @@ std::optional<drivesim::NamedFault::Kind> faultKind(const std::string &opt)
 int main(int argc, char **argv)
 {
     int station = 1;
+    std::string model = "KTA_X";
+    int alarm1 = 0, alarm2 = 0;
     std::string link;
     bool publish = true;
     bool strictBroadcast = false;
@@ -194,7 +210,13 @@ int main(int argc, char **argv)
                              value);
                 return 2;
             }
-        } else if (opt == "--link")
+        } else if (opt == "--model")
+            model = value; // checked against the database below
+        else if (opt == "--alarm")
+            ok = integer(value, 0, 32767, alarm1);
+        else if (opt == "--alarm2")
+            ok = integer(value, 0, 32767, alarm2);
+        else if (opt == "--link")
             link = value;
         else if (opt == "--lost")
             ok = number(value, 0, 1, faults.lostShare);
@@ -234,12 +256,20 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
+    sigaddset(&stopSignals, SIGUSR1); // power cycle, not a stop
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     drivesim::DriveSim sim(station);
+    if (!sim.setModel(model)) {
+        std::fprintf(stderr,
+                     "drivesim: bad value for --model: %s (KTA_X, KTA_W, KTB, KTE or \"\")\n",
+                     model.c_str());
+        return 2;
+    }
     sim.setFaults(faults);
     sim.setTiming(timing);
     sim.setStrictBroadcast(strictBroadcast);
+    sim.setAlarms(uint16_t(alarm1), uint16_t(alarm2));
     for (const auto &[address, word] : presets)
         sim.setRegister(address, word);
     std::string error;
@@ -264,7 +294,10 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     int sig = 0;
-    sigwait(&stopSignals, &sig);
+    while (sigwait(&stopSignals, &sig) == 0 && sig == SIGUSR1) {
+        sim.powerCycle();
+        std::fprintf(stderr, "drivesim: switched off and on\n");
+    }
     sim.stop();
     if (!link.empty())
         unlink(link.c_str());

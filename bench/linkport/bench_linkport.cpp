@@ -5,9 +5,19 @@
 //       modbus_read_registers of the same block (target <= 1.10);
 //   (b) 410 consecutive 40-register reads, a whole capture channel read
 //       back, on a line emulated at 115200 baud 8O1 against the time their
-//       frames take on such a line (target <= 1.05).
+//       frames take on such a line (target <= 1.05);
+//   (c) the longest call of a caller reading one register every 50 ms beside
+//       a worker looping 40-register BatchReads (115200 baud 8O1) against one
+//       such BatchRead alone (target <= 3: two exchanges and its own, which
+//       is shorter); the same with a plain std::mutex deciding who goes next
+//       is printed as the reference, and both again with 5 % lost replies
+//       (against a time-out plus one BatchRead: the exchange under way may be
+//       one whose reply was lost).
 //
 //   build/bin/bench_linkport            (Google Benchmark flags work too)
+//   build/bin/bench_linkport --port_wait_only     figure (c) alone
+#include "PortWait.h"
+
 #include "linkport/CLinkport.h"
 #include "sim/DriveSim.h"
 
@@ -17,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -182,6 +193,41 @@ public:
     }
 };
 
+// Figure (c); false when a run could not be made.
+bool printPortWait(drivesim::DriveSim &sim)
+{
+    constexpr int kSeconds = 6;
+    std::printf("  (c) longest call of a caller reading one register every 50 ms beside a worker "
+                "looping\n      40-register BatchReads, 115200 baud 8O1, time-out %d ms, %d s "
+                "each,\n      / one such BatchRead alone (with lost replies: / time-out + one "
+                "BatchRead):\n",
+                portwait::kTimeoutMs, kSeconds);
+    bool ok = true;
+    for (const double lost : {0.0, 0.05}) {
+        for (const bool outerMutex : {false, true}) {
+            const portwait::Result r = portwait::measure(sim, lost, kSeconds, outerMutex);
+            if (!r.ok) {
+                std::printf("      not measured\n");
+                ok = false;
+                continue;
+            }
+            // With lost replies the exchange under way may be one that waits
+            // out its time-out: the unit is then the time-out plus an exchange.
+            const double unitMs = r.exchangeMs + (lost > 0 ? portwait::kTimeoutMs : 0);
+            const double ratio = r.longestMs / unitMs;
+            std::printf("      %-19s %-29s %7.1f ms / %5.1f ms = %6.2f",
+                        lost > 0 ? "5 % lost replies," : "clean line,",
+                        outerMutex ? "reference: plain std::mutex:" : "link's own lock:",
+                        r.longestMs, unitMs, ratio);
+            if (!outerMutex)
+                std::printf("   (target <= 3: %s)", ratio <= 3 ? "met" : "MISSED");
+            std::printf("\n      %19s median %.1f ms, %d calls (%d failed), %d worker reads\n", "",
+                        r.medianMs, r.calls, r.failedCalls, r.workerReads);
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -193,6 +239,10 @@ int main(int argc, char **argv)
         return 1;
     }
     g_sim = &sim;
+    if (argc > 1 && std::strcmp(argv[1], "--port_wait_only") == 0) {
+        std::printf("Figures:\n");
+        return printPortWait(sim) ? 0 : 1;
+    }
 
     struct Case {
         const char *name;
@@ -281,8 +331,9 @@ int main(int argc, char **argv)
     } else {
         std::printf("  (b) not measured\n");
     }
+    const bool portWaitOk = printPortWait(sim);
     // A filter that leaves figure (b) out is no failure; a case that failed is.
-    if (!paired.ok || collector.failed)
+    if (!paired.ok || collector.failed || !portWaitOk)
         return 1;
     return 0;
 }

@@ -24,6 +24,7 @@ const QHash<QString, QStringList> &allowed()
         r["tuning"] = {"common"};
         r["simports"] = {"common"};
         r["sim"] = {"simports", "common"};
+        r["data"] = {}; // the build's own tool for the sample database
         r["app/ui"] = kBottom;
         for (const QString &f : kFeatures)
             r[f] = QStringList{"app/ui"} + kBottom;

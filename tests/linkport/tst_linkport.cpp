@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include <sys/types.h>
 #include <unistd.h>
 
 using drivesim::DriveSim;
@@ -28,6 +29,18 @@ std::vector<uint8_t> wordsToBytes(std::initializer_list<uint16_t> words)
         bytes.push_back(static_cast<uint8_t>(w & 0xFF));
     }
     return bytes;
+}
+
+// Whether thread tid of this process sleeps (blocked in the kernel, e.g. on a
+// lock), from its state in /proc.
+bool threadSleeps(pid_t tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() && line[close + 2] == 'S';
 }
 
 } // namespace
@@ -133,23 +146,27 @@ private slots:
         QTest::newRow("empty port name") << QString() << "no serial port";
         QTest::newRow("missing device") << "/nonexistent/ttyX9" << "No such file";
         QTest::newRow("bare name is below /dev") << "ttyNoSuch9" << "/dev/ttyNoSuch9";
-        QTest::newRow("not a terminal") << "./plain.txt" << "Inappropriate ioctl";
-        QTest::newRow("no permission") << "./locked.txt" << "Permission denied";
+        QTest::newRow("not a terminal") << "@/plain.txt" << "Inappropriate ioctl";
+        QTest::newRow("no permission") << "@/locked.txt" << "Permission denied";
     }
 
+    // A port name starting with @ names a file in a fresh temporary folder.
     void openFailures()
     {
         QFETCH(QString, port);
         QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
         for (const char *name : {"plain.txt", "locked.txt"}) {
-            QFile::remove(name);
-            QFile file(name);
+            QFile file(dir.filePath(QString::fromLatin1(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.close();
         }
-        QVERIFY(QFile::setPermissions("locked.txt", {}));
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("locked.txt")), {}));
         if (port.contains("locked") && geteuid() == 0)
             QSKIP("root opens any file");
+        if (port.startsWith(QLatin1Char('@')))
+            port = dir.path() + port.mid(1);
         CLinkport link;
         link.ConfigCom(port.toUtf8().constData(), "9600", "8", "NONe", "1");
         QCOMPARE(link.OpenCom(), 0);
@@ -250,6 +267,55 @@ private slots:
         QCOMPARE(m_sim->registerValue(0), uint16_t(0));
     }
 
+    void batchWriteFailures_data()
+    {
+        QTest::addColumn<FaultOptions>("faults");
+        QTest::addColumn<int>("device");
+        QTest::addColumn<LinkErrorKind>("kind");
+        FaultOptions f;
+        f.lostShare = 1.0;
+        QTest::newRow("time-out") << f << 1 << LinkErrorKind::Timeout;
+        f = {};
+        QTest::newRow("no such station") << f << 9 << LinkErrorKind::Timeout;
+        f.badCrcShare = 1.0;
+        QTest::newRow("bad CRC") << f << 1 << LinkErrorKind::BadCrc;
+        f = {};
+        f.replyStation = 7;
+        QTest::newRow("wrong station") << f << 1 << LinkErrorKind::WrongAddress;
+        f = {};
+        drivesim::NamedFault bent;
+        bent.kind = drivesim::NamedFault::Kind::WrongByteCount;
+        bent.access = drivesim::NamedFault::Access::Write;
+        f.named = {bent};
+        QTest::newRow("echo of another count") << f << 1 << LinkErrorKind::BadFrame;
+        bent.kind = drivesim::NamedFault::Kind::ShortReply;
+        f.named = {bent};
+        QTest::newRow("reply cut short") << f << 1 << LinkErrorKind::Timeout;
+        bent.kind = drivesim::NamedFault::Kind::LoseReply;
+        f.named = {bent};
+        QTest::newRow("carried out, reply lost") << f << 1 << LinkErrorKind::Timeout;
+    }
+
+    // A block write whose exchange fails throws with the failure's kind; it
+    // is never taken for a refusal (-1) or for success.
+    void batchWriteFailures()
+    {
+        QFETCH(FaultOptions, faults);
+        QFETCH(int, device);
+        QFETCH(LinkErrorKind, kind);
+        m_sim->setFaults(faults);
+        m_link->SetReceiveTimeOut(100);
+        try {
+            const int16_t result = m_link->BatchWrite(uint8_t(device), 330, 2, wordsToBytes({1, 2}));
+            QFAIL(qPrintable(QStringLiteral("the write returned %1").arg(result)));
+        } catch (const CLinkError &e) {
+            QCOMPARE(e.kind(), kind);
+        }
+        m_sim->setFaults({});
+        QCOMPARE(m_link->BatchWrite(1, 330, 2, wordsToBytes({3, 4})), int16_t(2));
+        QCOMPARE(m_sim->registerValue(331), uint16_t(4));
+    }
+
     void linkErrors_data()
     {
         QTest::addColumn<FaultOptions>("faults");
@@ -317,6 +383,139 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_sim->replyCount(), uint64_t(1), 5000);
         m_link->SetReceiveTimeOut(200);
         QCOMPARE(m_link->ReadValue(1, 11), int16_t(222));
+    }
+
+    void lateRepliesNeverPassForAnother_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<double>("lost");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::newRow("reply just after the time-out") << 60 << 0.0 << 50;
+        QTest::newRow("reply while the next request waits") << 80 << 0.0 << 50;
+        QTest::newRow("reply after two time-outs") << 130 << 0.0 << 50;
+        QTest::newRow("late and lost replies") << 80 << 0.3 << 50;
+    }
+
+    // A drive slower than the time-out: every read of two registers of the
+    // same size gives its own register's value or -1, never the other's,
+    // however late the replies come. Once the drive is quick again, the link
+    // is in step within a few calls.
+    void lateRepliesNeverPassForAnother()
+    {
+        QFETCH(int, delayMs);
+        QFETCH(double, lost);
+        QFETCH(int, timeoutMs);
+        m_sim->setRegister(10, 111);
+        m_sim->setRegister(11, 222);
+        FaultOptions slow;
+        slow.extraDelayMs = delayMs;
+        slow.lostShare = lost;
+        m_sim->setFaults(slow);
+        m_link->SetReceiveTimeOut(uint16_t(timeoutMs));
+        for (int i = 0; i < 12; ++i) {
+            const uint16_t reg = uint16_t(10 + i % 2);
+            const int16_t value = m_link->ReadValue(1, reg);
+            QVERIFY2(value == -1 || value == (reg == 10 ? 111 : 222),
+                     qPrintable(QStringLiteral("register %1 read %2").arg(reg).arg(value)));
+            try {
+                const std::vector<uint8_t> frame = m_link->BatchRead(1, 10, 1);
+                QCOMPARE(frame.size(), size_t(7));
+                QCOMPARE(int(frame[3]) << 8 | frame[4], 111);
+            } catch (const CLinkError &e) {
+                QVERIFY2(e.kind() == LinkErrorKind::Timeout || e.kind() == LinkErrorKind::BadFrame,
+                         e.what());
+            }
+        }
+        m_sim->setFaults({});
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->ReadValue(1, 11), int16_t(222), 5000);
+        QCOMPARE(m_link->ReadValue(1, 10), int16_t(111));
+    }
+
+    // The late reply of a timed-out read lands while the next read of the
+    // same size waits for its own: the next read still gets its own value.
+    void lateReplyDuringTheNextCall()
+    {
+        m_sim->setRegister(10, 111);
+        m_sim->setRegister(11, 222);
+        FaultOptions slow;
+        slow.extraDelayMs = 270;
+        m_sim->setFaults(slow);
+        m_link->SetReceiveTimeOut(150);
+        QCOMPARE(m_link->ReadValue(1, 10), int16_t(-1));
+        m_sim->setFaults({}); // the late reply is still on its way
+        QCOMPARE(m_link->ReadValue(1, 11), int16_t(222));
+        // The late one, the settling's, ours (counted once written out whole).
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->replyCount(), uint64_t(3), 5000);
+        const auto log = m_sim->requests();
+        QCOMPARE(log.size(), size_t(3));
+        QCOMPARE(int(log[0].address), 10);
+        QCOMPARE(int(log[1].function), 4); // the settling marker
+        QCOMPARE(int(log[2].function), 3);
+        QCOMPARE(int(log[2].address), 11);
+    }
+
+    void settleAfterFailure_data()
+    {
+        using drivesim::NamedFault;
+        QTest::addColumn<FaultOptions>("faults");
+        QTest::addColumn<LinkErrorKind>("kind");
+        QTest::addColumn<bool>("settles");
+        auto onFirstRead = [](NamedFault::Kind kind) {
+            NamedFault fault;
+            fault.kind = kind;
+            fault.reg = 10;
+            fault.nth = 1;
+            FaultOptions f;
+            f.named = {fault};
+            return f;
+        };
+        QTest::newRow("reply lost") << onFirstRead(NamedFault::Kind::LoseReply)
+                                    << LinkErrorKind::Timeout << true;
+        QTest::newRow("reply cut short") << onFirstRead(NamedFault::Kind::ShortReply)
+                                         << LinkErrorKind::Timeout << true;
+        QTest::newRow("another register count")
+            << onFirstRead(NamedFault::Kind::WrongByteCount) << LinkErrorKind::BadFrame << true;
+        FaultOptions f;
+        f.badCrcShare = 1.0;
+        QTest::newRow("bad CRC") << f << LinkErrorKind::BadCrc << true;
+        f = {};
+        f.replyStation = 7;
+        QTest::newRow("another station") << f << LinkErrorKind::WrongAddress << true;
+        // A whole, valid reply: nothing more is coming.
+        QTest::newRow("exception reply") << onFirstRead(NamedFault::Kind::Exception)
+                                         << LinkErrorKind::Exception << false;
+    }
+
+    // After an exchange that may leave (part of) a reply on its way, the next
+    // call first settles the line with one marker request and then gets its
+    // own value: one failure costs one failed call. A complete exception
+    // reply leaves nothing on the way, and the next call goes straight out.
+    void settleAfterFailure()
+    {
+        QFETCH(FaultOptions, faults);
+        QFETCH(LinkErrorKind, kind);
+        QFETCH(bool, settles);
+        m_sim->setRegister(10, 111);
+        m_sim->setRegister(11, 222);
+        m_sim->setFaults(faults);
+        m_link->SetReceiveTimeOut(100);
+        try {
+            m_link->BatchRead(1, 10, 2);
+            QFAIL("the read did not fail");
+        } catch (const CLinkError &e) {
+            QCOMPARE(e.kind(), kind);
+        }
+        m_sim->setFaults({});
+        QCOMPARE(m_link->ReadValue(1, 11), int16_t(222));
+        QCOMPARE(m_link->ReadValue(1, 10), int16_t(111));
+        const auto log = m_sim->requests();
+        QCOMPARE(log.size(), size_t(settles ? 4 : 3));
+        if (settles) {
+            QCOMPARE(int(log[1].function), 4);
+            QCOMPARE(int(log[1].address), 0);
+        }
+        QCOMPARE(int(log[log.size() - 2].address), 11);
+        QCOMPARE(int(log.back().address), 10);
     }
 
     // The receive time-out decides how long a slow drive may take.
@@ -423,6 +622,73 @@ private slots:
         QCOMPARE(m_link->WriteValue(1, 2, 5), int16_t(-1));
         QCOMPARE(failedReadKind(), LinkErrorKind::PortClosed);
         QVERIFY(!done);
+    }
+
+    // A call that waits for the port when offline mode comes fails once it
+    // gets the port, without a byte on the line; the exchange under way ends
+    // as it would have.
+    void offlineStopsCallsWaitingForThePort()
+    {
+        m_sim->setRegister(2, 21);
+        FaultOptions slow;
+        slow.extraDelayMs = 400;
+        m_sim->setFaults(slow);
+        m_link->SetReceiveTimeOut(5000);
+        int16_t first = 0, waiting = 0;
+        std::atomic<pid_t> waiter{0};
+        std::thread holder([&] { first = m_link->ReadValue(1, 2); });
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->requestCount(), uint64_t(1), 5000);
+        std::thread queued([&] {
+            waiter = gettid();
+            waiting = m_link->ReadValue(1, 2);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(waiter != 0 && threadSleeps(waiter), 5000);
+        m_link->SetCurrentUseMode(0);
+        holder.join();
+        queued.join();
+        QCOMPARE(first, int16_t(21));
+        QCOMPARE(waiting, int16_t(-1));
+        QCOMPARE(m_sim->requestCount(), uint64_t(1));
+    }
+
+    // Callers get the port in the order they asked for it.
+    void portLockIsFirstComeFirstServed()
+    {
+        FairLock lock;
+        std::vector<int> order;
+        std::vector<std::thread> threads;
+        lock.lock();
+        for (int i = 0; i < 5; ++i) {
+            std::atomic<pid_t> tid{0};
+            threads.emplace_back([&, i] {
+                tid = gettid();
+                std::lock_guard guard(lock);
+                order.push_back(i);
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(tid != 0 && threadSleeps(tid), 5000);
+        }
+        lock.unlock();
+        for (auto &t : threads)
+            t.join();
+        QCOMPARE(order, (std::vector<int>{0, 1, 2, 3, 4}));
+
+        // A holder that asks again right after giving the port up, as a busy
+        // worker does, gets it only after the caller that was waiting.
+        std::atomic<bool> served{false};
+        std::atomic<pid_t> tid{0};
+        lock.lock();
+        std::thread waiting([&] {
+            tid = gettid();
+            std::lock_guard guard(lock);
+            served = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(tid != 0 && threadSleeps(tid), 5000);
+        lock.unlock();
+        lock.lock();
+        const bool waiterWentFirst = served;
+        lock.unlock();
+        waiting.join();
+        QVERIFY(waiterWentFirst);
     }
 
     // Opening an open port applies new settings: a drive station on the

@@ -3,6 +3,7 @@
 // middle-button box. Every modal window goes to the recorder.
 
 #include "PlotixTestSupport.h"
+#include "plot/PlotixTrace.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -137,6 +138,47 @@ private slots:
         // Once the rectangle is gone the window shows the composed frame.
         const QImage after = f.p->grab().toImage();
         QVERIFY(after.pixel(f.at(40, 20)) != qRgb(255, 255, 255));
+    }
+
+    // The zoomed time span is cut to whole tens of real units; the window
+    // end must come from the cut end, or the labels run past the points.
+    void zoomCutsToWholeTens_data()
+    {
+        QTest::addColumn<int>("toX"); // release, pixels right of the plot's left edge
+        QTest::addColumn<float>("xmax");
+        QTest::addColumn<QStringList>("labels");
+        // 2.5 points and 5 real units a pixel from 40 px on: 200 real units on.
+        QTest::newRow("400 units, whole tens") << 120 << 300.0f
+            << QStringList{"200", "240", "280", "320", "360", "400", "440", "480", "520", "560", "600"};
+        QTest::newRow("425 units, cut to 420") << 125 << 310.0f
+            << QStringList{"200", "242", "284", "326", "368", "410", "452", "494", "536", "578", "620"};
+        QTest::newRow("417.5 units, cut to 410") << 123 << 305.0f
+            << QStringList{"200", "241", "282", "323", "364", "405", "446", "487", "528", "569", "610"};
+    }
+    void zoomCutsToWholeTens()
+    {
+        QFETCH(int, toX);
+        QFETCH(float, xmax);
+        QFETCH(QStringList, labels);
+        Fixture f;
+        QCOMPARE(f.plot().width(), 400);
+        for (int i = 0; i < 1000; ++i)
+            f.p->AddValueToArraryCHN1(i, 0);
+        f.drag(f.at(40, 20), f.at(toX, 120));
+        const PlotixState &st = f.st();
+        QCOMPARE(st.m_nZoom, 1);
+        QCOMPARE(st.m_fXMin[1], 100.0f);
+        QCOMPARE(st.m_fXMax[1], xmax);
+        QCOMPARE(texts(PlotixProbe::d(*f.p).layout.timeLabels), labels);
+        // The sample at the window end sits on the plot's right edge (up to
+        // the rounding of the new level's scale), under the last label; the
+        // one before the window start left of the plot.
+        std::vector<QPoint> pts;
+        mapTrace(st, 0, pts);
+        QVERIFY(qAbs(pts[std::size_t(xmax)].x() - f.plot().right) <= 1);
+        QCOMPARE(pts[100].x(), f.plot().left);
+        QVERIFY(pts[99].x() < f.plot().left);
+        QCOMPARE(f.notices(), 1);
     }
 
     void followWhenChannelOneBoundIsZero()

@@ -106,16 +106,22 @@ private slots:
 
     void save_data()
     {
+        QTest::addColumn<QString>("model");
         QTest::addColumn<int>("statusRegister");
-        QTest::newRow("KTA family polls 500") << 500;
-        QTest::newRow("other models poll 200") << 200;
+        QTest::newRow("KTA_X reports in 500") << "KTA_X" << 500;
+        QTest::newRow("KTA_W reports in 200") << "KTA_W" << 200;
+        QTest::newRow("KTB reports in 200") << "KTB" << 200;
+        QTest::newRow("generic model reports in 200") << "" << 200;
     }
 
     // The save word makes the drive busy until it has stored the parameters;
-    // then both status registers read 0.
+    // then the model's status register reads 0. Outside the KTA family the
+    // command register keeps the word, so a poll of 500 would never end.
     void save()
     {
+        QFETCH(QString, model);
         QFETCH(int, statusRegister);
+        QVERIFY(m_sim->setModel(model.toStdString()));
         drivesim::Timing timing;
         timing.saveMs = 150;
         m_sim->setTiming(timing);
@@ -124,6 +130,8 @@ private slots:
         QCOMPARE(m_sim->saveCount(), uint64_t(0));
         QTRY_COMPARE_WITH_TIMEOUT(read(statusRegister), 0, 3000);
         QCOMPARE(m_sim->saveCount(), uint64_t(1));
+        if (statusRegister == 200)
+            QCOMPARE(read(500), int(uint16_t(DRIVE_SAVE_WORD)));
     }
 
     // Any other word in register 500 is just a value: nothing is saved and
@@ -135,44 +143,174 @@ private slots:
         m_sim->setTiming(timing);
         QCOMPARE(write(500, 1234), 1);
         QCOMPARE(read(500), 1234);
+        QCOMPARE(m_sim->saveCount(), uint64_t(0));
         QCOMPARE(write(500, uint16_t(DRIVE_SAVE_WORD)), 1);
         QCOMPARE(read(500), 0);
         QCOMPARE(m_sim->saveCount(), uint64_t(1));
     }
 
+    void saveThatNeverEnds_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("statusRegister");
+        QTest::newRow("KTA_X") << "KTA_X" << 500;
+        QTest::newRow("KTE") << "KTE" << 200;
+    }
+
     // A drive that never finishes saving keeps its status busy.
     void saveThatNeverEnds()
     {
+        QFETCH(QString, model);
+        QFETCH(int, statusRegister);
+        QVERIFY(m_sim->setModel(model.toStdString()));
         drivesim::Timing timing;
         timing.saveMs = -1;
         m_sim->setTiming(timing);
         QCOMPARE(write(500, uint16_t(DRIVE_SAVE_WORD)), 1);
         QTest::qWait(300);
-        QVERIFY(read(500) != 0);
-        QVERIFY(read(200) != 0);
+        QVERIFY(read(statusRegister) != 0);
         QCOMPARE(m_sim->saveCount(), uint64_t(0));
+    }
+
+    void powerCycle_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("saveMs");     // -1: the save never finishes
+        QTest::addColumn<int>("afterCycle"); // register 5 once the drive is on again
+        QTest::addColumn<int>("alarm");      // register 160 then
+        QTest::newRow("KTA_X, saved") << "KTA_X" << 0 << 77 << 0;
+        QTest::newRow("KTE, saved") << "KTE" << 0 << 77 << 0;
+        QTest::newRow("KTA_X, save cut off") << "KTA_X" << -1 << 40 << 12;
+        QTest::newRow("KTB, save cut off") << "KTB" << -1 << 40 << 12;
+    }
+
+    // Only what a finished save stored comes back after the drive was off;
+    // later changes and the alarms are gone. A save cut off by the power
+    // loses its values and the drive wakes with AL-12 (parameter store).
+    void powerCycle()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, saveMs);
+        QFETCH(int, afterCycle);
+        QFETCH(int, alarm);
+        QVERIFY(m_sim->setModel(model.toStdString()));
+        const int status = model == "KTA_X" ? 500 : 200;
+        drivesim::Timing timing;
+        timing.saveMs = saveMs;
+        m_sim->setTiming(timing);
+        QCOMPARE(write(5, 77), 1);
+        QCOMPARE(write(500, uint16_t(DRIVE_SAVE_WORD)), 1);
+        if (saveMs >= 0)
+            QTRY_COMPARE_WITH_TIMEOUT(read(status), 0, 3000);
+        QCOMPARE(write(5, 88), 1); // not saved
+        m_sim->setAlarms(7, 9);
+        m_sim->powerCycle();
+        QCOMPARE(read(5), afterCycle);
+        QCOMPARE(read(status), 0);
+        QCOMPARE(read(160), alarm);
+        QCOMPARE(read(202), 0);
+        QCOMPARE(m_sim->saveCount(), uint64_t(saveMs >= 0 ? 1 : 0));
+    }
+
+    void commTimeout_data()
+    {
+        QTest::addColumn<int>("timeoutMs"); // register 86, 0: not watched
+        QTest::addColumn<int>("silenceMs"); // at least this long without a request
+        QTest::addColumn<int>("alarm");
+        QTest::newRow("not watched") << 0 << 700 << 0;
+        QTest::newRow("silence beyond the time-out") << 200 << 700 << 21;
+        QTest::newRow("silence within the time-out") << 10000 << 100 << 0;
+    }
+
+    // With a communication time-out set, a master that falls silent for
+    // longer finds AL-21 (communication time-out) in the alarm register.
+    void commTimeout()
+    {
+        QFETCH(int, timeoutMs);
+        QFETCH(int, silenceMs);
+        QFETCH(int, alarm);
+        QCOMPARE(write(86, timeoutMs), 1);
+        QCOMPARE(read(160), 0);
+        QTest::qWait(silenceMs);
+        QCOMPARE(read(160), alarm);
     }
 
     void clearAlarms_data()
     {
+        QTest::addColumn<QString>("model");
         QTest::addColumn<int>("clearRegister");
         QTest::addColumn<int>("word");
         QTest::addColumn<bool>("cleared");
-        QTest::newRow("KTA family, 501") << 501 << int(DRIVE_ALARM_CLEAR_WORD) << true;
-        QTest::newRow("other models, 201") << 201 << int(DRIVE_ALARM_CLEAR_WORD) << true;
-        QTest::newRow("wrong word") << 201 << 1 << false;
+        const int w = DRIVE_ALARM_CLEAR_WORD;
+        QTest::newRow("KTA_X by 501") << "KTA_X" << 501 << w << true;
+        QTest::newRow("KTE by 201") << "KTE" << 201 << w << true;
+        QTest::newRow("generic model by 201") << "" << 201 << w << true;
+        QTest::newRow("KTA_X by 201: not its register") << "KTA_X" << 201 << w << false;
+        QTest::newRow("KTB by 501: not its register") << "KTB" << 501 << w << false;
+        QTest::newRow("KTB, wrong word") << "KTB" << 201 << 1 << false;
     }
 
+    // The clear word in the model's clear register sets both alarm codes to 0.
     void clearAlarms()
     {
+        QFETCH(QString, model);
         QFETCH(int, clearRegister);
         QFETCH(int, word);
         QFETCH(bool, cleared);
-        m_sim->setRegister(160, 12);
-        m_sim->setRegister(202, 7);
+        QVERIFY(m_sim->setModel(model.toStdString()));
+        m_sim->setAlarms(12, 7);
         QCOMPARE(write(clearRegister, word), 1);
         QCOMPARE(read(160), cleared ? 0 : 12);
         QCOMPARE(read(202), cleared ? 0 : 7);
+    }
+
+    void raiseAlarm_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<int>("raised");
+        QTest::addColumn<int>("expectFirst");
+        QTest::addColumn<int>("expectSecond");
+        QTest::newRow("none active: into 160") << 0 << 0 << 15 << 15 << 0;
+        QTest::newRow("160 taken: into 202") << 12 << 0 << 15 << 12 << 15;
+        QTest::newRow("already in 160") << 15 << 0 << 15 << 15 << 0;
+        QTest::newRow("already in 202") << 12 << 15 << 15 << 12 << 15;
+        QTest::newRow("both taken") << 12 << 7 << 15 << 12 << 7;
+    }
+
+    // The drive's own alarms go to the first free alarm register, once.
+    void raiseAlarm()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(int, raised);
+        QFETCH(int, expectFirst);
+        QFETCH(int, expectSecond);
+        m_sim->setAlarms(uint16_t(first), uint16_t(second));
+        m_sim->raiseAlarm(uint16_t(raised));
+        QCOMPARE(read(160), expectFirst);
+        QCOMPARE(read(202), expectSecond);
+    }
+
+    // The alarm registers and the monitor block are the drive's: a master's
+    // write is answered and changes nothing.
+    void statusRegistersIgnoreWrites_data()
+    {
+        QTest::addColumn<int>("address");
+        QTest::newRow("alarm 160") << 160;
+        QTest::newRow("alarm 202") << 202;
+        QTest::newRow("monitor 140") << 140;
+        QTest::newRow("monitor 153") << 153;
+    }
+
+    void statusRegistersIgnoreWrites()
+    {
+        QFETCH(int, address);
+        QVERIFY(m_sim->setModel("KTB")); // its table reaches past 160
+        m_sim->setAlarms(12, 7);
+        const int before = read(address);
+        QCOMPARE(write(address, 99), 1);
+        QCOMPARE(read(address), before);
     }
 
     void refusals_data()
@@ -396,11 +534,11 @@ private slots:
         QTest::newRow("lose the reply to the read of register 10400")
             << fault(Kind::LoseReply, 10400, Access::Read, 0) << 2 << 3 << 10380 << 40
             << int(ETIMEDOUT) << false << false;
-        QTest::newRow("lose the reply to a block write over register 12")
-            << fault(Kind::LoseReply, 12, Access::Write, 0) << 1 << 16 << 10 << 5
+        QTest::newRow("lose the reply to a block write over register 22")
+            << fault(Kind::LoseReply, 22, Access::Write, 0) << 1 << 16 << 20 << 5
             << int(ETIMEDOUT) << true << false;
-        QTest::newRow("refuse the write of register 12 with exception 3")
-            << fault(Kind::Exception, 12, Access::Write, 0, 3) << 1 << 6 << 12 << 1
+        QTest::newRow("refuse the write of register 13 with exception 3")
+            << fault(Kind::Exception, 13, Access::Write, 0, 3) << 1 << 6 << 13 << 1
             << int(EMBXILVAL) << false << true;
         QTest::newRow("answer the 2nd request with exception 6")
             << fault(Kind::Exception, -1, Access::Any, 2, 6) << 1 << 3 << 97 << 1

@@ -2,6 +2,7 @@
 // the pty: the trial move and its capture, the loop gains' effect on the
 // response, the monitor block, the following-error trip.
 #include "sim/DriveSim.h"
+#include "sim/Capture.h"
 #include "common/DriveCommands.h"
 
 #include <modbus.h>
@@ -108,17 +109,32 @@ private:
 float asFloat(uint32_t w) { return std::bit_cast<float>(w); }
 int32_t asInt(uint32_t w) { return int32_t(w); }
 
-// One recorded signal of a move of 10 revolutions at 1000 rpm with the given
-// speed gain (register 17) and position feed-forward (register 6).
-std::vector<uint32_t> recordMove(int speedGain, int feedForward, int signal, int interval = 100)
+using Settings = QList<QPair<int, int>>; // register, value
+
+// The recorded signals of a move of 10 revolutions at 1000 rpm, with 100 ms
+// ramps unless the settings (written first, in order) say otherwise.
+std::vector<std::vector<uint32_t>> recordMove(const Settings &settings, const QList<int> &chosen,
+                                              int interval)
 {
     Drive drive;
-    if (!drive.ok() || !drive.write(17, speedGain) || !drive.write(6, feedForward) ||
-        !drive.write(97, 10) || !drive.write(98, 0) || !drive.write(99, 1000) ||
-        !drive.write(29, 100) || !drive.write(30, 100) || !drive.start({signal}, interval) ||
-        drive.read(9808) != 8192)
+    const int points = drivesim::Capture::pointsFor(int(chosen.size()));
+    if (!drive.ok() || !drive.write(97, 10) || !drive.write(98, 0) || !drive.write(99, 1000) ||
+        !drive.write(29, 100) || !drive.write(30, 100))
         return {};
-    return drive.channels(1, 8192)[0];
+    for (const auto &[address, value] : settings)
+        if (!drive.write(address, value))
+            return {};
+    if (!drive.start(chosen, interval) || drive.read(9808) != points)
+        return {};
+    return drive.channels(int(chosen.size()), points);
+}
+
+// One recorded signal with the given speed gain (register 17, Hz) and
+// position feed-forward (register 6, %).
+std::vector<uint32_t> recordMove(int speedGain, int feedForward, int signal, int interval = 100)
+{
+    const auto data = recordMove({{17, speedGain}, {6, feedForward}}, {signal}, interval);
+    return data.empty() ? std::vector<uint32_t>{} : data[0];
 }
 
 int peakAbs(const std::vector<uint32_t> &samples)
@@ -284,9 +300,9 @@ private slots:
     {
         QTest::addColumn<int>("lower");
         QTest::addColumn<int>("higher");
-        QTest::newRow("sluggish 50 -> factory 150") << 50 << 150;
-        QTest::newRow("factory 150 -> 450") << 150 << 450;
-        QTest::newRow("450 -> 1500") << 450 << 1500;
+        QTest::newRow("sluggish 20 Hz -> 40 Hz") << 20 << 40;
+        QTest::newRow("40 Hz -> 80 Hz") << 40 << 80;
+        QTest::newRow("80 Hz -> factory 150 Hz") << 80 << 150;
     }
 
     // With the command's speed fed forward, the following error is what the
@@ -309,15 +325,19 @@ private slots:
 
     void ringing_data()
     {
-        QTest::addColumn<int>("speedGain");
-        QTest::addColumn<int>("feedForward");
+        QTest::addColumn<int>("speedGain");    // Hz
+        QTest::addColumn<int>("feedForward");  // %
+        QTest::addColumn<int>("inertiaRatio"); // as set, %; the load is 300 % of the rotor
         QTest::addColumn<bool>("rings");
-        QTest::newRow("factory 150") << 150 << 0 << false;
-        QTest::newRow("factory 150, fed forward") << 150 << 100 << false;
-        QTest::newRow("1000") << 1000 << 100 << false;
-        QTest::newRow("2200: too far") << 2200 << 100 << true;
-        QTest::newRow("3000: far too far") << 3000 << 0 << true;
-        QTest::newRow("50: too low for the position gain") << 50 << 0 << true;
+        QTest::newRow("factory 150 Hz") << 150 << 0 << 100 << false;
+        QTest::newRow("factory 150 Hz, fed forward") << 150 << 100 << 100 << false;
+        QTest::newRow("1000 Hz") << 1000 << 100 << 100 << false;
+        QTest::newRow("1500 Hz: too far") << 1500 << 100 << 100 << true;
+        QTest::newRow("3000 Hz: far too far") << 3000 << 0 << 100 << true;
+        QTest::newRow("10 Hz: too low for the position gain") << 10 << 0 << 100 << true;
+        // Told the load's real inertia, the drive gives the set bandwidth in full.
+        QTest::newRow("600 Hz, inertia set right") << 600 << 100 << 300 << false;
+        QTest::newRow("1000 Hz, inertia set right: too far") << 1000 << 100 << 300 << true;
     }
 
     // A speed gain pushed too far rings: the speed swings across the set
@@ -327,21 +347,63 @@ private slots:
     {
         QFETCH(int, speedGain);
         QFETCH(int, feedForward);
+        QFETCH(int, inertiaRatio);
         QFETCH(bool, rings);
-        const auto speed = recordMove(speedGain, feedForward, 11);
-        QVERIFY(!speed.empty());
+        const auto data =
+            recordMove({{17, speedGain}, {6, feedForward}, {58, inertiaRatio}}, {11}, 100);
+        QVERIFY(!data.empty());
+        const std::vector<uint32_t> &speed = data[0];
         // Cruise: from the end of the ramp (0.1 s) to the start of the next (0.6 s).
         const int n = swings(speed, 1000, 1000, 6000);
         float top = 0;
         for (uint32_t w : speed)
             top = std::max(top, asFloat(w));
-        std::printf("speed gain %d: %d swings, top speed %.1f rpm\n", speedGain, n, double(top));
+        std::printf("speed gain %d Hz, inertia ratio %d %%: %d swings, top speed %.1f rpm\n",
+                    speedGain, inertiaRatio, n, double(top));
         if (rings) {
             QVERIFY2(n >= 6, qPrintable(QString::number(n)));
             QVERIFY(top > 1010);
         } else {
             QVERIFY2(n <= 2, qPrintable(QString::number(n)));
         }
+    }
+
+    void torqueLimits_data()
+    {
+        QTest::addColumn<int>("forward"); // % of rated torque (register 40)
+        QTest::addColumn<int>("reverse"); // (register 41)
+        QTest::newRow("factory 250 %") << 250 << 250;
+        QTest::newRow("forward 60 %") << 60 << 250;
+        QTest::newRow("reverse 60 %") << 250 << 60;
+        QTest::newRow("both 60 %") << 60 << 60;
+    }
+
+    // The torque limits bound the torque command in each direction. A quick
+    // move (10 ms ramps, well over rated torque to accelerate the load)
+    // reaches a limit set below that and lags behind its command there.
+    void torqueLimits()
+    {
+        QFETCH(int, forward);
+        QFETCH(int, reverse);
+        const Settings settings{{29, 10}, {30, 10}, {40, forward}, {41, reverse}, {6, 100}};
+        const auto data = recordMove(settings, {8, 3}, 200); // 0.82 s
+        QVERIFY(!data.empty());
+        float top = 0, bottom = 0;
+        for (uint32_t w : data[0]) {
+            top = std::max(top, asFloat(w));
+            bottom = std::min(bottom, asFloat(w));
+        }
+        const int lag = peakAbs(data[1]);
+        std::printf("limits %d/%d %%: torque command %.1f..%.1f %%, peak following error %d\n",
+                    forward, reverse, double(top), double(bottom), lag);
+        QVERIFY2(top <= forward + 0.01f && -bottom <= reverse + 0.01f,
+                 qPrintable(QString("%1..%2").arg(top).arg(bottom)));
+        // Accelerating the load takes over 120 %, braking it (friction helps) over 100 %.
+        QVERIFY(top > std::min(120, forward - 1) && -bottom > std::min(100, reverse - 1));
+        if (forward < 100 || reverse < 100)
+            QVERIFY2(lag > 400, qPrintable(QString::number(lag))); // counts
+        else
+            QVERIFY2(lag < 250, qPrintable(QString::number(lag)));
     }
 
     // Too low a speed gain is sluggish: after the command has stopped, the
@@ -355,8 +417,8 @@ private slots:
                     return double(i) * 200e-6 - 0.7; // the command ends at 0.7 s
             return -1.0;
         };
-        const double slow = settle(50), normal = settle(150);
-        std::printf("settling after the command: gain 50 %.3f s, gain 150 %.3f s\n", slow, normal);
+        const double slow = settle(20), normal = settle(150);
+        std::printf("settling after the command: gain 20 %.3f s, gain 150 %.3f s\n", slow, normal);
         QVERIFY2(slow > 2 * normal, qPrintable(QString("%1 s, %2 s").arg(slow).arg(normal)));
     }
 

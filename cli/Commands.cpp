@@ -1,0 +1,16 @@
+#include "cli/Commands.h"
+
+#include "cli/CliArgs.h"
+#include "cli/WaveCommands.h"
+
+namespace cli {
+
+int runCommand(const QStringList &args)
+{
+    const QString command = args.value(0);
+    if (command == QLatin1String("wave"))
+        return waveCommand(args);
+    throw UsageError(QStringLiteral("unknown command \"%1\"").arg(command));
+}
+
+} // namespace cli

@@ -1,0 +1,84 @@
+// axtune-cli: the drive tool's work from a shell or a production line's
+// script, with the same link, database and file code as the windows and no
+// window at all. Exit status 0 on success, 1 when the work failed (or, for
+// params diff, when the drive differs from the file), 2 on a bad command line.
+
+#include "cli/CliArgs.h"
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+const char kUsage[] =
+    "usage: axtune-cli COMMAND [ARGS] [OPTIONS]\n"
+    "\n"
+    "Drive commands (--port P [--baud B] [--parity odd|even|none] --device N[,N...] [--model M]):\n"
+    "  params read  [-o FILE.para]     read the parameters in blocks of 20 into a parameter file\n"
+    "                                  (stdout without -o; with several devices -o must hold {device})\n"
+    "  params write FILE.para [--each] [--save]\n"
+    "                                  write the file's values in blocks of 20 (--each: one by one,\n"
+    "                                  register 0 left out), --save: store them in the drive\n"
+    "  params diff  FILE.para          address, name, file value, drive value of each difference;\n"
+    "                                  exit status 1 when any differ\n"
+    "  alarms [--clear]                code, name and cause of each active alarm\n"
+    "\n"
+    "Wave files:\n"
+    "  wave show FILE.csv [--lines N]  header and the first N data lines (10) as UTF-8\n"
+    "  wave convert --to utf8|gbk IN OUT\n"
+    "  wave png FILE.csv -o OUT.png [--size WxH]\n"
+    "\n"
+    "Defaults: --baud 9600, --parity odd (8 data bits, 1 stop bit), --model KTA_X.\n"
+    "  --help, --version\n";
+
+void usageLine(const QString &problem)
+{
+    std::fprintf(stderr, "axtune-cli: %s\nTry 'axtune-cli --help'.\n", problem.toUtf8().constData());
+}
+
+// Qt's own notes (a missing runtime folder and the like) are no business of
+// a script's; only its critical messages reach stderr.
+void quietQt(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "axtune-cli: %s\n", text.toUtf8().constData());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Plots are drawn into images and no window is ever shown: no display needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("AXTUNE_CLI_QT_MESSAGES"))
+        qInstallMessageHandler(quietQt);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("axtune-cli"));
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+
+    if (args.isEmpty()) {
+        usageLine(QStringLiteral("no command"));
+        return 2;
+    }
+    if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        std::printf("axtune-cli %s\n", AXTUNE_VERSION);
+        return 0;
+    }
+    try {
+        return cli::runCommand(args);
+    } catch (const cli::UsageError &e) {
+        usageLine(e.text());
+        return 2;
+    } catch (const cli::Failure &e) {
+        cli::warn(e.text());
+        return 1;
+    }
+}

@@ -1,0 +1,51 @@
+// Any bytes as a wave file: a file that is taken has a usable interval and
+// point count and no more rows than lines, and what it holds survives being
+// written and read again (values to the six decimals of the format).
+#include "wave/WaveFile.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    wavefile::Content c;
+    QString error;
+    if (!wavefile::parse(bytes, c, &error)) {
+        check(!error.isEmpty());
+        return 0;
+    }
+    check(c.interval != 0);
+    check(c.screenPoints >= 0 && c.screenPoints <= 65535);
+    check(qsizetype(c.rows.size()) + wavefile::kHeaderLines <= bytes.count('\n') + 1);
+
+    wavefile::Content again;
+    check(wavefile::parse(wavefile::format(c), again, &error));
+    check(again.interval == c.interval && again.screenPoints == c.screenPoints);
+    check(again.rows.size() == c.rows.size());
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+        check(again.rows[i].time == c.rows[i].time);
+        for (int ch = 0; ch < wavefile::kChannels; ++ch) {
+            const float a = c.rows[i].value[ch], b = again.rows[i].value[ch];
+            check(std::isfinite(a) && std::isfinite(b));
+            check(std::fabs(double(a) - double(b)) <= 1e-6 + 1e-6 * std::fabs(double(a)));
+        }
+    }
+    for (int ch = 0; ch < wavefile::kChannels; ++ch) {
+        bool ascii = true;
+        for (QChar q : c.names[ch])
+            ascii = ascii && q.unicode() < 0x80;
+        if (ascii)
+            check(again.names[ch] == c.names[ch]);
+    }
+    return 0;
+}

@@ -1,0 +1,276 @@
+#include "wave/WaveFile.h"
+
+#include "app/ui/DecimalText.h"
+#include "wave/GbkText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <charconv>
+#include <cstdlib>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <locale.h>
+#include <string>
+#include <string_view>
+
+namespace wavefile {
+namespace {
+
+const char kCrLf[] = "\r\n";
+
+void appendInt(QByteArray &out, std::int64_t v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr - buf);
+}
+
+// "%f" without the locale's decimal separator: six decimals, a point.
+void appendFixed(QByteArray &out, float v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::fixed, 6);
+    out.append(buf, r.ptr - buf);
+}
+
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The decimal conversion rule on bytes: blanks, an optional sign, digits.
+std::int32_t decimalInt(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size() && isBlank(s[i]))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    constexpr std::int64_t limit = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
+    std::int64_t magnitude = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+        if (magnitude <= limit)
+            magnitude = magnitude * 10 + (s[i] - '0');
+    if (negative)
+        return magnitude >= limit ? std::numeric_limits<std::int32_t>::min()
+                                  : static_cast<std::int32_t>(-magnitude);
+    return magnitude >= limit ? std::numeric_limits<std::int32_t>::max()
+                              : static_cast<std::int32_t>(magnitude);
+}
+
+double outOfRangeValue(std::string_view s)
+{
+    // Rare: let the C library tell overflow from underflow, in the C locale
+    // whatever locale the program runs in.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const std::string copy(s);
+    return strtod_l(copy.c_str(), nullptr, c);
+}
+
+// A decimal fraction: blanks, an optional sign, digits with an optional point
+// and exponent; no number gives 0. Stored as a float, kept finite.
+float decimalFloat(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size() && isBlank(s[i]))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    const std::string_view digits = s.substr(i);
+    if (digits.empty() || !((digits[0] >= '0' && digits[0] <= '9') || digits[0] == '.'))
+        return 0.0f; // no number (also "inf", "nan")
+    double v = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v,
+                                   std::chars_format::fixed | std::chars_format::scientific);
+    if (r.ec == std::errc::result_out_of_range)
+        v = outOfRangeValue(digits);
+    else if (r.ec != std::errc())
+        v = 0;
+    constexpr double fmax = std::numeric_limits<float>::max();
+    if (!(v <= fmax))
+        v = fmax;
+    if (negative)
+        v = -v;
+    return static_cast<float>(v);
+}
+
+// One line of the file without its line end (LF, or CR LF).
+struct LineReader {
+    const char *p;
+    const char *end;
+
+    bool next(std::string_view &line)
+    {
+        if (p >= end)
+            return false;
+        const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        const char *stop = nl ? nl : end;
+        const char *lineEnd = stop;
+        if (lineEnd > p && lineEnd[-1] == '\r')
+            --lineEnd;
+        line = std::string_view(p, size_t(lineEnd - p));
+        p = nl ? nl + 1 : end;
+        return true;
+    }
+};
+
+std::string_view afterFirstComma(std::string_view line)
+{
+    const size_t comma = line.find(',');
+    return comma == std::string_view::npos ? line : line.substr(comma + 1);
+}
+
+} // namespace
+
+QByteArray format(const Content &c)
+{
+    QByteArray out;
+    out.reserve(160 + qsizetype(c.rows.size()) * 56);
+    const QDate d = c.savedAt.date();
+    const QTime t = c.savedAt.time();
+    QString header = QStringLiteral("Time,%1-%2-%3 %4:%5:%6\r\n")
+                         .arg(d.year())
+                         .arg(d.month())
+                         .arg(d.day())
+                         .arg(t.hour())
+                         .arg(t.minute())
+                         .arg(t.second());
+    header += QStringLiteral("Interval(ms),%1\r\n").arg(c.interval);
+    header += QStringLiteral("FullScreanPoints,%1\r\n").arg(c.screenPoints);
+    header += QStringLiteral("RealPoints,%1\r\n").arg(c.rows.size());
+    for (int ch = 0; ch < kChannels; ++ch)
+        header += QStringLiteral("TypeCHN%1,").arg(ch + 1) + c.names[ch] + QLatin1String(kCrLf);
+    header += QStringLiteral("Time(ms),ValCHN1,ValCHN2,ValCHN3,ValCHN4\r\n");
+    out += gbktext::toGbk(header);
+
+    for (const Row &row : c.rows) {
+        appendInt(out, row.time);
+        out += ',';
+        for (int ch = 0; ch < kChannels; ++ch) {
+            if (c.written[ch] && std::isfinite(row.value[ch]))
+                appendFixed(out, row.value[ch]);
+            out += ',';
+        }
+        out += kCrLf;
+    }
+    return out;
+}
+
+bool parse(QByteArrayView bytes, Content &out, QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    Content c;
+    c.written = {true, true, true, true};
+    LineReader reader{bytes.data(), bytes.data() + bytes.size()};
+    const bool utf8 = bytes.isValidUtf8();
+    std::string_view line;
+    for (int number = 1; number <= kHeaderLines; ++number) {
+        if (!reader.next(line))
+            return fail(QStringLiteral("波形文件不完整：文件在数据行之前就结束了（只有%1行）。")
+                            .arg(number - 1));
+        const std::string_view value = afterFirstComma(line);
+        switch (number) {
+        case 2:
+            c.interval = decimalInt(value);
+            break;
+        case 3:
+            c.screenPoints = decimalInt(value);
+            break;
+        case 4:
+            c.realPoints = decimalInt(value);
+            break;
+        case 5:
+        case 6:
+        case 7:
+        case 8: {
+            const QByteArrayView raw(value.data(), qsizetype(value.size()));
+            c.names[number - 5] = utf8 ? QString::fromUtf8(raw) : gbktext::fromGbk(raw);
+            break;
+        }
+        default:
+            break; // lines 1 and 9
+        }
+    }
+    if (c.interval == 0)
+        return fail(QStringLiteral("波形文件的采样间隔为0，无法换算数据点的位置。"));
+    if (c.screenPoints < 0 || c.screenPoints > 65535)
+        return fail(QStringLiteral("波形文件的点数%1超出范围(0..65535)。").arg(c.screenPoints));
+
+    c.rows.reserve(size_t(std::max(0, std::min(c.screenPoints, c.realPoints))));
+    while (reader.next(line)) {
+        if (line.empty())
+            continue;
+        // A comma starts the next field; only the first five fields count.
+        std::string_view fields[1 + kChannels];
+        size_t start = 0;
+        for (int f = 0; f < 1 + kChannels && start <= line.size(); ++f) {
+            const size_t comma = line.find(',', start);
+            const size_t stop = comma == std::string_view::npos ? line.size() : comma;
+            fields[f] = line.substr(start, stop - start);
+            start = stop + 1;
+        }
+        Row row;
+        row.time = decimalInt(fields[0]);
+        for (int ch = 0; ch < kChannels; ++ch)
+            row.value[ch] = decimalFloat(fields[1 + ch]);
+        c.rows.push_back(row);
+    }
+    out = std::move(c);
+    return true;
+}
+
+bool save(const QString &path, const Content &content, QString *error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = format(content);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool load(const QString &path, Content &out, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("读取文件 %1 出错：%2").arg(path, file.errorString());
+        return false;
+    }
+    return parse(bytes, out, error);
+}
+
+std::optional<QString> pathProblem(const QString &path)
+{
+    if (path.size() < 5)
+        return QStringLiteral("非法路径:") + path;
+    const QString ext = QFileInfo(path).suffix();
+    if (ext.toLower() != QLatin1String("csv"))
+        return QStringLiteral("非法文件扩展名:") + ext;
+    return std::nullopt;
+}
+
+int pointIndex(std::int64_t time, int interval)
+{
+    if (interval == 0)
+        return -1;
+    const std::int64_t index = time / interval;
+    if (index < std::numeric_limits<int>::min() || index > std::numeric_limits<int>::max())
+        return -1;
+    return int(index);
+}
+
+} // namespace wavefile

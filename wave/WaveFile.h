@@ -1,0 +1,69 @@
+#pragma once
+// The wave file: the curves of a plot as a CSV text file in GBK, written and
+// read as plain data here, for every window that plots and for tools.
+//
+//   Time,2026-12-24 9:5:7            saving time, no leading zeros
+//   Interval(ms),150                 sample interval
+//   FullScreanPoints,1000            points per channel of the plot buffers
+//   RealPoints,1000                  n, the number of data lines
+//   TypeCHN1,电机位置  (.. TypeCHN4)  the channels' signal names
+//   Time(ms),ValCHN1,ValCHN2,ValCHN3,ValCHN4
+//   300,1.500000,0.000000,-2.250000,0.000000,     n lines, each ending in a comma
+//
+// Every line ends with CR LF. A reader goes by line number, not by the keys,
+// and takes the text after a header line's first comma as its value.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace wavefile {
+
+constexpr int kChannels = 4;
+constexpr int kHeaderLines = 9;
+
+struct Row {
+    std::int64_t time = 0; // in units of the interval's (ms for the wave monitor)
+    std::array<float, kChannels> value{};
+};
+
+struct Content {
+    QDateTime savedAt;     // line 1: written from it, ignored when read
+    int interval = 0;      // line 2
+    int screenPoints = 0;  // line 3: 0..65535
+    int realPoints = 0;    // line 4: when writing rows.size() is written instead
+    std::array<QString, kChannels> names; // lines 5..8
+    // Writing only: a channel whose flag is false leaves its value fields
+    // empty (its comma is still written).
+    std::array<bool, kChannels> written{true, true, true, true};
+    std::vector<Row> rows; // lines 10 ..
+};
+
+// The file's bytes. A value that is no number (a missing sample) is written
+// as an empty field.
+QByteArray format(const Content &content);
+
+// Reads a whole file, GBK or UTF-8. Refuses (false, with a message for the
+// user) a file that ends before its data lines begin, whose interval is 0 or
+// whose point count does not fit 0..65535. Empty data lines are skipped.
+bool parse(QByteArrayView bytes, Content &out, QString *error);
+
+// Writes through a temporary file that replaces path only once everything is
+// written: a failure leaves the previous file as it was.
+bool save(const QString &path, const Content &content, QString *error);
+bool load(const QString &path, Content &out, QString *error);
+
+// What is wrong with a path chosen in a wave file dialog, as the message the
+// user sees ("非法路径:..." or "非法文件扩展名:..."); nothing for a usable one.
+std::optional<QString> pathProblem(const QString &path);
+
+// The point index of a data line's time: time / interval truncated toward
+// zero, or -1 (no point) when that lies outside the int range.
+int pointIndex(std::int64_t time, int interval);
+
+} // namespace wavefile
