@@ -15,6 +15,7 @@
 #include "params/CParamEdit.h"
 #include "params/CParamListCtrl.h"
 #include "params/ParamDlgIds.h"
+#include "params/ParamTable.h"
 
 #include "sim/DriveSim.h"
 
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace paramdlg;
@@ -48,6 +50,34 @@ struct Req {
         return function == o.function && address == o.address && count == o.count;
     }
 };
+// The simulated drive's ranges for a model: those of the sample database,
+// which the simulator is built from.
+struct Range {
+    int min = 0, max = 0;
+    bool holds(int v) const { return v >= min && v <= max; }
+};
+QList<Range> sampleRanges(const QString &model)
+{
+    QList<Range> ranges;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sample"));
+        db.setDatabaseName(QStringLiteral(AXTUNE_SAMPLE_DB));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT Address, Scope FROM \"ParametersTable%1\" ORDER BY Address").arg(model));
+            while (q.next()) {
+                Range r;
+                paramtable::ParseScope(q.value(1).toString(), r.min, r.max);
+                ranges.append(r);
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sample"));
+    return ranges;
+}
+int clampTo(const Range &r, int v) { return std::clamp(v, r.min, r.max); }
+
 char *toString(const Req &r) { return QTest::toString(QStringLiteral("f%1 @%2 x%3").arg(r.function).arg(r.address).arg(r.count)); }
 } // namespace
 
@@ -92,6 +122,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_tmp;
     std::unique_ptr<drivesim::DriveSim> m_sim;
     std::unique_ptr<AppFixture> m_app;
+    QList<Range> m_ranges; // the drive's, model KTB
 };
 
 void TestParamDlg::init()
@@ -101,6 +132,9 @@ void TestParamDlg::init()
     m_sim = std::make_unique<drivesim::DriveSim>(1);
     std::string error;
     QVERIFY2(m_sim->start(&error), error.c_str());
+    QVERIFY(m_sim->setModel("KTB"));
+    m_ranges = sampleRanges(QStringLiteral("KTB"));
+    QVERIFY(m_ranges.size() >= 45);
     for (int a = 0; a < 200; ++a)
         m_sim->setRegister(std::uint16_t(a), driveValue(a));
 }
@@ -311,9 +345,19 @@ void TestParamDlg::download()
     makeTable(QStringLiteral("KTB"), 45);
     CParamDlg *dlg = openWindow();
     QVERIFY(dlg);
-    for (int a = 0; a < 45; ++a)
-        dlg->paramSlots().m_nValue[a] = a - 10;
-    dlg->paramSlots().m_nValue[41] = 65536 + 5; // its low 16 bits go out
+    // Values the drive takes; -2 where the range holds it, and above 16
+    // bits (its low 16 bits go out) where 5 is in range in the last block.
+    int minus2 = -1, wide = -1;
+    for (int a = 0; a < 45; ++a) {
+        dlg->paramSlots().m_nValue[a] = clampTo(m_ranges[a], a + 1);
+        if (minus2 < 0 && m_ranges[a].holds(-2))
+            minus2 = a;
+        if (wide < 0 && a >= 40 && m_ranges[a].holds(5))
+            wide = a;
+    }
+    QVERIFY(minus2 >= 0 && wide >= 0);
+    dlg->paramSlots().m_nValue[minus2] = -2;
+    dlg->paramSlots().m_nValue[wide] = 65536 + 5;
     m_sim->clearRequests();
     if (fault >= 0)
         setFaults({NamedFault{NamedFault::Kind(fault), 20, NamedFault::Access::Write, 1, 3}});
@@ -328,17 +372,24 @@ void TestParamDlg::download()
     const QList<Req> all = {{16, 0, 20}, {16, 20, 20}, {16, 40, 5}};
     QCOMPARE(requests(), all.mid(0, writes));
     const auto logged = m_sim->requests();
-    QCOMPARE(logged.front().values.at(8), std::uint16_t(0xFFFE)); // -2
     QFETCH(bool, secondBlockWritten);
+    const std::size_t k = std::size_t(minus2 / 20);
+    QVERIFY(k < logged.size());
+    QCOMPARE(logged[k].values.at(std::size_t(minus2 % 20)), std::uint16_t(0xFFFE));
+    if (k != 1 || secondBlockWritten)
+        QCOMPARE(m_sim->registerValue(std::uint16_t(minus2)), std::uint16_t(0xFFFE));
     if (writes == 3) {
         // The last block: count 5, so 10 data bytes.
-        QCOMPARE(logged.back().values, (std::vector<std::uint16_t>{30, 5, 32, 33, 34}));
-        QCOMPARE(m_sim->registerValue(44), std::uint16_t(34));
+        std::vector<std::uint16_t> last;
+        for (int a = 40; a < 45; ++a)
+            last.push_back(std::uint16_t(a == wide ? 5 : clampTo(m_ranges[a], a + 1)));
+        QCOMPARE(logged.back().values, last);
+        QCOMPARE(m_sim->registerValue(std::uint16_t(wide)), std::uint16_t(5));
     } else {
         QCOMPARE(m_sim->registerValue(44), driveValue(44)); // never sent
     }
-    QCOMPARE(m_sim->registerValue(25), secondBlockWritten ? std::uint16_t(15) : driveValue(25));
-    QCOMPARE(m_sim->registerValue(8), std::uint16_t(0xFFFE));
+    QCOMPARE(m_sim->registerValue(25),
+             secondBlockWritten ? std::uint16_t(clampTo(m_ranges[25], 26)) : driveValue(25));
 }
 
 void TestParamDlg::downloadEach()
@@ -347,8 +398,9 @@ void TestParamDlg::downloadEach()
     makeTable(QStringLiteral("KTB"), 45);
     CParamDlg *dlg = openWindow();
     QVERIFY(dlg);
+    auto valueOf = [&](int a) { return clampTo(m_ranges[a], 500 + a); };
     for (int a = 0; a < 45; ++a)
-        dlg->paramSlots().m_nValue[a] = 500 + a;
+        dlg->paramSlots().m_nValue[a] = valueOf(a);
     const int row12 = listedAddresses(dlg).indexOf(12);
     m_sim->clearRequests();
     setFaults({}, 9600); // a line slow enough to act while the worker runs
@@ -361,7 +413,7 @@ void TestParamDlg::downloadEach()
     // An edit that arrives now is not sent; the cell shows the slot again.
     dlg->list()->SetItemText(row12, 3, QStringLiteral("999"));
     postMessage(dlg, WM_PARAM_EDITED, CParamListCtrl::PackEdited(12, row12, 3), 999);
-    QTRY_VERIFY_WITH_TIMEOUT(dlg->list()->GetItemText(row12, 3) == QStringLiteral("512"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->list()->GetItemText(row12, 3) == QString::number(valueOf(12)), 5000);
     QVERIFY(dlg->isBusy());
 
     QTRY_VERIFY_WITH_TIMEOUT(!dlg->isBusy(), 30000);
@@ -372,7 +424,7 @@ void TestParamDlg::downloadEach()
         expected.append({6, a, 1});
     QCOMPARE(requests(), expected);
     for (int a = 1; a < 45; ++a)
-        QCOMPARE(m_sim->registerValue(std::uint16_t(a)), std::uint16_t(500 + a));
+        QCOMPARE(m_sim->registerValue(std::uint16_t(a)), std::uint16_t(valueOf(a)));
     QCOMPARE(m_sim->registerValue(0), driveValue(0)); // register 0 is never written
     auto *progress = dlg->findChild<QProgressBar *>(idName(IDC_PROGRESS));
     QCOMPARE(progress->minimum(), 1);
@@ -430,47 +482,52 @@ void TestParamDlg::filters()
 void TestParamDlg::editInPlace_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("refused"); // the drive refuses the value (out of range)
-    QTest::addColumn<int>("shown");
-    QTest::newRow("-5") << "-5" << false << -5;
-    QTest::newRow("beyond 16 bits") << "65541" << false << 5;
-    QTest::newRow("digits then text") << "12abc" << false << 12;
-    QTest::newRow("no digits") << "abc" << false << 0;
-    QTest::newRow("out of range") << "5000" << true << 40;
+    QTest::addColumn<int>("sent");  // what goes to the drive, as a signed 16-bit value
+    QTest::addColumn<int>("shown"); // what the drive holds then
+    QTest::newRow("-5") << "-5" << -5 << -5;
+    QTest::newRow("beyond 16 bits") << "65541" << 5 << 5;
+    QTest::newRow("digits then text") << "12abc" << 12 << 12;
+    QTest::newRow("no digits") << "abc" << 0 << 0;
+    QTest::newRow("out of range: the drive keeps its value") << "20000" << 20000 << 40;
 }
 
 void TestParamDlg::editInPlace()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, refused);
+    QFETCH(int, sent);
     QFETCH(int, shown);
     startProgram();
     makeTable(QStringLiteral("KTB"), 45);
-    m_sim->setRegister(12, 40);
+    // A parameter whose range holds -5..40 but not 20000.
+    int address = -1;
+    for (int a = 0; a < 45 && address < 0; ++a)
+        if (m_ranges[a].holds(-5) && m_ranges[a].holds(40) && !m_ranges[a].holds(20000))
+            address = a;
+    QVERIFY(address >= 0);
+    m_sim->setRegister(std::uint16_t(address), 40);
     CParamDlg *dlg = openWindow();
     QVERIFY(dlg);
     QApplication::setActiveWindow(m_app->mainFrame());
     QVERIFY(QTest::qWaitForWindowActive(m_app->mainFrame()));
     CParamListCtrl *list = dlg->list();
-    const int row = listedAddresses(dlg).indexOf(12);
+    const int row = listedAddresses(dlg).indexOf(address);
     list->scrollToItem(list->item(row, 3));
     const QPoint at = list->visualItemRect(list->item(row, 3)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     QVERIFY(list->isEditing());
+    QCOMPARE(list->editor()->text(), QStringLiteral("40"));
     list->editor()->selectAll();
     QTest::keyClicks(list->editor(), typed);
     m_sim->clearRequests();
-    if (refused)
-        setFaults({NamedFault{NamedFault::Kind::Exception, 12, NamedFault::Access::Write, 0, 3}});
     list->setFocus(); // the editor loses the focus
     QCOMPARE(list->GetItemText(row, 3), typed);
     QTRY_COMPARE(requests().size(), 2);
-    QCOMPARE(requests(), (QList<Req>{{6, 12, 1}, {3, 12, 1}}));
-    QCOMPARE(m_sim->requests().front().values.at(0), std::uint16_t(std::int16_t(refused ? 5000 : shown)));
+    QCOMPARE(requests(), (QList<Req>{{6, address, 1}, {3, address, 1}}));
+    QCOMPARE(m_sim->requests().front().values.at(0), std::uint16_t(std::int16_t(sent)));
     QTRY_COMPARE(list->GetItemText(row, 3), QString::number(shown));
-    QCOMPARE(dlg->paramSlots().m_nValue[12], shown);
-    QCOMPARE(std::int16_t(m_sim->registerValue(12)), std::int16_t(shown));
+    QCOMPARE(dlg->paramSlots().m_nValue[address], shown);
+    QCOMPARE(std::int16_t(m_sim->registerValue(std::uint16_t(address))), std::int16_t(shown));
     QVERIFY(m_app->dialogs.boxes().isEmpty());
 }
 
@@ -518,6 +575,7 @@ void TestParamDlg::saveToDrive()
     QFETCH(int, attempts);
     startProgram();
     g_strModel = model;
+    QVERIFY(m_sim->setModel(model.toStdString()));
     makeTable(model, 45);
     drivesim::Timing timing;
     timing.saveMs = saveMs;
