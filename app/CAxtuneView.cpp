@@ -1,5 +1,6 @@
 #include "app/CAxtuneView.h"
 
+#include "alarms/CAlarmDlg.h"
 #include "app/ui/CChildDialog.h"
 #include "app/CMainFrame.h"
 #include "app/CPlaceholderDlg.h"
@@ -9,6 +10,8 @@
 #include "common/PostedMessage.h"
 #include "link/CCommDlg.h"
 #include "params/CParamDlg.h"
+#include "trial/CRunTestDlg.h"
+#include "wave/CWaveDlg.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -56,23 +59,11 @@ void CAxtuneView::OnParameters()
     openChildDialog(new CParamDlg(this));
 }
 
-void CAxtuneView::OnTrialRun()
-{
-    openChildDialog(new CPlaceholderDlg(this, res::IDD_TRIAL_RUN, QStringLiteral("运行测试"),
-                                        QSize(580, 391)));
-}
+void CAxtuneView::OnTrialRun() { openChildDialog(new CRunTestDlg(this)); }
 
-void CAxtuneView::OnWaveMonitor()
-{
-    openChildDialog(new CPlaceholderDlg(this, res::IDD_WAVE_MONITOR, QStringLiteral("波形显示"),
-                                        QSize(615, 368)));
-}
+void CAxtuneView::OnWaveMonitor() { openChildDialog(new CWaveDlg(this)); }
 
-void CAxtuneView::OnAlarms()
-{
-    openChildDialog(
-        new CPlaceholderDlg(this, res::IDD_ALARMS, QStringLiteral("警报"), QSize(542, 289)));
-}
+void CAxtuneView::OnAlarms() { openChildDialog(new CAlarmDlg(this)); }
 
 void CAxtuneView::OnExit()
 {
