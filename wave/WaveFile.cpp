@@ -80,9 +80,12 @@ float decimalFloat(std::string_view s)
     const std::string_view digits = s.substr(i);
     if (digits.empty() || !((digits[0] >= '0' && digits[0] <= '9') || digits[0] == '.'))
         return 0.0f; // no number (also "inf", "nan")
-    double v = 0;
-    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v,
+    // Straight to single precision: one correct rounding, as the value is
+    // stored in a float.
+    float f = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), f,
                                    std::chars_format::fixed | std::chars_format::scientific);
+    double v = f;
     if (r.ec == std::errc::result_out_of_range)
         v = outOfRangeValue(digits);
     else if (r.ec != std::errc())
