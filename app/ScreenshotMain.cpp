@@ -4,10 +4,13 @@
 //
 // With --drive PORT [--model NAME] [--device N] it connects to the drive on
 // PORT first, as the connection dialog would, and --command ID opens the
-// window of that command instead of the connection dialog.
+// window of that command instead of the connection dialog. --wave-seconds S
+// (with the wave monitor's command) polls the drive's trial moves for S
+// seconds before the picture is taken.
 #include "app/CAxtuneApp.h"
 #include "app/CMainFrame.h"
 #include "app/Resource.h"
+#include "app/ScreenshotWave.h"
 #include "app/ui/LinkState.h"
 #include "linkport/CLinkport.h"
 
@@ -23,7 +26,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: axtune_screenshot OUTPUT.png [WIDTH HEIGHT] [--drive PORT] [--model NAME]\n"
-                             "       [--device N] [--command ID]\n");
+                             "       [--device N] [--command ID] [--wave-seconds S]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -36,6 +39,7 @@ int main(int argc, char **argv)
     }
     const char *drive = nullptr;
     int command = res::ID_CONNECT;
+    int waveSeconds = 0;
     for (; next + 1 < argc; next += 2) {
         const std::string opt = argv[next];
         if (opt == "--drive")
@@ -46,6 +50,8 @@ int main(int argc, char **argv)
             g_nDeviceNo = static_cast<std::int16_t>(std::atoi(argv[next + 1]));
         else if (opt == "--command")
             command = std::atoi(argv[next + 1]);
+        else if (opt == "--wave-seconds")
+            waveSeconds = std::atoi(argv[next + 1]);
         else
             break;
     }
@@ -78,8 +84,13 @@ int main(int argc, char **argv)
         return 2;
     }
     action->trigger();
+    if (waveSeconds > 0 && !(drive && startWaveScene(frame->centralWidget(), frame->m_pLinkport,
+                                                     deviceAddress()))) {
+        std::fprintf(stderr, "axtune_screenshot: --wave-seconds needs --drive and the wave monitor\n");
+        return 2;
+    }
     int rc = 1;
-    QTimer::singleShot(300, frame, [&] {
+    QTimer::singleShot(waveSeconds > 0 ? waveSeconds * 1000 : 300, frame, [&] {
         rc = frame->grab().save(out) ? 0 : 1;
         if (rc)
             std::fprintf(stderr, "axtune_screenshot: cannot write %s\n", argv[1]);
