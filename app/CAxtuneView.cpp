@@ -9,6 +9,7 @@
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "link/CCommDlg.h"
+#include "params/CParamDlg.h"
 #include "trial/CRunTestDlg.h"
 #include "wave/CWaveDlg.h"
 
@@ -55,7 +56,7 @@ void CAxtuneView::OnConnect() { openChildDialog(new CCommDlg(this)); }
 
 void CAxtuneView::OnParameters()
 {
-    openChildDialog(new CPlaceholderDlg(this, res::IDD_PARAMETERS, QString(), QSize(648, 336)));
+    openChildDialog(new CParamDlg(this));
 }
 
 void CAxtuneView::OnTrialRun() { openChildDialog(new CRunTestDlg(this)); }
