@@ -33,7 +33,7 @@ using drivesim::LoggedRequest;
 using drivesim::NamedFault;
 using dbfixture::makeDatabase;
 
-// The sample alarm table: AL-7 comes before AL-12, so rows in register order
+// The tests' own alarm table: AL-7 comes before AL-12, so rows in register order
 // would differ from rows in the database's order.
 const QStringList kAlarmTable = {
     "CREATE TABLE AlarmTable (ID INTEGER PRIMARY KEY, Code TEXT, Name TEXT, Reason TEXT, Level INTEGER)",
