@@ -292,6 +292,40 @@ private slots:
         }
     }
 
+    // The zoom works on the scale of the last refresh: a range of channel 1
+    // set near the limit since then puts the rectangle's rows beyond it,
+    // where both new bounds would stop at the limit and meet. Refused.
+    void zoomBeyondTheRangeLimit_data()
+    {
+        QTest::addColumn<float>("min"); // channel 1's range set after the refresh
+        QTest::addColumn<float>("max");
+        QTest::addColumn<bool>("zoomed");
+        QTest::newRow("both bounds beyond the limit") << 9.0e37f << 1.0e38f << false;
+        QTest::newRow("from the negative limit, inside") << -1.0e38f << 1.0e38f << true;
+    }
+    void zoomBeyondTheRangeLimit()
+    {
+        QFETCH(float, min);
+        QFETCH(float, max);
+        QFETCH(bool, zoomed);
+        Owner o;
+        o.p->CreateDrawBuffer(1000);
+        o.p->initial();
+        o.p->SetXRange(0, 1000, 1);
+        o.p->SetXRealRange(0, 2000);
+        o.p->SetRangeCHN1(-1.0e38f, 1.0e38f, 1);
+        o.p->RefreshDisplay();
+        o.p->SetRangeCHN1(min, max, 1);
+        const PlotRect plot = o.st().m_rcPlot;
+        o.drag(QPoint(plot.left + 40, plot.top + 60), QPoint(plot.left + 200, plot.bottom - 60));
+        QCOMPARE(takeLimitBox(), !zoomed);
+        QCOMPARE(o.st().m_nZoom, zoomed ? 1 : 0);
+        const PlotixState &st = o.st();
+        QVERIFY(st.m_fYMin[0][st.m_nZoom] < st.m_fYMax[0][st.m_nZoom]);
+        const QString bad = plotix_invariants::violation(o.d());
+        QVERIFY2(bad.isEmpty(), qPrintable(bad));
+    }
+
     // Display rectangles at the ends of int and far beyond any screen: the
     // layout stays defined, the layers stay within their cap and the part
     // inside the cap is drawn.
