@@ -393,7 +393,14 @@ void Plotix::zoomIn(int left, int top, int right, int bottom)
     // labelled, so that zoom is refused like one shorter than 10 units.
     const bool timeOk = std::isfinite(realStart) && double(realStart) < realEnd &&
                         truncFitsInt(realStart) && truncFitsInt(realEnd);
-    if (!(timeOk && std::isfinite(c1minUnheld) && std::isfinite(c1maxUnheld) && c1min < c1max)) {
+    // The new window in points. On a vast real scale a few tens of real
+    // units are less than a float's step at the window start, so the window
+    // could round to nothing: it must keep the current one's direction and
+    // some width.
+    const float windowStart = rangeValue(start), windowEnd = rangeValue(realEnd / s);
+    const bool windowOk = windowStart != windowEnd &&
+                          (windowEnd > windowStart) == (st.m_fXMax[L] > st.m_fXMin[L]);
+    if (!(timeOk && windowOk && std::isfinite(c1minUnheld) && std::isfinite(c1maxUnheld) && c1min < c1max)) {
         limitMessage();
         return;
     }
@@ -416,8 +423,8 @@ void Plotix::zoomIn(int left, int top, int right, int bottom)
         st.m_fYMin[c][N] = rangeValue(newMin);
         st.m_fYMax[c][N] = rangeValue(newMax);
     }
-    st.m_fXMin[N] = rangeValue(start);
-    st.m_fXMax[N] = rangeValue(realEnd / s);
+    st.m_fXMin[N] = windowStart;
+    st.m_fXMax[N] = windowEnd;
     st.setXRealRange(int(std::trunc(realStart)), int(std::trunc(realEnd)));
     st.setRange(0, c1min, c1max);
     RefreshDisplay();
