@@ -1,5 +1,6 @@
 #include "app/CAxtuneView.h"
 
+#include "alarms/CAlarmDlg.h"
 #include "app/ui/CChildDialog.h"
 #include "app/CMainFrame.h"
 #include "app/CPlaceholderDlg.h"
@@ -8,7 +9,9 @@
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "link/CCommDlg.h"
+#include "params/CParamDlg.h"
 #include "trial/CRunTestDlg.h"
+#include "wave/CWaveDlg.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -53,22 +56,14 @@ void CAxtuneView::OnConnect() { openChildDialog(new CCommDlg(this)); }
 
 void CAxtuneView::OnParameters()
 {
-    openChildDialog(new CPlaceholderDlg(this, res::IDD_PARAMETERS, QString(), QSize(648, 336)));
+    openChildDialog(new CParamDlg(this));
 }
 
 void CAxtuneView::OnTrialRun() { openChildDialog(new CRunTestDlg(this)); }
 
-void CAxtuneView::OnWaveMonitor()
-{
-    openChildDialog(new CPlaceholderDlg(this, res::IDD_WAVE_MONITOR, QStringLiteral("波形显示"),
-                                        QSize(615, 368)));
-}
+void CAxtuneView::OnWaveMonitor() { openChildDialog(new CWaveDlg(this)); }
 
-void CAxtuneView::OnAlarms()
-{
-    openChildDialog(
-        new CPlaceholderDlg(this, res::IDD_ALARMS, QStringLiteral("警报"), QSize(542, 289)));
-}
+void CAxtuneView::OnAlarms() { openChildDialog(new CAlarmDlg(this)); }
 
 void CAxtuneView::OnExit()
 {
