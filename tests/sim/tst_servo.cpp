@@ -1,6 +1,8 @@
 // The simulated servo as a Modbus master sees it, through plain libmodbus on
 // the pty: the trial move and its capture, the loop gains' effect on the
 // response, the monitor block, the following-error trip.
+#include "ServoChecks.h"
+
 #include "sim/DriveSim.h"
 #include "sim/Capture.h"
 #include "common/DriveCommands.h"
@@ -191,13 +193,17 @@ private slots:
     {
         QTest::addColumn<QList<int>>("chosen"); // signal numbers of CH1..CH4
         QTest::addColumn<int>("points");
-        QTest::newRow("1 channel: motor position") << QList<int>{1, 0, 0, 0} << 8192;
+        QTest::addColumn<int>("interval"); // us; every row spans the move and its end
+        QTest::newRow("1 channel: motor position") << QList<int>{1, 0, 0, 0} << 8192 << 200;
         QTest::newRow("2 channels: position command, speed command")
-            << QList<int>{2, 0, 4, 0} << 4096;
+            << QList<int>{2, 0, 4, 0} << 4096 << 400;
         QTest::newRow("3 channels: CH1 off, positions and speed")
-            << QList<int>{0, 1, 10, 11} << 2048;
+            << QList<int>{0, 1, 10, 11} << 2048 << 800;
         QTest::newRow("4 channels: positions, error, current")
-            << QList<int>{1, 2, 3, 5} << 2048;
+            << QList<int>{1, 2, 3, 5} << 2048 << 800;
+        // 81 s, most of it at rest after the move.
+        QTest::newRow("longest interval: positions and speed")
+            << QList<int>{1, 2, 3, 11} << 2048 << 9900;
     }
 
     // The recorded channels lie one after the other from register 10000, N
@@ -209,10 +215,10 @@ private slots:
     {
         QFETCH(QList<int>, chosen);
         QFETCH(int, points);
+        QFETCH(int, interval);
         Drive drive;
         QVERIFY(drive.ok());
-        // Whatever the channel count, the capture spans the move and its end.
-        QVERIFY(drive.start(chosen, 200 * 8192 / points));
+        QVERIFY(drive.start(chosen, interval));
         QCOMPARE(drive.read(9808), points);
         QList<int> recorded;
         for (int s : chosen)
@@ -544,7 +550,8 @@ private slots:
     }
 
     // A following error beyond five revolutions trips the drive with alarm
-    // 15: the servo lets go and the motor coasts to a stop.
+    // 15: the servo lets go, the motor coasts to a stop, and it stays off
+    // until the alarm is cleared.
     void followingErrorTrips()
     {
         Drive drive(1.0);
@@ -558,6 +565,28 @@ private slots:
         Monitor m;
         QTRY_VERIFY_WITH_TIMEOUT(readMonitor(drive, m) && m.speed == 0, 5000);
         QCOMPARE(m.torqueCommand, 0);
+
+        // Tripped, the drive does not run, and an armed capture waits,
+        // until the alarm is cleared (the clear word in 501, KTA family).
+        QVERIFY(drive.write(5, 40) && drive.write(97, 1) && drive.write(99, 1000));
+        QVERIFY(drive.write(53, 0));
+        QVERIFY(drive.start({1}, 100));
+        QTest::qWait(100);
+        Monitor still;
+        QVERIFY(readMonitor(drive, still));
+        QCOMPARE(still.position, m.position);
+        QCOMPARE(still.command, m.command);
+        QCOMPARE(drive.read(9808), 0);
+        QCOMPARE(drive.read(160), 15);
+
+        QVERIFY(drive.write(501, DRIVE_ALARM_CLEAR_WORD));
+        QCOMPARE(drive.read(160), 0);
+        QVERIFY(drive.write(53, 0));
+        QVERIFY(drive.start({1}, 100));
+        // One revolution at 1000 rpm: the command moves on and the capture records it.
+        QTRY_VERIFY_WITH_TIMEOUT(readMonitor(drive, m) && m.command == still.command + 10000, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(drive.read(9808), 8192, 5000);
+        QCOMPARE(drive.read(160), 0);
     }
 
     void setUpRegisters_data()
@@ -587,6 +616,24 @@ private slots:
             QCOMPARE(drive.read(addresses[i]), values[i]);
         const auto pos = drive.channels(1, 8192)[0];
         QVERIFY(asInt(pos.back()) > 90000);
+    }
+
+    // The fuzz target's checks on the inputs kept beside it (seeds: a
+    // factory move, a trip and its clearing, a loop that rings, a reversed
+    // move through a gear with low torque limits; and any that once failed).
+    void keptFuzzInputs()
+    {
+        QDir corpus(QStringLiteral(SERVO_CORPUS));
+        const QStringList names = corpus.entryList(QDir::Files);
+        QVERIFY2(!names.isEmpty(), SERVO_CORPUS);
+        for (const QString &name : names) {
+            QFile file(corpus.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const std::string failed = servochecks::check(
+                reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size()));
+            QCOMPARE(name + u' ' + QString::fromStdString(failed), name + u' ');
+        }
     }
 };
 
