@@ -9,7 +9,7 @@
 // Input: 14 gain and limit registers and 5 move registers (2 bytes each, high
 // first), the signal numbers of CH1..CH4 and the interval (one byte each),
 // then commands, one byte each: how long the drive runs (1..32 ms) and
-// whether a stop, a run or an enable change comes first.
+// whether a stop, a run, an enable change or an alarm clear comes first.
 #include "common/DriveCommands.h"
 #include "common/DriveSignals.h"
 #include "common/MonitorMap.h"
@@ -141,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 1: model.write(53, 0, now); break;
         case 2: model.write(53, 2, now); break; // a new move keeps the capture running
         case 3: model.write(95, held = !held, now); break;
+        case 4: model.write(501, uint16_t(DRIVE_ALARM_CLEAR_WORD), now); break; // lets a trip go
         default: break;
         }
         now += std::chrono::milliseconds(1 + (*p & 31));

@@ -544,7 +544,8 @@ private slots:
     }
 
     // A following error beyond five revolutions trips the drive with alarm
-    // 15: the servo lets go and the motor coasts to a stop.
+    // 15: the servo lets go, the motor coasts to a stop, and it stays off
+    // until the alarm is cleared.
     void followingErrorTrips()
     {
         Drive drive(1.0);
@@ -558,6 +559,28 @@ private slots:
         Monitor m;
         QTRY_VERIFY_WITH_TIMEOUT(readMonitor(drive, m) && m.speed == 0, 5000);
         QCOMPARE(m.torqueCommand, 0);
+
+        // Tripped, the drive does not run, and an armed capture waits,
+        // until the alarm is cleared (the clear word in 501, KTA family).
+        QVERIFY(drive.write(5, 40) && drive.write(97, 1) && drive.write(99, 1000));
+        QVERIFY(drive.write(53, 0));
+        QVERIFY(drive.start({1}, 100));
+        QTest::qWait(100);
+        Monitor still;
+        QVERIFY(readMonitor(drive, still));
+        QCOMPARE(still.position, m.position);
+        QCOMPARE(still.command, m.command);
+        QCOMPARE(drive.read(9808), 0);
+        QCOMPARE(drive.read(160), 15);
+
+        QVERIFY(drive.write(501, DRIVE_ALARM_CLEAR_WORD));
+        QCOMPARE(drive.read(160), 0);
+        QVERIFY(drive.write(53, 0));
+        QVERIFY(drive.start({1}, 100));
+        // One revolution at 1000 rpm: the command moves on and the capture records it.
+        QTRY_VERIFY_WITH_TIMEOUT(readMonitor(drive, m) && m.command == still.command + 10000, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(drive.read(9808), 8192, 5000);
+        QCOMPARE(drive.read(160), 0);
     }
 
     void setUpRegisters_data()
