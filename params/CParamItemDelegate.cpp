@@ -1,7 +1,33 @@
 #include "params/CParamItemDelegate.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
+
+namespace {
+// Laid-out texts by font and text, shared by every parameter list of the
+// program (all on the user-interface thread): the lists show the same few
+// hundred names, ranges and units again and again (scrolling, refills, the
+// next window), so each is shaped once.
+QStaticText &shaped(const QString &text, const QFont &font)
+{
+    static QHash<QString, QStaticText> cache;
+    static QString cachedFont;
+    const QString key = font.key();
+    if (key != cachedFont || cache.size() > 8192) {
+        cache.clear(); // one font at a time, and bounded whatever the lists show
+        cachedFont = key;
+    }
+    auto it = cache.find(text);
+    if (it == cache.end()) {
+        it = cache.insert(text, QStaticText(text));
+        it->setTextFormat(Qt::PlainText);
+        it->prepare(QTransform(), font);
+    }
+    return *it;
+}
+} // namespace
 
 void CParamItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
@@ -25,16 +51,8 @@ void CParamItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setClipRect(text);
     painter->setFont(option.font);
     painter->setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    const QString s = index.data(Qt::DisplayRole).toString();
-    auto it = m_texts.find(s);
-    if (it == m_texts.end()) {
-        if (m_texts.size() > 8192)
-            m_texts.clear(); // bounded, whatever the list shows over time
-        it = m_texts.insert(s, QStaticText(s));
-        it->setTextFormat(Qt::PlainText);
-        it->prepare(QTransform(), option.font);
-    }
     const int y = text.top() + (text.height() - option.fontMetrics.height()) / 2;
-    painter->drawStaticText(QPoint(text.left(), y), *it);
+    painter->drawStaticText(QPoint(text.left(), y),
+                            shaped(index.data(Qt::DisplayRole).toString(), option.font));
     painter->restore();
 }

@@ -5,8 +5,6 @@
 // item delegate's per-cell layout, so the list paints in a fraction of the
 // time (it is on screen while the drive is read).
 
-#include <QHash>
-#include <QStaticText>
 #include <QStyledItemDelegate>
 
 class CParamItemDelegate : public QStyledItemDelegate {
@@ -17,8 +15,4 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 
-private:
-    // Laid-out texts, by text: a list shows the same few hundred again and
-    // again (scrolling, refills), so each is shaped once.
-    mutable QHash<QString, QStaticText> m_texts;
 };

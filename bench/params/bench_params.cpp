@@ -4,15 +4,15 @@
 // paints. On a line emulated at 115200 baud 8O1 the 8 block reads alone are
 // the reference, done in the same run on the same link and drive; the ratio
 // of the whole opening to them shows what the database and the list add
-// (target <= 1.10: next to nothing beside the line).
+// (target <= 1.10: next to nothing beside the line). The parts are timed
+// apart after each opening: the database read, a list fill, and a full paint
+// of the window into a picture.
 //
 //   build/bin/bench_params [ROUNDS]      (headless; 15 rounds by default)
-#include "app/CAxtuneApp.h"
-#include "app/CAxtuneView.h"
-#include "app/CMainFrame.h"
-#include "app/Resource.h"
-#include "app/ui/DialogSeam.h"
+#include "AppFixture.h"
+
 #include "app/ui/LinkState.h"
+#include "app/ui/MainWnd.h"
 #include "linkport/CLinkport.h"
 #include "params/CParamDlg.h"
 #include "params/CParamListCtrl.h"
@@ -21,7 +21,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -59,12 +62,19 @@ int main(int argc, char **argv)
     wire.wireParity = 'O';
     sim.setFaults(wire);
 
-    // The program as it starts, its database LumoDB.db beside this program.
-    CAxtuneApp theApp;
-    if (!theApp.InitInstance())
+    // The program as it starts, in a folder of its own with a copy of the
+    // sample drive database beside this program.
+    QTemporaryDir dir;
+    const QString programDir = dir.filePath(QStringLiteral("prog"));
+    QDir().mkpath(programDir);
+    AppFixture program(programDir);
+    if (!program.started()
+        || !QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/LumoDB.db"),
+                        programDir + QStringLiteral("/LumoDB.db"))) {
+        std::fprintf(stderr, "bench_params: no program or no sample database beside bench_params\n");
         return 1;
-    CMainFrame *frame = theApp.mainWindow();
-    CLinkport *link = frame->m_pLinkport;
+    }
+    CLinkport *link = program.frame()->m_pLinkport;
     if (!link->ConfigCom(sim.portPath().c_str(), "115200", "8", "ODD", "1") || !link->OpenCom()) {
         std::fprintf(stderr, "bench_params: cannot open %s\n", sim.portPath().c_str());
         return 1;
@@ -72,17 +82,10 @@ int main(int argc, char **argv)
     link->SetCurrentUseMode(1);
     g_nDeviceNo = 1;
     g_strModel = QStringLiteral("KTA_X");
-    frame->EnableDriveCommands();
-    int boxes = 0;
-    DialogHooks hooks;
-    hooks.messageBox = [&](const MessageBoxRequest &r) {
-        std::fprintf(stderr, "bench_params: box \"%s\"\n", qPrintable(r.text));
-        ++boxes;
-        return QMessageBox::Ok;
-    };
-    setDialogHooks(hooks);
-    CAxtuneView *view = frame->GetActiveView();
+    program.frame()->EnableDriveCommands();
+    QMdiArea *view = program.view();
     // A screen that shows the whole window (the headless one is small).
+    QWidget *frame = program.frame()->mainWindow();
     frame->showNormal();
     frame->setGeometry(0, 0, 1400, 900);
     QCoreApplication::processEvents();
@@ -97,7 +100,7 @@ int main(int argc, char **argv)
     std::vector<double> dbReads, fills, grabs; // parts, timed apart after each opening
     auto openWindow = [&] {
         const auto t0 = Clock::now();
-        frame->commandAction(res::ID_PARAMETERS)->trigger();
+        program.command(res::ID_PARAMETERS)->trigger();
         // The first paint as the program does it: the event loop paints what
         // the opening made dirty into the window's backing store.
         QCoreApplication::processEvents();
@@ -130,7 +133,7 @@ int main(int argc, char **argv)
         reads.push_back(readBlocks());
         opens.push_back(openWindow());
     }
-    clearDialogHooks();
+    const int boxes = int(program.dialogs.boxes().size());
     if (boxes || listed < 100) {
         std::fprintf(stderr, "bench_params: the window did not open cleanly (%d boxes, %d rows)\n",
                      boxes, listed);
@@ -143,6 +146,6 @@ int main(int argc, char **argv)
     std::printf("    parts: database read %.2f ms, list fill %.2f ms, whole window painted into a picture %.2f ms\n",
                 median(dbReads), median(fills), g);
     std::printf("  ratio opening / block reads             %8.3f  (target <= 1.10)\n", o / r);
-    std::printf("  the same with the whole window painted  %8.3f\n", (o + g) / r);
+    std::printf("  with a full repaint of the window added %8.3f\n", (o + g) / r);
     return 0;
 }
