@@ -233,6 +233,14 @@ void DriveModel::advanceServo(Clock::time_point now)
     m_servo.setGains(ServoGains::fromRegisters(m_regs.data()));
     while (ticks > 0) {
         if (m_capture.recording()) {
+            if (const std::int64_t quiet = std::min(ticks, m_capture.ticksBeforeSample());
+                quiet > 0 && m_servo.atRest()) {
+                // Between two samples of a motor at rest: skip to the next.
+                m_servo.idle(quiet);
+                m_capture.idle(quiet);
+                ticks -= quiet;
+                continue;
+            }
             m_servo.step();
             m_capture.afterTick(m_servo);
             --ticks;

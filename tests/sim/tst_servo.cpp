@@ -191,13 +191,17 @@ private slots:
     {
         QTest::addColumn<QList<int>>("chosen"); // signal numbers of CH1..CH4
         QTest::addColumn<int>("points");
-        QTest::newRow("1 channel: motor position") << QList<int>{1, 0, 0, 0} << 8192;
+        QTest::addColumn<int>("interval"); // us; every row spans the move and its end
+        QTest::newRow("1 channel: motor position") << QList<int>{1, 0, 0, 0} << 8192 << 200;
         QTest::newRow("2 channels: position command, speed command")
-            << QList<int>{2, 0, 4, 0} << 4096;
+            << QList<int>{2, 0, 4, 0} << 4096 << 400;
         QTest::newRow("3 channels: CH1 off, positions and speed")
-            << QList<int>{0, 1, 10, 11} << 2048;
+            << QList<int>{0, 1, 10, 11} << 2048 << 800;
         QTest::newRow("4 channels: positions, error, current")
-            << QList<int>{1, 2, 3, 5} << 2048;
+            << QList<int>{1, 2, 3, 5} << 2048 << 800;
+        // 81 s, most of it at rest after the move.
+        QTest::newRow("longest interval: positions and speed")
+            << QList<int>{1, 2, 3, 11} << 2048 << 9900;
     }
 
     // The recorded channels lie one after the other from register 10000, N
@@ -209,10 +213,10 @@ private slots:
     {
         QFETCH(QList<int>, chosen);
         QFETCH(int, points);
+        QFETCH(int, interval);
         Drive drive;
         QVERIFY(drive.ok());
-        // Whatever the channel count, the capture spans the move and its end.
-        QVERIFY(drive.start(chosen, 200 * 8192 / points));
+        QVERIFY(drive.start(chosen, interval));
         QCOMPARE(drive.read(9808), points);
         QList<int> recorded;
         for (int s : chosen)
