@@ -749,6 +749,49 @@ private slots:
         QCOMPARE(m_link->BatchWrite(1, 97, 1, wordsToBytes({7})), int16_t(1));
     }
 
+    // Several threads read registers of the same size while the drive keeps
+    // turning slower than the time-out and back and loses or garbles some
+    // replies: every read gives its own register's value or fails, never
+    // another's. Once the drive behaves, every thread gets its value again.
+    void concurrentCallersUnderFaults()
+    {
+        constexpr int kThreads = 3;
+        constexpr int kCalls = 15;
+        for (int t = 0; t < kThreads; ++t)
+            m_sim->setRegister(uint16_t(10 + t), uint16_t(111 * (t + 1)));
+        m_link->SetReceiveTimeOut(50);
+        std::atomic<bool> stop{false};
+        std::thread weather([&] {
+            for (int i = 0; !stop; ++i) {
+                FaultOptions f;
+                f.extraDelayMs = i % 2 ? 70 : 0;
+                f.lostShare = 0.1;
+                f.badCrcShare = 0.05;
+                m_sim->setFaults(f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            }
+        });
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < kThreads; ++t)
+            readers.emplace_back([&, t] {
+                for (int i = 0; i < kCalls; ++i) {
+                    const int16_t value = m_link->ReadValue(1, uint16_t(10 + t));
+                    if (value != -1 && value != 111 * (t + 1))
+                        ++wrong;
+                }
+            });
+        for (auto &r : readers)
+            r.join();
+        stop = true;
+        weather.join();
+        m_sim->setFaults({});
+        QCOMPARE(wrong.load(), 0);
+        for (int t = 0; t < kThreads; ++t)
+            QTRY_COMPARE_WITH_TIMEOUT(m_link->ReadValue(1, uint16_t(10 + t)),
+                                      int16_t(111 * (t + 1)), 5000);
+    }
+
     // Calls from several threads never mix their frames: each gets its own
     // reply, with the UI thread and a worker using the link at once.
     void concurrentCallers()
