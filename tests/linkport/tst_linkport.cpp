@@ -1,5 +1,6 @@
 // CLinkport against the simulated drive over a real pty: real frames, CRCs and
 // time-outs. Each case gets a fresh drive (station 1) and an open link.
+#include "LinkReplyChecks.h"
 #include "linkport/CLinkport.h"
 #include "sim/DriveSim.h"
 #include "common/ModbusCrc.h"
@@ -790,6 +791,25 @@ private slots:
         for (int t = 0; t < kThreads; ++t)
             QTRY_COMPARE_WITH_TIMEOUT(m_link->ReadValue(1, uint16_t(10 + t)),
                                       int16_t(111 * (t + 1)), 5000);
+    }
+
+    // Replies kept beside the fuzz target (seeds and any that once failed):
+    // each call's outcome fits the reply it got.
+    void keptFuzzReplies()
+    {
+        linkreply::Peer peer;
+        QVERIFY(peer.ok());
+        QDir corpus(QStringLiteral(LINKREPLY_CORPUS));
+        const QStringList names = corpus.entryList(QDir::Files);
+        QVERIFY2(!names.isEmpty(), LINKREPLY_CORPUS);
+        for (const QString &name : names) {
+            QFile file(corpus.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray input = file.readAll();
+            const std::string failure =
+                peer.check(reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size()));
+            QCOMPARE(name + u' ' + QString::fromStdString(failure), name + u' ');
+        }
     }
 
     // Calls from several threads never mix their frames: each gets its own
