@@ -1,5 +1,6 @@
 #include "app/CAxtuneView.h"
 
+#include "alarms/CAlarmDlg.h"
 #include "app/ui/CChildDialog.h"
 #include "app/CMainFrame.h"
 #include "app/CPlaceholderDlg.h"
@@ -8,6 +9,7 @@
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "link/CCommDlg.h"
+#include "trial/CRunTestDlg.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -55,11 +57,7 @@ void CAxtuneView::OnParameters()
     openChildDialog(new CPlaceholderDlg(this, res::IDD_PARAMETERS, QString(), QSize(648, 336)));
 }
 
-void CAxtuneView::OnTrialRun()
-{
-    openChildDialog(new CPlaceholderDlg(this, res::IDD_TRIAL_RUN, QStringLiteral("运行测试"),
-                                        QSize(580, 391)));
-}
+void CAxtuneView::OnTrialRun() { openChildDialog(new CRunTestDlg(this)); }
 
 void CAxtuneView::OnWaveMonitor()
 {
@@ -67,11 +65,7 @@ void CAxtuneView::OnWaveMonitor()
                                         QSize(615, 368)));
 }
 
-void CAxtuneView::OnAlarms()
-{
-    openChildDialog(
-        new CPlaceholderDlg(this, res::IDD_ALARMS, QStringLiteral("警报"), QSize(542, 289)));
-}
+void CAxtuneView::OnAlarms() { openChildDialog(new CAlarmDlg(this)); }
 
 void CAxtuneView::OnExit()
 {

@@ -1,25 +1,58 @@
 // axtune_screenshot: starts the program as Axtune does, opens the connection
 // dialog and writes a picture of the main window to the file named on the
 // command line. tools/screenshot runs it headless for the documentation.
+//
+// With --drive PORT [--model NAME] [--device N] it connects to the drive on
+// PORT first, as the connection dialog would, and --command ID opens the
+// window of that command instead of the connection dialog.
 #include "app/CAxtuneApp.h"
 #include "app/CMainFrame.h"
 #include "app/Resource.h"
+#include "app/ui/LinkState.h"
+#include "linkport/CLinkport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: axtune_screenshot OUTPUT.png [WIDTH HEIGHT]\n");
+        std::fprintf(stderr, "usage: axtune_screenshot OUTPUT.png [WIDTH HEIGHT] [--drive PORT] [--model NAME]\n"
+                             "       [--device N] [--command ID]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
-    const int width = argc > 3 ? std::atoi(argv[2]) : 1100;
-    const int height = argc > 3 ? std::atoi(argv[3]) : 700;
+    int next = 2;
+    int width = 1100, height = 700;
+    if (argc > 3 && argv[2][0] != '-') {
+        width = std::atoi(argv[2]);
+        height = std::atoi(argv[3]);
+        next = 4;
+    }
+    const char *drive = nullptr;
+    int command = res::ID_CONNECT;
+    for (; next + 1 < argc; next += 2) {
+        const std::string opt = argv[next];
+        if (opt == "--drive")
+            drive = argv[next + 1];
+        else if (opt == "--model")
+            g_strModel = QString::fromLocal8Bit(argv[next + 1]);
+        else if (opt == "--device")
+            g_nDeviceNo = static_cast<std::int16_t>(std::atoi(argv[next + 1]));
+        else if (opt == "--command")
+            command = std::atoi(argv[next + 1]);
+        else
+            break;
+    }
+    if (next < argc) {
+        std::fprintf(stderr, "axtune_screenshot: unknown option %s\n", argv[next]);
+        return 2;
+    }
     CAxtuneApp theApp;
     if (!theApp.InitInstance())
         return 1;
@@ -27,7 +60,24 @@ int main(int argc, char **argv)
     // A headless screen is small; give the window the picture's size.
     frame->showNormal();
     frame->setGeometry(0, 0, width, height);
-    frame->commandAction(res::ID_CONNECT)->trigger();
+    if (drive) {
+        CLinkport *link = frame->m_pLinkport;
+        link->SetReceiveTimeOut(200);
+        link->ConfigCom(drive, "115200", "8", "ODD", "1");
+        if (!link->OpenCom()) {
+            std::fprintf(stderr, "axtune_screenshot: cannot open %s: %s\n", drive,
+                         link->LastOpenError().c_str());
+            return 1;
+        }
+        link->SetCurrentUseMode(1);
+        frame->EnableDriveCommands();
+    }
+    QAction *action = frame->commandAction(command);
+    if (!action) {
+        std::fprintf(stderr, "axtune_screenshot: no command %d\n", command);
+        return 2;
+    }
+    action->trigger();
     int rc = 1;
     QTimer::singleShot(300, frame, [&] {
         rc = frame->grab().save(out) ? 0 : 1;

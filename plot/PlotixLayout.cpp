@@ -14,11 +14,16 @@ int textWidth(const QFontMetrics &fm, const QString &s) { return fm.horizontalAd
 QString plotNumber(float v, int decimals)
 {
     // Whole-number digits beyond ten (more than any 32-bit sample has) would
-    // only widen the margins: such a value prints with three digits and an
-    // exponent instead, e.g. "1.2e+38".
+    // only widen the margins, and a value too small for the decimals would
+    // read 0 like its neighbours on a fine scale: both print with three
+    // digits and an exponent instead, e.g. "1.2e+38", "2.5e-06".
     if (std::fabs(v) >= 1.0e10f)
         return QString::asprintf("%.3g", double(v));
-    return QString::asprintf("%.*f", decimals, double(v));
+    if (v == 0.0f)
+        v = 0.0f; // no "-0"
+    const QString fixed = QString::asprintf("%.*f", decimals, double(v));
+    const bool readsZero = std::none_of(fixed.begin(), fixed.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+    return v != 0.0f && readsZero ? QString::asprintf("%.3g", double(v)) : fixed;
 }
 
 float labelValue(float v, float step)

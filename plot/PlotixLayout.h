@@ -41,8 +41,9 @@ struct PlotixLayout {
 int XDivisions(float end, float start);
 int YDivisions(float max, float min);
 
-// "%.*f" of the drawing code; a value of more than ten whole-number digits
-// in a compact form with an exponent.
+// "%.*f" of the drawing code; a value of more than ten whole-number digits,
+// or one too small to show at these decimals, in a compact form with an
+// exponent. Zero prints without a sign.
 QString plotNumber(float v, int decimals);
 
 // A label's value v, reached by steps of step: a rounding remainder near

@@ -1,9 +1,10 @@
 // drivesim: a simulated servo drive on a pseudo-terminal, for the demo and for
 // trying Axtune (or mbpoll) without a drive. Prints the device path, publishes
-// it for the connection dialog and serves until SIGINT or SIGTERM. Registers
-// can be preset (--set), the drive model chosen (--model), alarms raised
-// (--alarm, --alarm2), faults injected, and the drive can keep strictly to
-// the broadcast rule for address 0 (--strict-broadcast).
+// it for the connection dialog and serves until SIGINT or SIGTERM (SIGUSR1
+// switches the drive off and on). Registers can be preset (--set), the drive
+// model chosen (--model), alarms raised (--alarm, --alarm2), faults injected,
+// and the drive can keep strictly to the broadcast rule for address 0
+// (--strict-broadcast).
 #include "sim/DriveSim.h"
 #include "sim/NamedFaults.h"
 
@@ -32,7 +33,8 @@ const char kUsage[] =
     "of the pty on its first line and publishes it, so Axtune's connection\n"
     "dialog lists it after the machine's serial ports; it serves until Ctrl-C\n"
     "or SIGTERM. Any baud rate and parity work: a pty carries bytes at any\n"
-    "setting.\n"
+    "setting. SIGUSR1 (kill -USR1 PID) switches the drive off and on: the\n"
+    "parameters are then what the last finished save stored.\n"
     "\n"
     "Address 0 is the Modbus broadcast address: writes to it are carried out\n"
     "and never answered. A read for address 0 is answered, with address 0 in\n"
@@ -254,6 +256,7 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
+    sigaddset(&stopSignals, SIGUSR1); // power cycle, not a stop
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     drivesim::DriveSim sim(station);
@@ -291,7 +294,10 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     int sig = 0;
-    sigwait(&stopSignals, &sig);
+    while (sigwait(&stopSignals, &sig) == 0 && sig == SIGUSR1) {
+        sim.powerCycle();
+        std::fprintf(stderr, "drivesim: switched off and on\n");
+    }
     sim.stop();
     if (!link.empty())
         unlink(link.c_str());

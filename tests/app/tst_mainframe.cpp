@@ -220,11 +220,21 @@ void TestMainFrame::eachCommandOpensANewDialog_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("templateId");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("connection") << res::ID_CONNECT << commdlg::IDD_COMM << "通信";
-    QTest::newRow("parameters") << res::ID_PARAMETERS << res::IDD_PARAMETERS << "";
-    QTest::newRow("trial run") << res::ID_TRIAL_RUN << res::IDD_TRIAL_RUN << "运行测试";
-    QTest::newRow("wave monitor") << res::ID_WAVE_MONITOR << res::IDD_WAVE_MONITOR << "波形显示";
-    QTest::newRow("alarms") << res::ID_ALARMS << res::IDD_ALARMS << "警报";
+    // The program directory has no drive database: a window that reads it
+    // says so once per window.
+    QTest::addColumn<QString>("box");
+    QTest::newRow("connection") << res::ID_CONNECT << commdlg::IDD_COMM << "通信" << "";
+    QTest::newRow("parameters") << res::ID_PARAMETERS << res::IDD_PARAMETERS << "" << "";
+    QTest::newRow("trial run") << res::ID_TRIAL_RUN << res::IDD_TRIAL_RUN << "运行测试" << "";
+    QTest::newRow("wave monitor") << res::ID_WAVE_MONITOR << res::IDD_WAVE_MONITOR << "波形显示" << "";
+    QTest::newRow("alarms") << res::ID_ALARMS << res::IDD_ALARMS << "警报" << "Connection error:";
+}
+
+// The windows' boxes about the missing drive database, answered.
+static void answerDatabaseBoxes(DialogInterceptor &dialogs, int count)
+{
+    for (int i = 0; i < count; ++i)
+        dialogs.answerNext(QMessageBox::Ok);
 }
 
 void TestMainFrame::eachCommandOpensANewDialog()
@@ -232,10 +242,18 @@ void TestMainFrame::eachCommandOpensANewDialog()
     QFETCH(int, command);
     QFETCH(int, templateId);
     QFETCH(QString, caption);
+    QFETCH(QString, box);
     m_app->mainFrame()->EnableDriveCommands();
     CAxtuneView *view = m_app->axtuneView();
+    if (!box.isEmpty())
+        answerDatabaseBoxes(m_app->dialogs, 2);
     m_app->command(command)->trigger();
     m_app->command(command)->trigger();
+    if (!box.isEmpty()) {
+        QCOMPARE(m_app->dialogs.boxes().size(), 2);
+        for (const auto &b : m_app->dialogs.boxes())
+            QVERIFY2(b.text.startsWith(box), qPrintable(b.text));
+    }
     const QList<CChildDialog *> dlgs = dialogsOf(view);
     QCOMPARE(dlgs.size(), 2);
     QVERIFY(dlgs[0] != dlgs[1]);
@@ -253,6 +271,7 @@ void TestMainFrame::eachCommandOpensANewDialog()
 void TestMainFrame::closeBoxDestroysTheDialog()
 {
     m_app->mainFrame()->EnableDriveCommands();
+    answerDatabaseBoxes(m_app->dialogs, 2);
     m_app->command(res::ID_ALARMS)->trigger();
     m_app->command(res::ID_ALARMS)->trigger();
     QList<CChildDialog *> dlgs = dialogsOf(m_app->axtuneView());

@@ -93,12 +93,44 @@ private slots:
         QTest::newRow("1e38") << 1.0e38f << 1 << "1e+38";
         QTest::newRow("largest float, negative") << -FLT_MAX << 2 << "-3.4e+38";
         QTest::newRow("1.2e38") << 1.2e38f << 0 << "1.2e+38";
+        QTest::newRow("negative zero") << -0.0f << 2 << "0.00";
+        QTest::newRow("rounds up at two decimals") << 0.006f << 2 << "0.01";
+        QTest::newRow("0.005, a hair below in float") << 0.005f << 2 << "0.005";
+        QTest::newRow("below two decimals") << 0.004f << 2 << "0.004";
+        QTest::newRow("below one decimal, negative") << -0.04f << 1 << "-0.04";
+        QTest::newRow("below whole numbers") << 0.25f << 0 << "0.25";
+        QTest::newRow("2.5e-6") << 2.5e-6f << 2 << "2.5e-06";
+        QTest::newRow("smallest float") << -FLT_MIN << 2 << "-1.18e-38";
+        QTest::newRow("smallest denormal") << std::numeric_limits<float>::denorm_min() << 0 << "1.4e-45";
     }
     void labels()
     {
         QFETCH(float, v);
         QFETCH(int, decimals);
         QTEST(plotNumber(v, decimals), "text");
+    }
+
+    // A scale finer than its decimals: each label keeps its own value in
+    // the compact form instead of eleven times "0.00".
+    void fineScale()
+    {
+        Owner o;
+        o.p->SetDisplayCHN2(0);
+        o.p->CreateDrawBuffer(200);
+        o.p->SetXRange(0, 200, 1);
+        o.p->SetXRealRange(0, 200);
+        o.st().m_nZoom = 2; // as after two zooms; the range is stored as given
+        o.p->SetXRange(0, 200, 1);
+        o.p->SetXRealRange(0, 200);
+        o.p->SetRangeCHN1(-1.0e-5f, 1.0e-5f, 1);
+        o.p->RefreshDisplay();
+        QStringList labels;
+        for (const PlotixText &t : o.d().layout.scale[0])
+            labels << t.text;
+        QCOMPARE(labels, QStringList({"1e-05", "8e-06", "6e-06", "4e-06", "2e-06", "0.00", "-2e-06", "-4e-06",
+                                      "-6e-06", "-8e-06", "-1e-05"}));
+        const QString bad = plotix_invariants::violation(o.d());
+        QVERIFY2(bad.isEmpty(), qPrintable(bad));
     }
 
     // One sample near the largest float on a channel of ordinary samples:

@@ -4,6 +4,7 @@
 // values and ranges are the database's, read here with Qt's own SQLite driver,
 // apart from the build tool that made both.
 #include "sim/DriveSim.h"
+#include "common/DriveCommands.h"
 
 #include <modbus.h>
 
@@ -15,6 +16,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <memory>
 
 using drivesim::DriveSim;
@@ -408,6 +410,35 @@ private slots:
         QCOMPARE(read(1), register1);
         QCOMPARE(read(160), alarm1);
         QCOMPARE(read(202), alarm2);
+        p.terminate();
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+    // SIGUSR1 switches the program's drive off and on: a saved value comes
+    // back, a later one does not.
+    void programPowerCycle()
+    {
+        QProcess p;
+        p.start(QStringLiteral(DRIVESIM_PROGRAM), {"--no-publish", "--save-ms", "0"});
+        QVERIFY(p.waitForStarted(10000));
+        for (int i = 0; i < 100 && !p.canReadLine(); ++i)
+            p.waitForReadyRead(100);
+        const QByteArray path = p.readLine().trimmed();
+        QVERIFY2(path.startsWith("/dev/"), path);
+        m_mb = modbus_new_rtu(path.constData(), 115200, 'N', 8, 1);
+        QVERIFY(m_mb);
+        QCOMPARE(modbus_connect(m_mb), 0);
+        modbus_set_slave(m_mb, 1);
+        modbus_set_response_timeout(m_mb, 1, 0);
+        QCOMPARE(modbus_write_register(m_mb, 5, 77), 1);
+        QCOMPARE(modbus_write_register(m_mb, 500, uint16_t(DRIVE_SAVE_WORD)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(read(500), 0, 5000); // KTA_X: saved
+        QCOMPARE(modbus_write_register(m_mb, 5, 88), 1);
+        QCOMPARE(read(5), 88);
+        QCOMPARE(::kill(pid_t(p.processId()), SIGUSR1), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(read(5), 77, 10000);
+        QCOMPARE(p.state(), QProcess::Running);
         p.terminate();
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);

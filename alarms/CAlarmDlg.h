@@ -1,0 +1,35 @@
+#pragma once
+// The alarm window: reads the drive's active alarm codes, looks them up in the
+// alarm table of the drive database and lists each with its code, name and
+// cause; "清除报警" tells the drive to clear its alarms and reads them again.
+
+#include "app/ui/CChildDialog.h"
+
+class QPushButton;
+class QTableWidget;
+
+class CAlarmDlg : public CChildDialog {
+    Q_OBJECT
+public:
+    explicit CAlarmDlg(QWidget *view);
+
+    // Reads the codes from the drive and lists the matching rows of the
+    // alarm table. Runs when the window opens and after every clear.
+    void RefreshAlarms();
+    // Writes the alarm clear word to the model's clear register, then
+    // refreshes.
+    void OnClearAlarms();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void createControls();
+    void OnInitDialog();
+    // Appends one row: code, name, cause.
+    void addRow(const QString &code, const QString &name, const QString &reason);
+
+    QTableWidget *m_list = nullptr;       // 1014
+    QPushButton *m_btnClear = nullptr;    // 1039
+    bool m_bPlaced = false;               // the window was moved to its place
+};

@@ -1,0 +1,60 @@
+#include "TrialFixture.h"
+
+#include "app/ui/LinkState.h"
+#include "app/ui/MainWnd.h"
+#include "linkport/CLinkport.h"
+
+#include <QtGlobal>
+
+bool TrialFixture::start(const drivesim::FaultOptions &faults, const drivesim::Timing &timing)
+{
+    m_app = std::make_unique<AppFixture>();
+    if (!m_app->started())
+        return false;
+    m_sim = std::make_unique<drivesim::DriveSim>(1);
+    m_sim->setFaults(faults);
+    m_sim->setTiming(timing);
+    std::string error;
+    if (!m_sim->start(&error)) {
+        qWarning("simulator: %s", error.c_str());
+        return false;
+    }
+    CLinkport *l = link();
+    l->SetReceiveTimeOut(200);
+    l->ConfigCom(m_sim->portPath().c_str(), "115200", "8", "ODD", "1");
+    if (!l->OpenCom()) {
+        qWarning("port: %s", l->LastOpenError().c_str());
+        return false;
+    }
+    l->SetCurrentUseMode(1);
+    g_nDeviceNo = 1;
+    m_app->frame()->EnableDriveCommands();
+    m_sim->clearRequests();
+    return true;
+}
+
+void TrialFixture::stop()
+{
+    m_app.reset();
+    m_sim.reset();
+}
+
+CLinkport *TrialFixture::link() const { return m_app->frame()->m_pLinkport; }
+
+std::vector<int> TrialFixture::addresses(int function) const
+{
+    std::vector<int> out;
+    for (const auto &r : m_sim->requests())
+        if (r.function == function)
+            out.push_back(r.address);
+    return out;
+}
+
+std::vector<std::pair<int, int>> TrialFixture::writes() const
+{
+    std::vector<std::pair<int, int>> out;
+    for (const auto &r : m_sim->requests())
+        if (r.function == 6 && !r.values.empty())
+            out.emplace_back(r.address, r.values[0]);
+    return out;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A started program whose link is connected to an in-process simulated drive
+// over a pseudo-terminal, station 1: every register a trial run window
+// touches travels as real Modbus RTU frames.
+
+#include "AppFixture.h"
+
+#include "sim/DriveSim.h"
+
+#include <memory>
+#include <vector>
+
+class CLinkport;
+
+class TrialFixture {
+public:
+    // false (with a warning) when the simulator or the port cannot start.
+    bool start(const drivesim::FaultOptions &faults = {}, const drivesim::Timing &timing = {});
+    void stop();
+    bool started() const { return m_app != nullptr; }
+
+    AppFixture &app() { return *m_app; }
+    drivesim::DriveSim &sim() { return *m_sim; }
+    CLinkport *link() const;
+
+    // Requests the drive received since the last clearRequests().
+    std::vector<drivesim::LoggedRequest> requests() const { return m_sim->requests(); }
+    // The addresses of the requests with this function code, in order.
+    std::vector<int> addresses(int function) const;
+    // The single writes (function 6) as (address, value) pairs, in order.
+    std::vector<std::pair<int, int>> writes() const;
+
+private:
+    std::unique_ptr<AppFixture> m_app;
+    std::unique_ptr<drivesim::DriveSim> m_sim;
+};

@@ -1,0 +1,689 @@
+// The trial run window, opened through the program's command, against a
+// simulated drive on a pseudo-terminal: its controls, the traffic of a start,
+// the capture read back by its worker and handed to the plot, the worker's
+// failure box, stop and close at every phase of a run, and its wave files.
+#include "TrialFixture.h"
+
+#include "app/ui/CColorComboBox.h"
+#include "app/ui/ControlId.h"
+#include "wave/ScreenPoints.h"
+#include "common/DriveCommands.h"
+#include "common/PostedMessage.h"
+#include "linkport/CLinkport.h"
+#include "plot/Plotix.h"
+#include "trial/CCaptureWorker.h"
+#include "trial/CGainPage.h"
+#include "trial/CRunParamPage.h"
+#include "trial/CRunTestDlg.h"
+#include "trial/GainPageIds.h"
+#include "trial/RunTestDlgIds.h"
+#include "wave/ChannelSignals.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+
+using namespace runtestdlg;
+using namespace std::chrono_literals;
+
+namespace {
+const QString kNone = QStringLiteral("<==不选==>");
+const QString kReadFailed = QStringLiteral("读取波形数据过程中出错!可能是数据丢失或通信出现故障!");
+
+struct Write {
+    int function, address, value;
+    bool operator==(const Write &) const = default;
+};
+
+std::uint32_t floatBits(float f)
+{
+    std::uint32_t w;
+    std::memcpy(&w, &f, sizeof w);
+    return w;
+}
+
+// Known words for sample i: class 1 negative and beyond 16 bits, class 2 fractions.
+std::uint32_t integerWord(int i) { return std::uint32_t((i - 1000) * 65537); }
+std::uint32_t floatWord(int i) { return floatBits(float(i) * 0.5f - 100.0f); }
+} // namespace
+
+class TestRunTestDlg : public QObject {
+    Q_OBJECT
+private:
+    TrialFixture m_fx;
+    QTemporaryDir m_dir;
+
+    bool startDrive(const drivesim::FaultOptions &faults = {}, int stallAt = -1)
+    {
+        drivesim::Timing t;
+        t.captureSpeed = 0; // the capture is recorded whole as soon as the move runs
+        t.captureStallAt = stallAt;
+        return m_fx.start(faults, t);
+    }
+    void releaseStall()
+    {
+        drivesim::Timing t = m_fx.sim().timing();
+        t.captureStallAt = -1;
+        m_fx.sim().setTiming(t);
+    }
+    CRunTestDlg *open()
+    {
+        m_fx.app().command(res::ID_TRIAL_RUN)->trigger();
+        const auto all = m_fx.app().view()->findChildren<CRunTestDlg *>();
+        return all.isEmpty() ? nullptr : all.last();
+    }
+    template <class T> static T *child(QWidget *w, int id) { return w->findChild<T *>(idName(id)); }
+    static QPushButton *startButton(CRunTestDlg *d) { return child<QPushButton>(d, IDC_START); }
+    static Plotix *plot(CRunTestDlg *d) { return child<Plotix>(d, IDC_PLOT); }
+    static void select(CRunTestDlg *d, const QStringList &names)
+    {
+        for (int i = 0; i < 4; ++i) {
+            auto *list = child<QComboBox>(d, IDC_CH1_LIST + 2 * i);
+            list->setCurrentIndex(list->findText(i < names.size() ? names[i] : kNone));
+        }
+    }
+    // The plot's points of CH1..CH4.
+    static std::array<std::vector<tagMyPoint>, 4> points(CRunTestDlg *d)
+    {
+        const int n = plot(d)->GetPerScreanPoints();
+        std::array<std::vector<tagMyPoint>, 4> p;
+        for (auto &v : p)
+            v.assign(n, tagMyPoint{-1, -1.0f});
+        plot(d)->CopyListPoints(p[0].data(), p[1].data(), p[2].data(), p[3].data(),
+                                std::uint16_t(n));
+        return p;
+    }
+    std::vector<Write> writes() const
+    {
+        std::vector<Write> out;
+        for (const auto &r : m_fx.requests())
+            if ((r.function == 6 || r.function == 16) && !r.values.empty())
+                out.push_back({r.function, r.address, r.values[0]});
+        return out;
+    }
+    int blockReads() const
+    {
+        int n = 0;
+        for (const auto &r : m_fx.requests())
+            n += r.function == 3 && r.address >= 10000;
+        return n;
+    }
+    // Reads of the drive's sample count.
+    int polls() const
+    {
+        const std::vector<int> reads = m_fx.addresses(3);
+        return int(std::count(reads.begin(), reads.end(), 9808));
+    }
+    // The drive's sample k of the c-th recorded channel, as it lies in its memory.
+    std::uint32_t driveWord(int c, int points, int k)
+    {
+        const auto reg = std::uint16_t(10000 + 2 * (points * c + k));
+        return std::uint32_t(m_fx.sim().registerValue(reg)) |
+               std::uint32_t(m_fx.sim().registerValue(std::uint16_t(reg + 1))) << 16;
+    }
+    void fillMemory(int channel, int points, std::uint32_t (*word)(int))
+    {
+        for (int i = 0; i < points; ++i) {
+            const auto reg = std::uint16_t(10000 + 2 * (points * channel + i));
+            m_fx.sim().setRegister(reg, std::uint16_t(word(i) & 0xFFFF));
+            m_fx.sim().setRegister(std::uint16_t(reg + 1), std::uint16_t(word(i) >> 16));
+        }
+    }
+    bool waitFinished(CRunTestDlg *d)
+    {
+        return QTest::qWaitFor([d] { return d->captureWorker() && d->captureWorker()->finished(); },
+                               30000);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void cleanup()
+    {
+        if (m_fx.started())
+            QCOMPARE(m_fx.app().dialogs.reset(), QStringList());
+        m_fx.stop();
+    }
+
+    void opensAsTheTemplateSays();
+    void openingReadsBothPages();
+    void startWritesInOrder();
+    void channelsGivePoints_data();
+    void channelsGivePoints();
+    void progressText_data();
+    void progressText();
+    void captureReachesThePlot();
+    void knownWordsDecodeByClass();
+    void lostBlockLeavesAGap();
+    void stopWhileReadingPlotsNothing();
+    void stopAfterDoneStopsTheMotor();
+    void closeAtEveryPhase_data();
+    void closeAtEveryPhase();
+    void closeWhileTheWorkersBoxIsOpen();
+    void quickRestartReadsOneCapture();
+    void pointCountKeptWhenOthersChangeIt();
+    void timeOutLeavesTheWindowRunning();
+    void channelColorMessage_data();
+    void channelColorMessage();
+    void waveFileRoundTrip();
+    void waveFileWithUnknownSignal();
+};
+
+void TestRunTestDlg::opensAsTheTemplateSays()
+{
+    QVERIFY(startDrive());
+    g_nScreenPoints = 4096;
+    CRunTestDlg *d = open();
+    QVERIFY(d);
+    QCOMPARE(g_nScreenPoints, std::uint16_t(1000));
+    QCOMPARE(d->objectName(), idName(IDD_RUN_TEST));
+    QCOMPARE(d->windowTitle(), QStringLiteral("运行测试"));
+    QCOMPARE(d->subWindow()->pos(), QPoint(20, 95));
+
+    auto *tab = child<QTabWidget>(d, IDC_TAB);
+    QCOMPARE(tab->count(), 2);
+    QCOMPARE(tab->tabText(0), QStringLiteral("参数设置"));
+    QCOMPARE(tab->tabText(1), QStringLiteral("运行参数"));
+    auto *gain = d->findChild<CGainPage *>();
+    auto *move = d->findChild<CRunParamPage *>();
+    QVERIFY(gain->isVisible() && !move->isVisible());
+    tab->setCurrentIndex(1);
+    QVERIFY(!gain->isVisible() && move->isVisible());
+
+    const QStringList sorted = channelsignals::sortedNames();
+    const COLORREF colors[4] = {0x0000FF, 0x00FFFF, 0xFF8000, 0x0080FF};
+    const int initial[4] = {1, 3, 4, 5};
+    for (int i = 0; i < 4; ++i) {
+        auto *list = child<CColorComboBox>(d, IDC_CH1_LIST + 2 * i);
+        QStringList items;
+        for (int k = 0; k < list->count(); ++k)
+            items << list->itemText(k);
+        QCOMPARE(items, sorted);
+        QCOMPARE(list->currentIndex(), initial[i]);
+        QCOMPARE(list->textBackColor(), colors[i]);
+        QCOMPARE(list->textColor(), COLORREF(0));
+        QVERIFY(child<QCheckBox>(d, IDC_CH1 + 2 * i)->isChecked());
+        QCOMPARE(child<QCheckBox>(d, IDC_CH1 + 2 * i)->text(), QStringLiteral("CH%1").arg(i + 1));
+    }
+    auto *interval = child<QComboBox>(d, IDC_INTERVAL);
+    QCOMPARE(interval->count(), 99);
+    QCOMPARE(interval->itemText(0), QStringLiteral("100"));
+    QCOMPARE(interval->itemText(98), QStringLiteral("9900"));
+    QCOMPARE(interval->currentText(), QStringLiteral("100"));
+    QCOMPARE(startButton(d)->text(), QStringLiteral("起动"));
+    QCOMPARE(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("0%"));
+    QCOMPARE(child<QProgressBar>(d, IDC_PROGRESS)->value(), 0);
+    QCOMPARE(child<QPushButton>(d, IDC_LOAD)->text(), QStringLiteral(" 读取"));
+    QCOMPARE(child<QPushButton>(d, IDC_SAVE)->text(), QStringLiteral("另存"));
+}
+
+void TestRunTestDlg::openingReadsBothPages()
+{
+    QVERIFY(startDrive());
+    m_fx.sim().setRegister(17, 321);
+    m_fx.sim().setRegister(99, 1500);
+    CRunTestDlg *d = open();
+    std::vector<int> reads = m_fx.addresses(3);
+    const std::vector<int> gains = {5, 6, 9, 10, 19, 80, 17, 18, 50, 43, 44};
+    QVERIFY(reads.size() > gains.size());
+    QCOMPARE(std::vector<int>(reads.begin(), reads.begin() + 11), gains);
+    QCOMPARE(reads[11], 97); // then the motion page
+    // The pages share control numbers with each other: each is searched in its page.
+    QCOMPARE(child<QLineEdit>(d->findChild<CGainPage *>(), gainpage::IDC_SPEED_GAIN)->text(),
+             QStringLiteral("321"));
+}
+
+void TestRunTestDlg::startWritesInOrder()
+{
+    QVERIFY(startDrive({}, 0)); // the drive never counts: the worker only waits
+    CRunTestDlg *d = open();
+    select(d, {QStringLiteral("跟随误差"), kNone, QStringLiteral("A电流"), QStringLiteral("瞬时转速")});
+    child<QComboBox>(d, IDC_INTERVAL)->setCurrentIndex(2); // 300 us
+    const std::vector<int> gainIds = {1029, 1030, 1031, 1032, 1033, 1034, 1035, 1036, 1039, 1038, 1037};
+    for (std::size_t i = 0; i < gainIds.size(); ++i)
+        child<QLineEdit>(d->findChild<CGainPage *>(), gainIds[i])->setText(QString::number(i + 1));
+    m_fx.sim().clearRequests();
+    startButton(d)->click();
+    QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_fx.addresses(3).size() >= 1, 10000); // the worker polls 9808
+
+    std::vector<Write> want = {{6, 9801, 3}, {6, 9802, 3}, {6, 9803, 0}, {6, 9804, 5},
+                               {6, 9805, 11}, {6, 9806, 300}};
+    const int gainRegs[] = {5, 6, 9, 10, 19, 80, 17, 18, 50, 43, 44};
+    for (int i = 0; i < 11; ++i)
+        want.push_back({6, gainRegs[i], i + 1});
+    // The motion page as the drive gave it: 97, 98, 99, 109, 29, 30, the pair at 330, 4, 95.
+    for (int reg : {97, 98, 99, 109, 29, 30})
+        want.push_back({6, reg, m_fx.sim().registerValue(std::uint16_t(reg))});
+    want.push_back({16, 330, m_fx.sim().registerValue(330)});
+    want.push_back({6, 4, 0});
+    want.push_back({6, 95, 0});
+    want.push_back({6, 9807, std::uint16_t(DRIVE_CAPTURE_ARM_WORD)});
+    want.push_back({6, 53, 2});
+    QCOMPARE(writes(), want);
+    QCOMPARE(m_fx.addresses(3).front(), 9808);
+}
+
+void TestRunTestDlg::channelsGivePoints_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("points");
+    QTest::newRow("one") << QStringList{QStringLiteral("电机位置")} << 8192;
+    QTest::newRow("two") << QStringList{QStringLiteral("电机位置"), QStringLiteral("速度指令")} << 4096;
+    QTest::newRow("three, CH1 off")
+        << QStringList{kNone, QStringLiteral("位置指令"), QStringLiteral("B电流"), QStringLiteral("C电流")}
+        << 2048;
+    QTest::newRow("four") << QStringList{QStringLiteral("电机位置"), QStringLiteral("位置指令"),
+                                         QStringLiteral("跟随误差"), QStringLiteral("转矩指令")}
+                          << 2048;
+    QTest::newRow("none") << QStringList{} << 200;
+}
+
+void TestRunTestDlg::channelsGivePoints()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, points);
+    QVERIFY(startDrive({}, 0));
+    CRunTestDlg *d = open();
+    select(d, names);
+    m_fx.sim().clearRequests();
+    startButton(d)->click();
+    QCOMPARE(int(g_nScreenPoints), points);
+    QCOMPARE(int(plot(d)->GetPerScreanPoints()), points);
+    if (points == 200) {
+        // Nothing selected: nothing written, no worker, still idle.
+        QCOMPARE(writes().size(), std::size_t(0));
+        QVERIFY(!d->captureWorker());
+        QCOMPARE(startButton(d)->text(), QStringLiteral("起动"));
+        QTest::qWait(150);
+        QCOMPARE(m_fx.requests().size(), std::size_t(0));
+    } else {
+        QVERIFY(d->captureWorker());
+        QCOMPARE(writes().front(), (Write{6, 9801, int(std::count_if(names.begin(), names.end(),
+                                                         [](const QString &n) { return n != kNone; }))}));
+    }
+}
+
+void TestRunTestDlg::progressText_data()
+{
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("nothing yet") << 0 << 410 << 0;
+    QTest::newRow("half") << 205 << 410 << 50;
+    QTest::newRow("all") << 410 << 410 << 100;
+    QTest::newRow("a third, truncated") << 1 << 3 << 33;
+    QTest::newRow("waiting") << 100 << 8192 << 1;
+    QTest::newRow("no total") << 5 << 0 << 0;
+}
+
+void TestRunTestDlg::progressText()
+{
+    QFETCH(int, done);
+    QFETCH(int, total);
+    QFETCH(int, percent);
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    postMessage(d, WM_CAPTURE_PROGRESS, std::uintptr_t(done), total);
+    QTRY_COMPARE(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:%1%").arg(percent));
+    QCOMPARE(child<QProgressBar>(d, IDC_PROGRESS)->value(), percent);
+}
+
+void TestRunTestDlg::captureReachesThePlot()
+{
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    select(d, {QStringLiteral("电机位置"), QStringLiteral("速度指令")});
+    startButton(d)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:100%"),
+                              60000);
+    QVERIFY(waitFinished(d));
+    QCoreApplication::processEvents();
+    QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
+    const auto p = points(d);
+    QCOMPARE(int(p[0].size()), 4096);
+    int moving = 0;
+    for (int k = 0; k < 4096; ++k) {
+        QCOMPARE(p[0][k].y, float(std::int32_t(driveWord(0, 4096, k))));
+        float speed;
+        const std::uint32_t w = driveWord(1, 4096, k);
+        std::memcpy(&speed, &w, sizeof speed);
+        QCOMPARE(p[1][k].y, speed);
+        moving += speed != 0.0f;
+    }
+    QVERIFY2(moving > 100, "the drive recorded no move");
+}
+
+void TestRunTestDlg::knownWordsDecodeByClass()
+{
+    // The drive counts up to one sample short; meanwhile its memory gets
+    // known words, then the count completes.
+    QVERIFY(startDrive({}, 4095));
+    CRunTestDlg *d = open();
+    select(d, {kNone, QStringLiteral("跟随误差"), kNone, QStringLiteral("A电流")});
+    startButton(d)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:99%"),
+                              30000);
+    fillMemory(0, 4096, integerWord);
+    fillMemory(1, 4096, floatWord);
+    releaseStall();
+    QVERIFY(waitFinished(d));
+    QTRY_VERIFY(points(d)[1][4095].y != 0.0f);
+    const auto p = points(d);
+    for (int k = 0; k < 4096; ++k) {
+        QCOMPARE(p[1][k].y, float((k - 1000) * 65537));
+        QCOMPARE(p[3][k].y, float(k) * 0.5f - 100.0f);
+        QCOMPARE(p[0][k].y, -1.0f); // no signal: no storage, nothing copied
+    }
+    QCOMPARE(p[1][0].y, -65537000.0f);
+}
+
+void TestRunTestDlg::lostBlockLeavesAGap()
+{
+    drivesim::FaultOptions faults;
+    drivesim::NamedFault lost;
+    lost.reg = 10400; // block 10 of the only channel
+    lost.access = drivesim::NamedFault::Access::Read;
+    lost.nth = 1;
+    faults.named.push_back(lost);
+    QVERIFY(startDrive(faults, 8191));
+    CRunTestDlg *d = open();
+    select(d, {QStringLiteral("电机位置")});
+    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
+    startButton(d)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:99%"),
+                              30000); // recorded, and counted one short
+    fillMemory(0, 8192, integerWord);
+    releaseStall();
+    QVERIFY(waitFinished(d));
+    QTRY_VERIFY(!std::isnan(points(d)[0][8191].y) && points(d)[0][8191].y != 0.0f);
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
+    QCOMPARE(m_fx.app().dialogs.boxes().at(0).text, kReadFailed);
+    QCOMPARE(m_fx.app().dialogs.boxes().at(0).caption, kAppTitle);
+    const auto p = points(d);
+    for (int k = 0; k < 8192; ++k) {
+        if (k >= 200 && k < 220)
+            QVERIFY2(std::isnan(p[0][k].y), qPrintable(QString::number(k)));
+        else
+            QCOMPARE(p[0][k].y, float(std::int32_t(integerWord(k))));
+    }
+
+    // The wave file leaves the missing samples empty.
+    m_fx.app().dialogs.onFileDialog = [this](const FileDialogRequest &) {
+        return m_dir.filePath(QStringLiteral("gap.csv"));
+    };
+    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
+    child<QPushButton>(d, IDC_SAVE)->click();
+    QFile f(m_dir.filePath(QStringLiteral("gap.csv")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.at(9 + 199).trimmed(),
+             QByteArray::number(199 * 100) + ',' + QByteArray::number(float((199 - 1000) * 65537), 'f', 6) +
+                 ",0.000000,0.000000,0.000000,");
+    QVERIFY2(lines.at(9 + 200).startsWith("20000,,"), lines.at(9 + 200).constData());
+}
+
+void TestRunTestDlg::stopWhileReadingPlotsNothing()
+{
+    drivesim::FaultOptions slow;
+    slow.extraDelayMs = 4;
+    QVERIFY(startDrive(slow));
+    CRunTestDlg *d = open();
+    select(d, {QStringLiteral("电机位置")});
+    startButton(d)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(blockReads() >= 5, 30000);
+    m_fx.sim().clearRequests();
+    startButton(d)->click();
+    QCOMPARE(startButton(d)->text(), QStringLiteral("起动"));
+    QVERIFY(waitFinished(d));
+    QTest::qWait(100);
+    QVERIFY(!d->captureWorker()->completed());
+    QVERIFY(blockReads() <= 1); // at most the one under way at the stop
+    const std::vector<Write> w = writes();
+    QVERIFY(std::find(w.begin(), w.end(), Write{6, 53, 0}) != w.end());
+    const auto p = points(d);
+    for (const tagMyPoint &pt : p[0])
+        QCOMPARE(pt.y, 0.0f); // the curves stay as set up at the start
+}
+
+void TestRunTestDlg::stopAfterDoneStopsTheMotor()
+{
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    select(d, {QStringLiteral("电机位置"), kNone, kNone, QStringLiteral("当前转矩")});
+    startButton(d)->click();
+    QVERIFY(waitFinished(d));
+    QVERIFY(d->captureWorker()->completed());
+    QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
+    m_fx.sim().clearRequests();
+    startButton(d)->click();
+    QCOMPARE(writes(), (std::vector<Write>{{6, 53, 0}}));
+    QCOMPARE(startButton(d)->text(), QStringLiteral("起动"));
+}
+
+void TestRunTestDlg::closeAtEveryPhase_data()
+{
+    QTest::addColumn<bool>("reading"); // else: waiting for the drive's count
+    QTest::newRow("waiting") << false;
+    QTest::newRow("reading") << true;
+}
+
+void TestRunTestDlg::closeAtEveryPhase()
+{
+    QFETCH(bool, reading);
+    drivesim::FaultOptions slow;
+    slow.extraDelayMs = 4;
+    QVERIFY(startDrive(slow, reading ? -1 : 0));
+    QPointer<CRunTestDlg> d = open();
+    select(d, {QStringLiteral("电机位置"), QStringLiteral("A电流")});
+    startButton(d)->click();
+    if (reading)
+        QTRY_VERIFY_WITH_TIMEOUT(blockReads() >= 3, 30000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(polls() >= 2, 30000);
+    m_fx.sim().clearRequests();
+    d->subWindow()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 30000);
+    const std::vector<Write> w = writes();
+    QVERIFY(std::find(w.begin(), w.end(), Write{6, 53, 0}) != w.end());
+    // Nothing reads the drive any more.
+    const std::size_t n = m_fx.requests().size();
+    QTest::qWait(200);
+    QCOMPARE(m_fx.requests().size(), n);
+}
+
+void TestRunTestDlg::closeWhileTheWorkersBoxIsOpen()
+{
+    drivesim::FaultOptions faults;
+    drivesim::NamedFault lost;
+    lost.reg = 10040;
+    lost.access = drivesim::NamedFault::Access::Read;
+    faults.named.push_back(lost);
+    QVERIFY(startDrive(faults));
+    QPointer<CRunTestDlg> d = open();
+    select(d, {QStringLiteral("电机位置")});
+
+    // The box stays open while the window is closed behind it; it is
+    // answered only once the window's worker has ended.
+    bool sawBox = false, workerEnded = false;
+    DialogHooks hooks;
+    hooks.messageBox = [&](const MessageBoxRequest &r) {
+        sawBox = r.text == kReadFailed;
+        const std::size_t before = m_fx.requests().size();
+        QTest::qWait(100);
+        workerEnded = m_fx.requests().size() == before; // it waits: no traffic
+        d->subWindow()->close();
+        workerEnded = workerEnded && QTest::qWaitFor([&] { return d->captureWorker()->finished(); }, 30000);
+        QTest::qWait(4 * AppFixture::closeDelayMs()); // the view tries to release it meanwhile
+        workerEnded = workerEnded && !d.isNull();
+        return QMessageBox::Ok;
+    };
+    setDialogHooks(hooks);
+    startButton(d)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(sawBox, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 30000);
+    QVERIFY2(workerEnded, "the worker read on, or the window went while its box was open");
+    QCOMPARE(blockReads(), 2); // the first block and the lost one
+}
+
+void TestRunTestDlg::quickRestartReadsOneCapture()
+{
+    drivesim::FaultOptions slow;
+    slow.extraDelayMs = 2;
+    QVERIFY(startDrive(slow));
+    CRunTestDlg *d = open();
+    select(d, {QStringLiteral("电机位置"), QStringLiteral("速度指令"), QStringLiteral("跟随误差")});
+    startButton(d)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(blockReads() >= 5, 30000);
+    startButton(d)->click(); // stop
+    m_fx.sim().clearRequests();
+    startButton(d)->click(); // and at once start again
+    QVERIFY(waitFinished(d));
+    QVERIFY(d->captureWorker()->completed());
+    // One read-back, in order, block after block: no second worker in between.
+    std::vector<int> reads;
+    for (const auto &r : m_fx.requests())
+        if (r.function == 3 && r.address >= 10000)
+            reads.push_back(r.address);
+    QCOMPARE(int(reads.size()), 309);
+    for (int i = 0; i < 309; ++i)
+        QCOMPARE(reads[i], 10000 + 40 * (i % 103) + 2 * 2048 * (i / 103));
+}
+
+void TestRunTestDlg::pointCountKeptWhenOthersChangeIt()
+{
+    QVERIFY(startDrive({}, 8000));
+    CRunTestDlg *d = open();
+    select(d, {QStringLiteral("电机位置")});
+    startButton(d)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:97%"),
+                              30000); // 8000 of 8192
+    g_nScreenPoints = 1000; // as the wave monitor does when it opens
+    fillMemory(0, 8192, integerWord);
+    releaseStall();
+    QVERIFY(waitFinished(d));
+    QTRY_COMPARE(points(d)[0][8191].y, float(std::int32_t(integerWord(8191))));
+    QCOMPARE(blockReads(), 410);
+}
+
+void TestRunTestDlg::timeOutLeavesTheWindowRunning()
+{
+    QVERIFY(startDrive({}, 10));
+    CRunTestDlg *d = open();
+    d->setCaptureWaitLimit(300ms);
+    select(d, {QStringLiteral("电机位置")});
+    startButton(d)->click();
+    QVERIFY(waitFinished(d));
+    QVERIFY(!d->captureWorker()->running());
+    QVERIFY(!d->captureWorker()->completed());
+    QCOMPARE(blockReads(), 0);
+    QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 0);
+}
+
+void TestRunTestDlg::channelColorMessage_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("CH3") << 3 << true;
+    QTest::newRow("CH1") << 1 << true;
+    QTest::newRow("5") << 5 << false;
+    QTest::newRow("0") << 0 << false;
+}
+
+void TestRunTestDlg::channelColorMessage()
+{
+    QFETCH(int, channel);
+    QFETCH(bool, taken);
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    const COLORREF before[4] = {0x0000FF, 0x00FFFF, 0xFF8000, 0x0080FF};
+    postMessage(d, WM_CHANNEL_COLOR, std::uintptr_t(channel), 0x123456);
+    QTest::qWait(20);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 4; ++i) {
+        const COLORREF want = taken && i == channel - 1 ? 0x123456 : before[i];
+        QCOMPARE(child<CColorComboBox>(d, IDC_CH1_LIST + 2 * i)->textBackColor(), want);
+    }
+}
+
+void TestRunTestDlg::waveFileRoundTrip()
+{
+    QVERIFY(startDrive({}, 2047));
+    CRunTestDlg *d = open();
+    select(d, {QStringLiteral("跟随误差"), QStringLiteral("A电流"), QStringLiteral("B电流")});
+    child<QComboBox>(d, IDC_INTERVAL)->setCurrentIndex(4); // 500 us
+    startButton(d)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:99%"),
+                              30000);
+    fillMemory(0, 2048, integerWord);
+    fillMemory(1, 2048, floatWord);
+    fillMemory(2, 2048, floatWord);
+    releaseStall();
+    QVERIFY(waitFinished(d));
+    QTRY_VERIFY(points(d)[2][2047].y != 0.0f);
+    const QString path = m_dir.filePath(QStringLiteral("run.CSV"));
+    m_fx.app().dialogs.onFileDialog = [&](const FileDialogRequest &r) {
+        return r.title == QStringLiteral("另存") || r.title == QStringLiteral("读取波形") ? path
+                                                                                       : QString();
+    };
+    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
+    child<QPushButton>(d, IDC_SAVE)->click();
+    QCOMPARE(m_fx.app().dialogs.boxes().last().text, QStringLiteral("保存波形完成!"));
+    QCOMPARE(m_fx.app().dialogs.boxes().last().caption, QStringLiteral("保存波形"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.size(), 9 + 2048 + 1);
+    QCOMPARE(lines[1], QByteArray("Interval(ms),500\r"));
+    QCOMPARE(lines[2], QByteArray("FullScreanPoints,2048\r"));
+    QVERIFY(lines[10].startsWith("500,")); // point 1, in microseconds
+
+    // Loaded into a new window: the same curves, the interval in microseconds.
+    const auto saved = points(d);
+    g_nScreenPoints = 1000;
+    CRunTestDlg *other = open();
+    child<QPushButton>(other, IDC_LOAD)->click();
+    QCOMPARE(g_nScreenPoints, std::uint16_t(2048));
+    const auto loaded = points(other);
+    QCOMPARE(int(loaded[0].size()), 2048);
+    for (int ch = 0; ch < 3; ++ch)
+        for (int k = 0; k < 2048; ++k)
+            QCOMPARE(loaded[ch][k].y, saved[ch][k].y);
+}
+
+void TestRunTestDlg::waveFileWithUnknownSignal()
+{
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    const QString path = m_dir.filePath(QStringLiteral("unknown.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Time,2026-1-2 3:4:5\r\nInterval(ms),200\r\nFullScreanPoints,3\r\nRealPoints,3\r\n"
+            "TypeCHN1,speed\r\nTypeCHN2,\xb5\xe7\xbb\xfa\xce\xbb\xd6\xc3\r\nTypeCHN3,\r\nTypeCHN4,\r\n"
+            "Time(ms),ValCHN1,ValCHN2,ValCHN3,ValCHN4\r\n"
+            "0,7.5,1.5,0,0,\r\n200,8.5,-2.25,0,0,\r\n400,9.5,3,0,0,\r\n");
+    f.close();
+    m_fx.app().dialogs.onFileDialog = [&](const FileDialogRequest &) { return path; };
+    child<QPushButton>(d, IDC_LOAD)->click();
+    const auto p = points(d);
+    QCOMPARE(int(p[1].size()), 3);
+    QCOMPARE(p[1][1].y, -2.25f); // "电机位置" (GBK): storage and values
+    QCOMPARE(p[1][2].y, 3.0f);
+    for (const tagMyPoint &pt : p[0])
+        QCOMPARE(pt.y, -1.0f); // an unknown name: no storage, its values dropped
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 0);
+}
+
+QTEST_MAIN(TestRunTestDlg)
+#include "tst_runtestdlg.moc"

@@ -1,0 +1,92 @@
+#pragma once
+// The worker of a high-rate capture: it waits until the drive has filled its
+// capture memory, reads the memory back in blocks and leaves per-channel
+// sample words for its owner. It touches no widget: it reports through a
+// listener (the window posts what it hears to itself), and when a block
+// cannot be read it asks the listener to tell the user and waits for the
+// answer. Plain code, so the command-line tool can drive it too.
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CLinkport;
+
+// What the worker tells its owner. Called on the worker's thread.
+class CaptureListener {
+public:
+    virtual ~CaptureListener() = default;
+    // Waiting: samples so far of total; reading: blocks read of total.
+    virtual void captureProgress(std::uint32_t done, std::int32_t total) = 0;
+    virtual void captureDone() = 0;
+    // Show text to the user; the worker waits until answerFailure() or stop().
+    virtual void captureFailed(const QString &text) = 0;
+};
+
+struct CaptureSetup {
+    std::array<std::uint16_t, 4> types{}; // signal type codes of CH1..CH4, 0 = not recorded
+    int points = 0;                       // samples per channel, as the buffers are made
+    std::chrono::milliseconds waitLimit{120000}; // the drive's time to fill its memory
+    std::chrono::milliseconds pollPeriod{100};   // between two reads of the sample count
+};
+
+// The capture of CH1..CH4: points words for each recorded channel (empty
+// for the others), and for each sample whether the drive delivered it.
+struct CaptureResult {
+    int points = 0;
+    std::array<std::uint16_t, 4> types{}; // what each channel recorded
+    std::array<std::vector<std::uint32_t>, 4> words;
+    std::array<std::vector<std::uint8_t>, 4> missing; // 1: no data for that sample
+};
+
+class CCaptureWorker {
+public:
+    static const QString kReadFailedText;
+
+    // Writes what the drive is to record: 9801 the channel count, 9802..9805
+    // the signal numbers of CH1..CH4, 9806 the interval.
+    static void WriteSelectors(CLinkport *link, std::uint8_t device, std::uint16_t channels,
+                               const std::array<std::uint16_t, 4> &types, std::int16_t interval);
+
+    CCaptureWorker(CLinkport *link, std::uint8_t device, const CaptureSetup &setup,
+                   CaptureListener *listener);
+    // Stops the worker and waits for it (see release()).
+    ~CCaptureWorker();
+    CCaptureWorker(const CCaptureWorker &) = delete;
+    CCaptureWorker &operator=(const CCaptureWorker &) = delete;
+
+    void start();
+    // Asks the worker to end at its next check and answers a question it
+    // waits on; the listener is not called after this returns.
+    void stop();
+    // Whether the worker's thread has run to its end.
+    bool finished() const;
+    // Joins the thread if it ends within bound; false when it is still busy.
+    bool join(std::chrono::milliseconds bound);
+    // The user has read the failure text.
+    void answerFailure();
+    // Whether the worker still counts as running (cleared by stop and by
+    // the wait's time-out).
+    bool running() const { return m_bRunning.load() != 0; }
+
+    // Whether the whole capture has been read back (captureDone() follows).
+    bool completed() const;
+    // Valid once completed().
+    const CaptureResult &result() const;
+
+private:
+    struct State;
+    static void CaptureThread(std::shared_ptr<State> s);
+
+    std::shared_ptr<State> m_state;
+    std::atomic<int> &m_bRunning;
+    std::thread m_thread;
+};

@@ -1,0 +1,66 @@
+#include "trial/CGainPage.h"
+
+#include "app/ui/ControlId.h"
+#include "app/ui/DialogUnits.h"
+#include "trial/GainPageIds.h"
+
+#include <QLineEdit>
+
+using namespace gainpage;
+
+namespace {
+struct Row {
+    int id;
+    const char16_t *label;
+    std::uint16_t reg;
+    int column, row; // place in the page's three columns
+};
+// Table order is the order of traffic (not the control numbers).
+constexpr Row kRows[] = {
+    {IDC_POS_GAIN, u"位置比例增益", 5, 0, 0},
+    {IDC_POS_FEEDFORWARD, u"位置前馈", 6, 0, 1},
+    {IDC_GEAR_NUMERATOR, u"脉冲齿轮分子", 9, 0, 2},
+    {IDC_GEAR_DENOMINATOR, u"脉冲齿轮分母", 10, 0, 3},
+    {IDC_SPEED_FILTER, u"速度滤波器", 19, 1, 0},
+    {IDC_SPEED_FEEDFORWARD, u"速度前馈", 80, 1, 1},
+    {IDC_SPEED_GAIN, u"速度比例增益", 17, 1, 2},
+    {IDC_SPEED_INTEGRAL, u"速度积分时间常数", 18, 1, 3},
+    {IDC_TORQUE_FILTER, u"转矩指令滤波器", 50, 2, 1},
+    {IDC_CURRENT_GAIN, u"电流环比例增益", 43, 2, 2},
+    {IDC_CURRENT_INTEGRAL, u"电流积分时间常数", 44, 2, 3},
+};
+} // namespace
+
+const std::array<std::uint16_t, 11> &CGainPage::registers()
+{
+    static const std::array<std::uint16_t, 11> regs = [] {
+        std::array<std::uint16_t, 11> r{};
+        for (std::size_t i = 0; i < r.size(); ++i)
+            r[i] = kRows[i].reg;
+        return r;
+    }();
+    return regs;
+}
+
+CGainPage::CGainPage(QWidget *parent) : CTrialPage(parent)
+{
+    setObjectName(idName(IDD_GAIN));
+    resize(dlgunits::toPixels(font(), QSize(478, 79)));
+    for (std::size_t i = 0; i < m_edits.size(); ++i) {
+        const Row &r = kRows[i];
+        m_edits[i] = addEdit(r.id, QString::fromUtf16(r.label), 6 + 158 * r.column, 6 + 18 * r.row,
+                             74, 70);
+    }
+}
+
+void CGainPage::ReadAll()
+{
+    for (std::size_t i = 0; i < m_edits.size(); ++i)
+        showRegister(m_edits[i], kRows[i].reg);
+}
+
+void CGainPage::WriteAll()
+{
+    for (std::size_t i = 0; i < m_edits.size(); ++i)
+        writeRegister(m_edits[i], kRows[i].reg);
+}

@@ -1,0 +1,181 @@
+#include "trial/CRunParamPage.h"
+
+#include "app/ui/ControlId.h"
+#include "app/ui/DecimalText.h"
+#include "app/ui/DialogUnits.h"
+#include "app/ui/LinkState.h"
+#include "linkport/CLinkport.h"
+#include "trial/LongRegister.h"
+#include "trial/RunParamPageIds.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace runparampage;
+
+namespace {
+constexpr std::uint16_t kControlMode = 4;
+constexpr std::uint16_t kEnable = 95;
+constexpr std::uint16_t kIncrement = 330;
+// The simulated-run set-up: register 4 and 111..115 with these values.
+constexpr std::uint16_t kSimRegs[] = {4, 111, 112, 113, 114, 115};
+constexpr std::int16_t kSimValues[] = {1, 18, 19, 20, 16, 17};
+
+// The number in front of the colon of a list entry such as "13:PC控制";
+// nothing when the colon is missing or first.
+bool entryNumber(const QString &text, int *number)
+{
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 1)
+        return false;
+    *number = DecimalToInt(QStringView(text).left(colon));
+    return true;
+}
+} // namespace
+
+CRunParamPage::CRunParamPage(QWidget *parent) : CTrialPage(parent)
+{
+    setObjectName(idName(IDD_RUN_PARAM));
+    const QFont f = font();
+    resize(dlgunits::toPixels(f, QSize(475, 83)));
+
+    auto *travel = new QGroupBox(QStringLiteral("总行程 ="), this);
+    dlgunits::place(travel, f, 4, 2, 226, 28);
+    m_edRevolutions = addEdit(IDC_REVOLUTIONS, QStringLiteral("圈数(R)"), 10, 12, 30, 50);
+    m_edPulses = addEdit(IDC_PULSES, QStringLiteral("+ 脉冲数(P)"), 96, 12, 44, 70);
+    m_edSpeed = addEdit(IDC_SPEED, QStringLiteral("速度(rpm)"), 4, 36, 56, 50);
+    m_edAcceleration = addEdit(IDC_ACCELERATION, QStringLiteral("加速度(r/s^2)"), 4, 54, 56, 50);
+    m_edAccelTime = addEdit(IDC_ACCEL_TIME, QStringLiteral("加速度时间(ms)"), 120, 36, 60, 50);
+    m_edDecelTime = addEdit(IDC_DECEL_TIME, QStringLiteral("减速度时间(ms)"), 120, 54, 60, 50);
+    m_edIncrement = addEdit(IDC_INCREMENT, QStringLiteral("位置增量(P)"), 240, 12, 50, 60);
+
+    auto addList = [this, &f](int id, const QString &label, int y) {
+        auto *l = new QLabel(label, this);
+        dlgunits::place(l, f, 240, y + 2, 50, 10);
+        auto *cb = new QComboBox(this);
+        cb->setObjectName(idName(id));
+        cb->setEditable(true);
+        cb->setInsertPolicy(QComboBox::NoInsert);
+        cb->installEventFilter(this);
+        if (cb->lineEdit())
+            cb->lineEdit()->installEventFilter(this);
+        dlgunits::place(cb, f, 292, y, 70, 14);
+        return cb;
+    };
+    m_cbControlMode = addList(IDC_CONTROL_MODE, QStringLiteral("控制模式"), 36);
+    m_cbForceEnable = addList(IDC_FORCE_ENABLE, QStringLiteral("强制使能"), 54);
+
+    m_chkSimulate = new QCheckBox(QStringLiteral("模拟运行"), this);
+    m_chkSimulate->setObjectName(idName(IDC_SIMULATE));
+    dlgunits::place(m_chkSimulate, f, 380, 14, 60, 12);
+    m_chkEnable = new QCheckBox(QStringLiteral("电机使能"), this);
+    m_chkEnable->setObjectName(idName(IDC_MOTOR_ENABLE));
+    dlgunits::place(m_chkEnable, f, 380, 38, 60, 12);
+    // Only a click writes; the page's own ticking while reading does not.
+    connect(m_chkEnable, &QCheckBox::clicked, this, &CRunParamPage::OnEnable);
+    connect(m_chkSimulate, &QCheckBox::clicked, this, &CRunParamPage::OnSimulate);
+
+    OnInitDialog();
+}
+
+void CRunParamPage::OnInitDialog()
+{
+    m_cbControlMode->clear();
+    m_cbControlMode->addItems(
+        {QStringLiteral("0:位置控制"), QStringLiteral("1:模拟运行"), QStringLiteral("13:PC控制")});
+    m_cbControlMode->setCurrentIndex(0);
+    m_cbForceEnable->clear();
+    m_cbForceEnable->addItems({QStringLiteral("0:不使能"), QStringLiteral("1:使能")});
+    m_cbForceEnable->setCurrentIndex(0);
+}
+
+std::int16_t CRunParamPage::readRegister(std::uint16_t reg)
+{
+    CLinkport *l = link();
+    return l ? l->ReadValue(deviceAddress(), reg) : std::int16_t(-1);
+}
+
+void CRunParamPage::selectNumbered(QComboBox *list, int value)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        int number = 0;
+        if (entryNumber(list->itemText(i), &number) && number == value) {
+            list->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void CRunParamPage::writeSelected(QComboBox *list, std::uint16_t reg)
+{
+    const int i = list->currentIndex();
+    int number = 0;
+    CLinkport *l = link();
+    if (l && i >= 0 && entryNumber(list->itemText(i), &number))
+        l->WriteValue(deviceAddress(), reg, static_cast<std::int16_t>(number));
+}
+
+void CRunParamPage::ReadAll()
+{
+    showRegister(m_edRevolutions, 97);
+    showRegister(m_edPulses, 98);
+    showRegister(m_edSpeed, 99);
+    showRegister(m_edAcceleration, 109);
+    showRegister(m_edAccelTime, 29);
+    showRegister(m_edDecelTime, 30);
+    if (readRegister(kEnable) > 0)
+        m_chkEnable->setChecked(true);
+    m_edIncrement->setText(QString::number(ReadLong(kIncrement)));
+    selectNumbered(m_cbControlMode, readRegister(kControlMode));
+    selectNumbered(m_cbForceEnable, readRegister(kEnable));
+
+    // The simulated-run set-up counts only when all six registers hold it;
+    // the first register that differs ends the test.
+    m_chkSimulate->setChecked(false);
+    for (std::size_t i = 0; i < std::size(kSimRegs); ++i)
+        if (readRegister(kSimRegs[i]) != kSimValues[i])
+            return;
+    m_chkSimulate->setChecked(true);
+}
+
+void CRunParamPage::WriteAll()
+{
+    writeRegister(m_edRevolutions, 97);
+    writeRegister(m_edPulses, 98);
+    writeRegister(m_edSpeed, 99);
+    writeRegister(m_edAcceleration, 109);
+    writeRegister(m_edAccelTime, 29);
+    writeRegister(m_edDecelTime, 30);
+    WriteLong(kIncrement, DecimalToInt(m_edIncrement->text()));
+    writeSelected(m_cbControlMode, kControlMode);
+    writeSelected(m_cbForceEnable, kEnable);
+}
+
+void CRunParamPage::OnEnable()
+{
+    if (CLinkport *l = link())
+        l->WriteValue(deviceAddress(), kEnable, m_chkEnable->isChecked() ? 1 : 0);
+}
+
+void CRunParamPage::OnSimulate()
+{
+    CLinkport *l = link();
+    if (!l)
+        return;
+    const bool on = m_chkSimulate->isChecked();
+    for (std::size_t i = 0; i < std::size(kSimRegs); ++i)
+        l->WriteValue(deviceAddress(), kSimRegs[i], on ? kSimValues[i] : std::int16_t(0));
+}
+
+std::int32_t CRunParamPage::ReadLong(std::uint16_t address)
+{
+    return longregister::ReadLong(link(), deviceAddress(), address);
+}
+
+std::int16_t CRunParamPage::WriteLong(std::uint16_t address, std::int32_t value)
+{
+    return longregister::WriteLong(link(), deviceAddress(), address, value);
+}

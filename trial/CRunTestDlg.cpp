@@ -1,0 +1,400 @@
+#include "trial/CRunTestDlg.h"
+
+#include "app/ui/CColorComboBox.h"
+#include "app/ui/ControlId.h"
+#include "app/ui/DecimalText.h"
+#include "app/ui/DialogSeam.h"
+#include "app/ui/DialogUnits.h"
+#include "app/ui/LinkState.h"
+#include "app/ui/MainWnd.h"
+#include "wave/ScreenPoints.h"
+#include "common/DriveCommands.h"
+#include "linkport/CLinkport.h"
+#include "plot/Plotix.h"
+#include "trial/CCaptureWorker.h"
+#include "trial/CGainPage.h"
+#include "trial/CRunParamPage.h"
+#include "trial/CapturePlan.h"
+#include "trial/RunTestDlgIds.h"
+#include "wave/ChannelSignals.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <cmath>
+#include <limits>
+
+using namespace runtestdlg;
+
+namespace {
+constexpr std::uint16_t kRegRun = 53; // 2: the motor makes the trial move, 0: stop
+constexpr auto kWorkerJoin = std::chrono::seconds(5);
+
+// CH1 red, CH2 yellow, CH3 RGB(0,128,255), CH4 RGB(255,128,0): the plot's own.
+constexpr std::array<COLORREF, 4> kChannelColors = {0x0000FF, 0x00FFFF, 0xFF8000, 0x0080FF};
+constexpr int kInitialSignal[4] = {1, 3, 4, 5}; // positions in the sorted lists
+} // namespace
+
+// Hears the worker on its thread and posts what it hears to the window.
+class CRunTestDlg::Listener : public CaptureListener {
+public:
+    explicit Listener(CRunTestDlg *dlg) : m_pDlg(dlg) {}
+    void captureProgress(std::uint32_t done, std::int32_t total) override
+    {
+        postMessage(m_pDlg, WM_CAPTURE_PROGRESS, done, total);
+    }
+    void captureDone() override { postMessage(m_pDlg, WM_CAPTURE_DONE, 0, 0); }
+    void captureFailed(const QString &) override { postMessage(m_pDlg, WM_CAPTURE_FAILED, 0, 0); }
+
+private:
+    CRunTestDlg *m_pDlg;
+};
+
+CRunTestDlg::CRunTestDlg(QWidget *view)
+    : CChildDialog(view), m_listener(std::make_unique<Listener>(this))
+{
+    g_nScreenPoints = kDefaultScreenPoints;
+    setObjectName(idName(IDD_RUN_TEST));
+    setWindowTitle(QStringLiteral("运行测试"));
+    setFont(dlgunits::templateFont());
+    setFixedSize(dlgunits::toPixels(font(), QSize(580, 391)));
+    buildControls();
+    OnInitDialog();
+}
+
+CRunTestDlg::~CRunTestDlg()
+{
+    // Each worker is stopped and joined (bounded) here, before the buffers it
+    // fills and the listener it posts through go.
+    stopWorkers();
+    m_worker.reset();
+    m_retired.clear();
+}
+
+CLinkport *CRunTestDlg::link() const { return m_pMainWnd ? m_pMainWnd->m_pLinkport : nullptr; }
+
+void CRunTestDlg::buildControls()
+{
+    const QFont f = font();
+    auto button = [this, &f](int id, const QString &text, int x, int y, int w, int h) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(idName(id));
+        b->setAutoDefault(false);
+        dlgunits::place(b, f, x, y, w, h);
+        return b;
+    };
+    connect(button(IDC_LOAD, QStringLiteral(" 读取"), 5, 3, 64, 22), &QPushButton::clicked, this,
+            &CRunTestDlg::OnLoad);
+    connect(button(IDC_SAVE, QStringLiteral("另存"), 70, 3, 64, 22), &QPushButton::clicked, this,
+            &CRunTestDlg::OnSave);
+
+    m_plot = new Plotix(this); // its colour changes come back to this window
+    m_plot->setObjectName(idName(IDC_PLOT));
+    dlgunits::place(m_plot, f, 2, 27, 576, 218);
+
+    const QStringList names = channelsignals::sortedNames();
+    for (int i = 0; i < 4; ++i) {
+        auto *box = new QCheckBox(QStringLiteral("CH%1").arg(i + 1), this);
+        box->setObjectName(idName(IDC_CH1 + 2 * i));
+        dlgunits::place(box, f, 5 + 124 * i, 251, 28, 10);
+        connect(box, &QCheckBox::clicked, this, [this, i] { OnCh(i); });
+        m_chkChannel[i] = box;
+        auto *list = new CColorComboBox(this);
+        list->setObjectName(idName(IDC_CH1_LIST + 2 * i));
+        list->setEditable(true);
+        list->setInsertPolicy(QComboBox::NoInsert);
+        list->addItems(names);
+        dlgunits::place(list, f, 35 + 124 * i, 249, 80, 14);
+        m_cbChannel[i] = list;
+    }
+    auto *intervalLabel = new QLabel(QStringLiteral("采样间隔(us)"), this);
+    dlgunits::place(intervalLabel, f, 505, 236, 60, 10);
+    m_cbInterval = new QComboBox(this);
+    m_cbInterval->setObjectName(idName(IDC_INTERVAL));
+    m_cbInterval->setEditable(true);
+    m_cbInterval->setInsertPolicy(QComboBox::NoInsert);
+    dlgunits::place(m_cbInterval, f, 505, 249, 60, 14);
+
+    m_tab = new QTabWidget(this);
+    m_tab->setObjectName(idName(IDC_TAB));
+    dlgunits::place(m_tab, f, 2, 268, 486, 120);
+    m_gainPage = new CGainPage(m_tab);
+    m_runPage = new CRunParamPage(m_tab);
+
+    m_btnStart = button(IDC_START, QStringLiteral("起动"), 498, 282, 76, 30);
+    connect(m_btnStart, &QPushButton::clicked, this, &CRunTestDlg::OnStartStop);
+    m_lblProgress = new QLabel(QStringLiteral("0%"), this);
+    m_lblProgress->setObjectName(idName(IDC_PROGRESS_TEXT));
+    dlgunits::place(m_lblProgress, f, 498, 322, 76, 10);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(idName(IDC_PROGRESS));
+    m_progress->setTextVisible(false);
+    dlgunits::place(m_progress, f, 498, 336, 76, 12);
+}
+
+void CRunTestDlg::OnInitDialog()
+{
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+
+    m_tab->addTab(m_gainPage, QStringLiteral("参数设置"));
+    m_tab->addTab(m_runPage, QStringLiteral("运行参数"));
+    m_tab->setCurrentIndex(0);
+
+    // The drive is read once, when the window opens.
+    m_gainPage->ReadAll();
+    m_runPage->ReadAll();
+
+    m_crChannel = kChannelColors;
+    for (int i = 0; i < 4; ++i)
+        m_cbChannel[i]->SetBackColor(m_crChannel[i]);
+    for (CColorComboBox *list : m_cbChannel)
+        list->SetForeColor(0);
+    for (int i = 0; i < 4; ++i) {
+        m_cbChannel[i]->setCurrentIndex(kInitialSignal[i]);
+        m_chkChannel[i]->setChecked(true);
+    }
+
+    // Whole multiples of 100 us below 10000 us: what the drive can sample at.
+    for (int us = 100; us < 10000; us += 100)
+        m_cbInterval->addItem(QString::number(us));
+    m_cbInterval->setCurrentIndex(0);
+
+    setUpPlot();
+}
+
+void CRunTestDlg::setUpPlot()
+{
+    m_plot->ShowScreanRect(QRect(QPoint(0, 0), m_plot->size()));
+    m_plot->SetYUnitsC(QStringLiteral("电流(A)"));
+    m_plot->SetXUnits(QStringLiteral("时间(us)"));
+    m_plot->SetTextColor(0xFF3232);
+    m_plot->SetXRange(0, g_nScreenPoints, 2);
+    m_plot->SetXRealRange(0, g_nScreenPoints);
+    m_plot->initial();
+    m_plot->Clear();
+}
+
+void CRunTestDlg::showEvent(QShowEvent *e)
+{
+    CChildDialog::showEvent(e);
+    // The window opens at (20, 95) of the view, keeping its size.
+    if (!m_bPlaced) {
+        if (QMdiSubWindow *sw = subWindow()) {
+            sw->move(20, 95);
+            m_bPlaced = true;
+        }
+    }
+}
+
+void CRunTestDlg::GatherSettings()
+{
+    for (int i = 0; i < 4; ++i) {
+        m_bShow[i] = m_chkChannel[i]->isChecked() ? 1 : 0;
+        const int sel = m_cbChannel[i]->currentIndex();
+        m_strChannel[i] = sel >= 0 ? m_cbChannel[i]->itemText(sel) : QString();
+    }
+    const int sel = m_cbInterval->currentIndex();
+    m_nInterval = static_cast<std::int16_t>(DecimalToInt(sel >= 0 ? m_cbInterval->itemText(sel)
+                                                                  : QStringLiteral("100")));
+    m_nChannels = 0;
+    for (int i = 0; i < 4; ++i) {
+        m_nType[i] = channelsignals::typeCode(m_strChannel[i]);
+        m_nChannels += m_nType[i] != 0;
+    }
+    g_nScreenPoints = static_cast<std::uint16_t>(capture::pointsFor(m_nChannels));
+
+    m_plot->SetSelectChannelType(m_nType[0], m_nType[1], m_nType[2], m_nType[3]);
+    m_plot->SetCurrentChannel(m_strChannel[0], m_strChannel[1], m_strChannel[2], m_strChannel[3]);
+    m_plot->CreateDrawBuffer(g_nScreenPoints);
+    m_plot->SetXRange(0, g_nScreenPoints, 2);
+    m_plot->SetXRealRange(0, int(m_nInterval) * int(g_nScreenPoints));
+    m_plot->SetRangeCHN1(-5, 5, 1);
+    m_plot->SetRangeCHN2(-5, 5);
+    m_plot->SetRangeCHN3(-5, 5);
+    m_plot->SetRangeCHN4(-5, 5);
+    m_plot->SetDisplayCHN1(m_bShow[0]);
+    m_plot->SetDisplayCHN2(m_bShow[1]);
+    m_plot->SetDisplayCHN3(m_bShow[2]);
+    m_plot->SetDisplayCHN4(m_bShow[3]);
+    m_plot->initial();
+}
+
+void CRunTestDlg::OnStartStop()
+{
+    CLinkport *l = link();
+    const std::uint8_t dev = deviceAddress();
+    if (m_btnStart->text() != QStringLiteral("起动")) {
+        if (m_worker)
+            m_worker->stop();
+        if (l)
+            l->WriteValue(dev, kRegRun, 0);
+        m_btnStart->setText(QStringLiteral("起动"));
+        return;
+    }
+
+    GatherSettings();
+    if (m_nChannels == 0)
+        return;
+    m_btnStart->setText(QStringLiteral("停止"));
+    CCaptureWorker::WriteSelectors(l, dev, m_nChannels, m_nType, m_nInterval);
+    m_gainPage->WriteAll();
+    m_runPage->WriteAll();
+
+    // New capture buffers, once the previous worker can no longer fill its own.
+    retireWorker();
+    CaptureSetup setup;
+    setup.types = m_nType;
+    setup.points = g_nScreenPoints;
+    setup.waitLimit = m_waitLimit;
+    m_worker = std::make_unique<CCaptureWorker>(l, dev, setup, m_listener.get());
+
+    if (l) {
+        l->WriteValue(dev, capture::kRegArm, DRIVE_CAPTURE_ARM_WORD);
+        l->WriteValue(dev, kRegRun, 2);
+    }
+    m_worker->start();
+}
+
+void CRunTestDlg::retireWorker()
+{
+    if (!m_worker)
+        return;
+    m_worker->stop();
+    if (!m_worker->join(kWorkerJoin))
+        m_retired.push_back(std::move(m_worker));
+    m_worker.reset();
+}
+
+void CRunTestDlg::stopWorkers()
+{
+    if (m_worker)
+        m_worker->stop();
+    for (auto &w : m_retired)
+        w->stop();
+}
+
+bool CRunTestDlg::canRelease() const
+{
+    if (m_bBoxOpen || (m_worker && !m_worker->finished()))
+        return false;
+    for (const auto &w : m_retired)
+        if (!w->finished())
+            return false;
+    return true;
+}
+
+void CRunTestDlg::onCloseBox()
+{
+    // The worker ends at its next check; the view releases this window once
+    // it has (canRelease).
+    stopWorkers();
+    if (CLinkport *l = link())
+        l->WriteValue(deviceAddress(), kRegRun, 0);
+}
+
+bool CRunTestDlg::event(QEvent *e)
+{
+    switch (CPostedMessage::messageOf(e)) {
+    case WM_CAPTURE_DONE:
+        OnCaptureDone();
+        return true;
+    case WM_CAPTURE_PROGRESS: {
+        const auto *m = static_cast<const CPostedMessage *>(e);
+        OnCaptureProgress(m->wParam(), m->lParam());
+        return true;
+    }
+    case WM_CAPTURE_FAILED:
+        OnCaptureFailed();
+        return true;
+    case WM_CHANNEL_COLOR: {
+        const auto *m = static_cast<const CPostedMessage *>(e);
+        OnChannelColor(m->wParam(), m->lParam());
+        return true;
+    }
+    default:
+        return CChildDialog::event(e);
+    }
+}
+
+void CRunTestDlg::OnCaptureFailed()
+{
+    // A failure of a worker that has been stopped meanwhile is not shown.
+    CCaptureWorker *asking = m_worker.get();
+    if (!asking || !asking->running())
+        return;
+    m_bBoxOpen = true; // the view keeps this window until the box is answered
+    const QPointer<CRunTestDlg> self(this);
+    AxMessageBox(this, CCaptureWorker::kReadFailedText);
+    if (!self)
+        return; // the program ended while the box was open
+    m_bBoxOpen = false;
+    if (m_worker.get() == asking)
+        asking->answerFailure();
+}
+
+void CRunTestDlg::OnCaptureProgress(std::uintptr_t wParam, std::intptr_t lParam)
+{
+    const double total = static_cast<double>(static_cast<std::int32_t>(lParam));
+    const double ratio = total != 0 ? static_cast<double>(static_cast<std::uint32_t>(wParam)) / total : 0;
+    const double pct = std::trunc(ratio * 100);
+    const int percent = std::isfinite(pct) ? static_cast<int>(std::clamp(pct, -1e9, 1e9)) : 0;
+    m_lblProgress->setText(QStringLiteral("完成:%1%").arg(percent));
+    m_progress->setValue(std::clamp(percent, 0, 100));
+}
+
+void CRunTestDlg::OnCaptureDone()
+{
+    // Only the latest worker's own, complete capture is plotted.
+    if (!m_worker || !m_worker->completed())
+        return;
+    const CaptureResult &r = m_worker->result();
+    using Add = void (Plotix::*)(int, float);
+    constexpr Add add[4] = {&Plotix::AddValueToArraryCHN1, &Plotix::AddValueToArraryCHN2,
+                            &Plotix::AddValueToArraryCHN3, &Plotix::AddValueToArraryCHN4};
+    constexpr float kGap = std::numeric_limits<float>::quiet_NaN();
+    for (int ch = 0; ch < 4; ++ch) {
+        // The signals of the capture, whatever a wave file load set meanwhile.
+        const std::uint16_t type = r.types[ch];
+        if (type == 0 || r.words[ch].size() != std::size_t(r.points))
+            continue;
+        const int cls = channelsignals::signalClass(type);
+        if (cls != 1 && cls != 2)
+            continue;
+        const std::uint32_t *w = r.words[ch].data();
+        const std::uint8_t *missing = r.missing[ch].data();
+        for (int k = 0; k < r.points; ++k) {
+            // A sample the drive did not deliver is no number: a gap, never data.
+            const float v = missing[k] ? kGap
+                            : cls == 1 ? capture::asInteger(w[k])
+                                       : capture::asFloat(w[k]);
+            (m_plot->*add[ch])(k, v);
+        }
+    }
+    m_plot->RefreshDisplay();
+}
+
+void CRunTestDlg::OnCh(int channel)
+{
+    const int show = m_chkChannel[channel]->isChecked() ? 1 : 0;
+    switch (channel) {
+    case 0: m_plot->SetDisplayCHN1(show); break;
+    case 1: m_plot->SetDisplayCHN2(show); break;
+    case 2: m_plot->SetDisplayCHN3(show); break;
+    default: m_plot->SetDisplayCHN4(show); break;
+    }
+    m_plot->RefreshDisplay();
+}
+
+void CRunTestDlg::OnChannelColor(std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (wParam < 1 || wParam > 4)
+        return;
+    m_crChannel[wParam - 1] = static_cast<COLORREF>(lParam);
+    m_cbChannel[wParam - 1]->SetBackColor(m_crChannel[wParam - 1]);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The trial run window "运行测试": the engineer picks up to four signals and a
+// sample interval, edits the loop gains and the trial move on two tab pages,
+// starts a trial move together with the drive's high-rate capture, watches
+// its progress and sees the captured curves; the curves are saved to and
+// loaded from wave files.
+//
+// The capture is read back by a worker (CCaptureWorker). The worker never
+// touches this window: it posts its progress, its completion and its read
+// failures here, and this window shows the failure box on its behalf. Before
+// the window goes away every worker it started is stopped and has ended.
+
+#include "app/ui/CChildDialog.h"
+#include "common/ColorRef.h"
+#include "common/PostedMessage.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CCaptureWorker;
+class CColorComboBox;
+class CGainPage;
+class CLinkport;
+class CRunParamPage;
+class Plotix;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+
+class CRunTestDlg : public CChildDialog {
+    Q_OBJECT
+public:
+    // The worker could not read a block; the user is to be told, and the
+    // worker waits until the box is answered.
+    static constexpr unsigned WM_CAPTURE_FAILED = WM_USER + 105;
+
+    explicit CRunTestDlg(QWidget *view);
+    ~CRunTestDlg() override;
+
+    void stopWorkers() override;
+    bool canRelease() const override;
+
+    // How long the drive may take to fill its capture memory (120 s).
+    void setCaptureWaitLimit(std::chrono::milliseconds limit) { m_waitLimit = limit; }
+    // The worker of the latest start, null before the first.
+    const CCaptureWorker *captureWorker() const { return m_worker.get(); }
+
+    void OnStartStop();
+    void GatherSettings();
+    void OnCaptureDone();
+    void OnCaptureProgress(std::uintptr_t wParam, std::intptr_t lParam);
+    void OnCh(int channel); // 0..3: CH1..CH4
+    void OnChannelColor(std::uintptr_t wParam, std::intptr_t lParam);
+    void OnSave();
+    void OnLoad();
+
+protected:
+    bool event(QEvent *e) override;
+    void onCloseBox() override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    class Listener;
+
+    void OnInitDialog();
+    void buildControls();
+    void setUpPlot();
+    void OnCaptureFailed();
+    CLinkport *link() const;
+    // Stops the previous run's worker and waits for it (bounded); one that
+    // does not end in time is kept until it has.
+    void retireWorker();
+    bool WriteWaveFile(const QString &path);
+    void ReadWaveFile(const QString &path);
+
+    QTabWidget *m_tab = nullptr;
+    CGainPage *m_gainPage = nullptr;
+    CRunParamPage *m_runPage = nullptr;
+    std::array<COLORREF, 4> m_crChannel{};
+    std::array<CColorComboBox *, 4> m_cbChannel{};
+    std::array<QCheckBox *, 4> m_chkChannel{};
+    QComboBox *m_cbInterval = nullptr;
+    QPushButton *m_btnStart = nullptr;
+    QLabel *m_lblProgress = nullptr;
+    QProgressBar *m_progress = nullptr;
+    Plotix *m_plot = nullptr;
+
+    std::int16_t m_nInterval = 0; // microseconds
+    std::array<int, 4> m_bShow{};
+    std::array<QString, 4> m_strChannel;
+    std::array<std::uint16_t, 4> m_nType{};
+    std::uint16_t m_nChannels = 0;
+
+    std::chrono::milliseconds m_waitLimit{120000};
+    std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<CCaptureWorker> m_worker;           // owns the capture buffers
+    std::vector<std::unique_ptr<CCaptureWorker>> m_retired; // stopped, not yet ended
+    bool m_bBoxOpen = false; // the worker's failure box is showing
+    bool m_bPlaced = false;
+};
