@@ -394,6 +394,7 @@ private slots:
         QTest::newRow("reply just after the time-out") << 60 << 0.0 << 50;
         QTest::newRow("reply while the next request waits") << 80 << 0.0 << 50;
         QTest::newRow("reply after two time-outs") << 130 << 0.0 << 50;
+        QTest::newRow("reply after three time-outs") << 160 << 0.0 << 50;
         QTest::newRow("late and lost replies") << 80 << 0.3 << 50;
     }
 
@@ -426,6 +427,16 @@ private slots:
                 QVERIFY2(e.kind() == LinkErrorKind::Timeout || e.kind() == LinkErrorKind::BadFrame,
                          e.what());
             }
+        }
+        // One marker at a time: a new one only after the last was answered
+        // and a request went out, so the slow drive is not buried in them.
+        if (lost == 0) {
+            const auto log = m_sim->requests();
+            const auto markers = std::count_if(log.begin(), log.end(),
+                                               [](const auto &r) { return r.function == 4; });
+            QVERIFY2(markers <= qsizetype(log.size()) - markers,
+                     qPrintable(QStringLiteral("%1 markers among %2 requests")
+                                    .arg(markers).arg(log.size())));
         }
         m_sim->setFaults({});
         QTRY_COMPARE_WITH_TIMEOUT(m_link->ReadValue(1, 11), int16_t(222), 5000);
@@ -517,6 +528,50 @@ private slots:
         }
         QCOMPARE(int(log[log.size() - 2].address), 11);
         QCOMPARE(int(log.back().address), 10);
+    }
+
+    void lostMarker_data()
+    {
+        QTest::addColumn<bool>("answeredBefore");
+        QTest::addColumn<int>("markers");
+        QTest::newRow("drive that answered a marker before") << true << 2;
+        QTest::newRow("drive that never answered one") << false << 1;
+    }
+
+    // The marker of a settling is lost as well as the reply before it. Calls
+    // fail while the link waits for the marker's answer, without sending
+    // another marker that could not be told from it; then the link takes it
+    // as lost (after eight time-outs) and settles anew, or, with a drive that
+    // never answered a marker, goes ahead after three silent settlings.
+    void lostMarker()
+    {
+        using drivesim::NamedFault;
+        QFETCH(bool, answeredBefore);
+        QFETCH(int, markers);
+        m_sim->setRegister(10, 111);
+        m_link->SetReceiveTimeOut(50);
+        NamedFault lose;
+        lose.kind = NamedFault::Kind::LoseReply;
+        lose.nth = 1;
+        FaultOptions f;
+        f.named = {lose};
+        if (answeredBefore) {
+            m_sim->setFaults(f);
+            QCOMPARE(m_link->ReadValue(1, 10), int16_t(-1));
+            QCOMPARE(m_link->ReadValue(1, 10), int16_t(111));
+            m_sim->clearRequests();
+        }
+        NamedFault loseMarker = lose;
+        loseMarker.nth = 2;
+        f.named = {lose, loseMarker};
+        m_sim->setFaults(f); // the next request and the one after it
+        QCOMPARE(m_link->ReadValue(1, 10), int16_t(-1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->ReadValue(1, 10), int16_t(111), 10000);
+        const auto log = m_sim->requests();
+        const auto sent = std::count_if(log.begin(), log.end(),
+                                        [](const auto &r) { return r.function == 4; });
+        QCOMPARE(int(sent), markers);
+        QCOMPARE(int(log[1].function), 4);
     }
 
     // The receive time-out decides how long a slow drive may take.
