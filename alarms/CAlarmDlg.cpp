@@ -1,6 +1,7 @@
 #include "alarms/CAlarmDlg.h"
 
 #include "alarms/AlarmDlgIds.h"
+#include "alarms/AlarmLookup.h"
 #include "alarms/AlarmRegisters.h"
 #include "app/ui/ControlId.h"
 #include "app/ui/DialogSeam.h"
@@ -129,16 +130,9 @@ void CAlarmDlg::RefreshAlarms()
     m_list->setRowCount(0);
     const alarmregs::AlarmCodes codes = alarmregs::ReadAlarmCodes(*link, deviceAddress(), g_strModel);
     try {
-        // Rows in the database's order; a code in both registers matches its
-        // row once.
-        const auto result = db.ForEachRecord(alarmregs::AlarmQuery(codes), [this](const CDbRecord &r) {
-            const QString code = r.Text("Code");
-            const QString name = r.Text("Name");
-            const QString reason = r.Text("Reason");
-            addRow(code, name, reason);
-            return true;
-        });
-        if (result == CDbConnection::NoRecordSet)
+        if (alarmregs::LookupAlarms(db, codes, [this](const alarmregs::AlarmRow &r) {
+                addRow(r.code, r.name, r.reason);
+            }) == alarmregs::LookupResult::NoRecordSet)
             AxMessageBox(this, QStringLiteral("Recordset State is closed"));
     } catch (const CDbError &e) {
         // The rows read before the error stay.

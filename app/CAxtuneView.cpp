@@ -9,7 +9,9 @@
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "link/CCommDlg.h"
+#include "params/CParamDlg.h"
 #include "trial/CRunTestDlg.h"
+#include "wave/CWaveDlg.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -54,16 +56,12 @@ void CAxtuneView::OnConnect() { openChildDialog(new CCommDlg(this)); }
 
 void CAxtuneView::OnParameters()
 {
-    openChildDialog(new CPlaceholderDlg(this, res::IDD_PARAMETERS, QString(), QSize(648, 336)));
+    openChildDialog(new CParamDlg(this));
 }
 
 void CAxtuneView::OnTrialRun() { openChildDialog(new CRunTestDlg(this)); }
 
-void CAxtuneView::OnWaveMonitor()
-{
-    openChildDialog(new CPlaceholderDlg(this, res::IDD_WAVE_MONITOR, QStringLiteral("波形显示"),
-                                        QSize(615, 368)));
-}
+void CAxtuneView::OnWaveMonitor() { openChildDialog(new CWaveDlg(this)); }
 
 void CAxtuneView::OnAlarms() { openChildDialog(new CAlarmDlg(this)); }
 

@@ -4,10 +4,16 @@
 //
 // With --drive PORT [--model NAME] [--device N] it connects to the drive on
 // PORT first, as the connection dialog would, and --command ID opens the
-// window of that command instead of the connection dialog.
+// window of that command instead of the connection dialog. Then --set
+// PATH=TEXT, --click PATH and --wait PATH=TEXT act on the window's controls,
+// in the order given (see ScreenshotSteps.h), before the picture is taken.
+// --wave-seconds S (with the wave monitor's command) then polls the drive's
+// trial moves for S seconds before the picture (see ScreenshotWave.h).
 #include "app/CAxtuneApp.h"
 #include "app/CMainFrame.h"
 #include "app/Resource.h"
+#include "app/ScreenshotSteps.h"
+#include "app/ScreenshotWave.h"
 #include "app/ui/LinkState.h"
 #include "linkport/CLinkport.h"
 
@@ -23,7 +29,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: axtune_screenshot OUTPUT.png [WIDTH HEIGHT] [--drive PORT] [--model NAME]\n"
-                             "       [--device N] [--command ID]\n");
+                             "       [--device N] [--command ID] [--set PATH=TEXT] [--click PATH] [--wait PATH=TEXT]...\n"
+                             "       [--wave-seconds S]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -36,6 +43,8 @@ int main(int argc, char **argv)
     }
     const char *drive = nullptr;
     int command = res::ID_CONNECT;
+    QList<ScreenshotStep> steps;
+    int waveSeconds = 0;
     for (; next + 1 < argc; next += 2) {
         const std::string opt = argv[next];
         if (opt == "--drive")
@@ -46,7 +55,17 @@ int main(int argc, char **argv)
             g_nDeviceNo = static_cast<std::int16_t>(std::atoi(argv[next + 1]));
         else if (opt == "--command")
             command = std::atoi(argv[next + 1]);
-        else
+        else if (opt == "--wave-seconds")
+            waveSeconds = std::atoi(argv[next + 1]);
+        else if (opt == "--set" || opt == "--click" || opt == "--wait") {
+            const auto kind = opt == "--set"     ? ScreenshotStep::Set
+                              : opt == "--click" ? ScreenshotStep::Click
+                                                 : ScreenshotStep::Wait;
+            ScreenshotStep s;
+            if (!parseScreenshotStep(kind, QString::fromLocal8Bit(argv[next + 1]), &s))
+                break;
+            steps << s;
+        } else
             break;
     }
     if (next < argc) {
@@ -79,11 +98,23 @@ int main(int argc, char **argv)
     }
     action->trigger();
     int rc = 1;
-    QTimer::singleShot(300, frame, [&] {
-        rc = frame->grab().save(out) ? 0 : 1;
-        if (rc)
-            std::fprintf(stderr, "axtune_screenshot: cannot write %s\n", argv[1]);
-        QApplication::quit();
+    runScreenshotSteps(frame, steps, [&](bool ok) {
+        if (!ok) {
+            QApplication::quit();
+            return;
+        }
+        if (waveSeconds > 0 && !(drive && startWaveScene(frame->centralWidget(),
+                                                         frame->m_pLinkport, deviceAddress()))) {
+            std::fprintf(stderr, "axtune_screenshot: --wave-seconds needs --drive and the wave monitor\n");
+            QApplication::quit();
+            return;
+        }
+        QTimer::singleShot(waveSeconds > 0 ? waveSeconds * 1000 : 300, frame, [&] {
+            rc = frame->grab().save(out) ? 0 : 1;
+            if (rc)
+                std::fprintf(stderr, "axtune_screenshot: cannot write %s\n", argv[1]);
+            QApplication::quit();
+        });
     });
     app.exec();
     return rc;

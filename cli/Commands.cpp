@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/AlarmsCommand.h"
 #include "cli/CliArgs.h"
 #include "cli/WaveCommands.h"
 
@@ -8,6 +9,8 @@ namespace cli {
 int runCommand(const QStringList &args)
 {
     const QString command = args.value(0);
+    if (command == QLatin1String("alarms"))
+        return alarmsCommand(args);
     if (command == QLatin1String("wave"))
         return waveCommand(args);
     throw UsageError(QStringLiteral("unknown command \"%1\"").arg(command));

@@ -97,16 +97,20 @@ void loadIntoPlot(Plotix &plot, const wavefile::Content &c)
         codes[k] = channelsignals::typeCode(c.names[k]);
     plot.SetSelectChannelType(codes[0], codes[1], codes[2], codes[3]);
     plot.CreateDrawBuffer(static_cast<unsigned short>(c.screenPoints));
-    void (Plotix::*add[wavefile::kChannels])(int, float) = {
-        &Plotix::AddValueToArraryCHN1, &Plotix::AddValueToArraryCHN2,
-        &Plotix::AddValueToArraryCHN3, &Plotix::AddValueToArraryCHN4};
     for (const wavefile::Row &row : c.rows) {
         const int i = wavefile::pointIndex(row.time, c.interval);
         if (i < 0 || i >= c.screenPoints)
             continue;
-        for (int k = 0; k < wavefile::kChannels; ++k)
-            if (std::isfinite(row.value[k]))
-                (plot.*add[k])(i, row.value[k]);
+        const auto &v = row.value;
+        // A missing sample (an empty field) stays a gap.
+        if (std::isfinite(v[0]))
+            plot.AddValueToArraryCHN1(i, v[0]);
+        if (std::isfinite(v[1]))
+            plot.AddValueToArraryCHN2(i, v[1]);
+        if (std::isfinite(v[2]))
+            plot.AddValueToArraryCHN3(i, v[2]);
+        if (std::isfinite(v[3]))
+            plot.AddValueToArraryCHN4(i, v[3]);
     }
     plot.SetCurrentChannel(c.names[0], c.names[1], c.names[2], c.names[3]);
     plot.SetXRange(0, float(c.screenPoints), 2);

@@ -23,6 +23,9 @@ constexpr unsigned WM_PARAM_EDITED = WM_USER + 101;
 constexpr unsigned WM_EDIT_FINISHED = WM_USER + 102;
 constexpr unsigned WM_CAPTURE_DONE = WM_USER + 103;
 constexpr unsigned WM_CAPTURE_PROGRESS = WM_USER + 104;
+// The parameter window's one-by-one download: wParam the progress position.
+constexpr unsigned WM_DOWNLOAD_PROGRESS = WM_USER + 110;
+constexpr unsigned WM_DOWNLOAD_DONE = WM_USER + 111;
 
 class CPostedMessage : public QEvent {
 public:

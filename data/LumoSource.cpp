@@ -149,6 +149,14 @@ bool readAlarms(sqlite3 *db, std::vector<int> &codes, std::string &error)
     return ok;
 }
 
+// A range bound for the simulator, which compares signed 16-bit values
+// only: anything beyond one step outside that domain acts the same, and the
+// header then never holds a literal the compiler would read otherwise.
+std::string bound(std::int32_t v)
+{
+    return std::to_string(v < -32769 ? -32769 : v > 32768 ? 32768 : v);
+}
+
 // A model name as a C string literal.
 std::string literal(const std::string &s)
 {
@@ -237,7 +245,7 @@ std::string headerText(const Tables &tables)
         h += "inline constexpr Parameter kModel" + std::to_string(m) + "[] = {\n";
         int a = 0;
         for (const Parameter &p : tables.models[m].parameters)
-            h += "    {" + std::to_string(p.min) + ", " + std::to_string(p.max) + ", " +
+            h += "    {" + bound(p.min) + ", " + bound(p.max) + ", " +
                  std::to_string(p.value) + "}, // " + std::to_string(a++) + "\n";
         h += "};\n\n";
     }

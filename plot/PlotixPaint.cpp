@@ -142,33 +142,37 @@ void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, 
     for (int c = 0; c < kPlotChannels; ++c) {
         if (!st.isDrawn(c) || !usableScale(st.m_fYPerPixel[c]) || st.m_nPoints == 0)
             continue;
-        mapTrace(st, c, scratch.mapped);
-        const std::vector<QPoint> *pts = &scratch.mapped;
-        scratch.runs.clear();
-        if (reduce) {
-            reduceTrace(scratch.mapped, img.size(), scratch.reduced, scratch.runs);
-            pts = &scratch.reduced;
-        }
-        p.setPen(linePen(st.m_crChannel[c]));
-        p.drawPolyline(pts->data(), int(pts->size()));
-        // The column runs the thinning took out of the polyline, in the
-        // pixel value the pen writes. Same colour, so the order within the
-        // channel does not matter; the next channel draws over both.
-        if (!scratch.runs.empty() && img.format() != QImage::Format_RGB32) {
-            for (const TraceRun &run : scratch.runs)
-                p.fillRect(QRect(run.x, run.top, 1, run.bottom - run.top + 1), QColor::fromRgb(st.m_crChannel[c]));
-        } else if (!scratch.runs.empty()) {
-            p.end();
-            const QRgb px = QColor::fromRgb(st.m_crChannel[c]).rgba() | 0xFF000000u;
-            uchar *const bits = img.bits();
-            const qsizetype bpl = img.bytesPerLine();
-            for (const TraceRun &run : scratch.runs) {
-                uchar *row = bits + run.top * bpl + qsizetype(run.x) * qsizetype(sizeof(QRgb));
-                for (int y = run.top; y <= run.bottom; ++y, row += bpl)
-                    *reinterpret_cast<QRgb *>(row) = px;
+        // Each stretch of numbers is a trace of its own: a sample that is no
+        // number leaves a gap instead of a line to the plot's edge.
+        for (int first = 0, end = 0; nextTraceStretch(st, c, end, &first, &end);) {
+            mapTrace(st, c, scratch.mapped, first, end);
+            const std::vector<QPoint> *pts = &scratch.mapped;
+            scratch.runs.clear();
+            if (reduce) {
+                reduceTrace(scratch.mapped, img.size(), scratch.reduced, scratch.runs);
+                pts = &scratch.reduced;
             }
-            p.begin(&img);
-            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(linePen(st.m_crChannel[c]));
+            p.drawPolyline(pts->data(), int(pts->size()));
+            // The column runs the thinning took out of the polyline, in the
+            // pixel value the pen writes. Same colour, so the order within the
+            // channel does not matter; the next channel draws over both.
+            if (!scratch.runs.empty() && img.format() != QImage::Format_RGB32) {
+                for (const TraceRun &run : scratch.runs)
+                    p.fillRect(QRect(run.x, run.top, 1, run.bottom - run.top + 1), QColor::fromRgb(st.m_crChannel[c]));
+            } else if (!scratch.runs.empty()) {
+                p.end();
+                const QRgb px = QColor::fromRgb(st.m_crChannel[c]).rgba() | 0xFF000000u;
+                uchar *const bits = img.bits();
+                const qsizetype bpl = img.bytesPerLine();
+                for (const TraceRun &run : scratch.runs) {
+                    uchar *row = bits + run.top * bpl + qsizetype(run.x) * qsizetype(sizeof(QRgb));
+                    for (int y = run.top; y <= run.bottom; ++y, row += bpl)
+                        *reinterpret_cast<QRgb *>(row) = px;
+                }
+                p.begin(&img);
+                p.setRenderHint(QPainter::Antialiasing, false);
+            }
         }
     }
 }

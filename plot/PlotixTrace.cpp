@@ -26,22 +26,39 @@ void pushPoint(std::vector<QPoint> &out, QPoint p)
 
 } // namespace
 
-void mapTrace(const PlotixState &st, int ch, std::vector<QPoint> &out)
+void mapTrace(const PlotixState &st, int ch, std::vector<QPoint> &out, int from, int to)
 {
     out.clear();
     const tagMyPoint *pts = st.m_pPoints[ch].get();
     if (!pts)
         return;
+    if (to < 0 || to > st.m_nPoints)
+        to = st.m_nPoints;
     const int L = st.m_nZoom;
     const float x0 = st.m_fXMin[L], y0 = st.m_fYMin[ch][L];
     const float xpp = st.m_fXPerPixel, ypp = st.m_fYPerPixel[ch];
     const PlotRect &plot = st.m_rcPlot;
-    out.reserve(st.m_nPoints);
-    for (int i = 0; i < st.m_nPoints; ++i) {
+    out.reserve(std::size_t(std::max(0, to - from)));
+    for (int i = std::max(0, from); i < to; ++i) {
         const int X = toPixels((pts[i].x - x0) / xpp) + plot.left;
         const int Y = plot.bottom - toPixels((pts[i].y - y0) / ypp);
         out.emplace_back(X, Y);
     }
+}
+
+bool nextTraceStretch(const PlotixState &st, int ch, int from, int *first, int *end)
+{
+    const tagMyPoint *pts = st.m_pPoints[ch].get();
+    const int n = pts ? int(st.m_nPoints) : 0;
+    int a = std::max(0, from);
+    while (a < n && std::isnan(pts[a].y))
+        ++a;
+    int b = a;
+    while (b < n && !std::isnan(pts[b].y))
+        ++b;
+    *first = a;
+    *end = b;
+    return a < b;
 }
 
 namespace {

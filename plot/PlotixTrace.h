@@ -8,9 +8,15 @@
 #include <QSize>
 #include <vector>
 
-// Pixel positions of every record of channel ch at the current zoom level,
-// through the per-pixel scales of the last refresh. Points are not clipped.
-void mapTrace(const PlotixState &st, int ch, std::vector<QPoint> &out);
+// Pixel positions of the records from..to-1 (to < 0: all) of channel ch at
+// the current zoom level, through the per-pixel scales of the last refresh.
+// Points are not clipped.
+void mapTrace(const PlotixState &st, int ch, std::vector<QPoint> &out, int from = 0, int to = -1);
+
+// The next stretch of channel ch's records, from `from` on, whose values are
+// numbers: [*first, *end). A value that is no number (a sample that never
+// arrived) is a gap in the trace. False when none is left.
+bool nextTraceStretch(const PlotixState &st, int ch, int from, int *first, int *end);
 
 // Rows top..bottom of pixel column x, lit by the trace.
 struct TraceRun {

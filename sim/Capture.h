@@ -34,6 +34,11 @@ public:
     std::int64_t ticksToFinish() const;
     // Called after every control period of the model while recording.
     void afterTick(ServoModel &servo);
+    // Control periods that pass before the next sample is taken, and
+    // letting n of them pass (n <= ticksBeforeSample()) while the servo
+    // rests: the same as n calls of afterTick then.
+    std::int64_t ticksBeforeSample() const { return m_recording ? m_ticksToNext : 0; }
+    void idle(std::int64_t n) { m_ticksToNext -= n; }
 
 private:
     std::uint16_t *m_regs = nullptr;

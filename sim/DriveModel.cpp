@@ -66,6 +66,7 @@ void DriveModel::powerCycle()
     m_regs[reg::Alarm1] = 0;
     m_regs[reg::Alarm2] = 0;
     m_servo = ServoModel();
+    m_servo.setHeld(asSigned(m_regs[reg::Enable]) > 0); // as stored
     m_capture = Capture();
     m_regs[reg::CaptureCount] = 0;
     m_lastAdvance.reset();
@@ -158,6 +159,7 @@ void DriveModel::write(uint16_t address, uint16_t value, Clock::time_point now)
             m_regs[reg::Alarm1] = 0;
             m_regs[reg::Alarm2] = 0;
             m_regs[address] = 0;
+            m_servo.clearTrip(); // a tripped servo may run again
         }
         break;
     case reg::CaptureArm:
@@ -172,9 +174,11 @@ void DriveModel::write(uint16_t address, uint16_t value, Clock::time_point now)
         // 2 starts the trial move (the run records an armed capture); any
         // other value ramps the motor down and ends the run.
         if (word == 2) {
+            // A tripped drive does not run until its alarm is cleared; an
+            // armed capture waits for a move that runs.
             m_servo.setGains(ServoGains::fromRegisters(m_regs.data()));
-            m_servo.startMove(moveSettings());
-            m_capture.start();
+            if (m_servo.startMove(moveSettings()))
+                m_capture.start();
         } else {
             m_servo.stop();
         }
@@ -229,6 +233,14 @@ void DriveModel::advanceServo(Clock::time_point now)
     m_servo.setGains(ServoGains::fromRegisters(m_regs.data()));
     while (ticks > 0) {
         if (m_capture.recording()) {
+            if (const std::int64_t quiet = std::min(ticks, m_capture.ticksBeforeSample());
+                quiet > 0 && m_servo.atRest()) {
+                // Between two samples of a motor at rest: skip to the next.
+                m_servo.idle(quiet);
+                m_capture.idle(quiet);
+                ticks -= quiet;
+                continue;
+            }
             m_servo.step();
             m_capture.afterTick(m_servo);
             --ticks;

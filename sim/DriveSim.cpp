@@ -56,6 +56,10 @@ std::chrono::microseconds wireTime(const FaultOptions &f, std::size_t bytes)
 
 } // namespace
 
+// How long the serving thread waits for a request before it runs the drive's
+// clock on by itself.
+constexpr int kIdleStepMs = 20;
+
 struct DriveSim::Impl {
     mutable std::mutex mutex; // guards everything below but the thread's own
     DriveModel model;
@@ -321,10 +325,19 @@ void DriveSim::Impl::serve()
     int applied = -1;
     while (running) {
         pollfd fds[2] = {{masterFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        // The drive's clock keeps running while nobody asks, so that a
+        // request after a long quiet spell finds the motor where it is
+        // instead of making the drive catch up on all of it at once.
+        const int ready = poll(fds, 2, kIdleStepMs);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
+        }
+        if (ready == 0) {
+            std::lock_guard lock(mutex);
+            model.advance(std::chrono::steady_clock::now());
+            continue;
         }
         if (fds[1].revents || !running)
             break;

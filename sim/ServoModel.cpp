@@ -64,9 +64,10 @@ ServoGains ServoGains::fromRegisters(const std::uint16_t *regs)
 
 ServoModel::ServoModel() = default;
 
-void ServoModel::startMove(const MoveSettings &move)
+bool ServoModel::startMove(const MoveSettings &move)
 {
-    m_tripLatched = false;
+    if (m_tripLatched)
+        return false;
     if (!m_on)
         turnOn();
     m_commandBase = m_command;
@@ -74,6 +75,7 @@ void ServoModel::startMove(const MoveSettings &move)
     m_moveStart = m_ticks;
     m_run = true;
     m_stopRequested = false;
+    return true;
 }
 
 void ServoModel::stop()

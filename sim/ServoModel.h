@@ -55,7 +55,8 @@ public:
     const ServoGains &gains() const { return m_gains; }
 
     // A move of the command from where it stands; the servo is on from now.
-    void startMove(const MoveSettings &move);
+    // False, and nothing moves, while a trip holds the servo off.
+    bool startMove(const MoveSettings &move);
     // Ramps a move down; the servo turns off at standstill unless held on.
     void stop();
     // Forced enable: the servo holds its position without a move.
@@ -74,8 +75,10 @@ public:
     double seconds() const { return double(m_ticks) * kTick; }
 
     // True once, after the following error has gone beyond its limit; the
-    // servo has turned off then.
+    // servo has turned off then and stays off until the trip is cleared.
     bool takeTrip();
+    bool tripped() const { return m_tripLatched; }
+    void clearTrip() { m_tripLatched = false; }
 
     // A signal's value at the last control period, in the drive's units
     // (drivesignal::Signal). Phase currents carry the current sensors' noise.
@@ -94,7 +97,7 @@ private:
     bool m_held = false;          // forced enable
     bool m_stopRequested = false; // the run ends once the motor stands still
     bool m_tripped = false;       // not yet taken by takeTrip()
-    bool m_tripLatched = false;   // off until the next move
+    bool m_tripLatched = false;   // off until cleared
     std::int64_t m_ticks = 0;
     // The move and where its command began (counts, after the gear).
     std::optional<MoveProfile> m_move;

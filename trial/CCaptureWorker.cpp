@@ -177,15 +177,8 @@ bool CCaptureWorker::State::readBlock(int channel, const capture::Block &b)
     }
     // Exactly the block asked for: address, function and byte count, the
     // registers, the CRC. Anything else cannot be placed with certainty.
-    if (reply.size() != 5u + 2u * b.registers)
-        return false;
-    std::uint32_t *words = result.words[channel].data() + b.firstSample;
-    std::uint8_t *missing = result.missing[channel].data() + b.firstSample;
-    for (int i = 0; i < b.samples; ++i) {
-        words[i] = capture::sampleWord(reply.data() + 3 + 4 * i);
-        missing[i] = 0;
-    }
-    return true;
+    return capture::placeReply(reply, b, result.words[channel].data(),
+                               result.missing[channel].data(), result.points);
 }
 
 void CCaptureWorker::CaptureThread(std::shared_ptr<State> s)

@@ -95,7 +95,7 @@ void CRunTestDlg::buildControls()
 
     m_plot = new Plotix(this); // its colour changes come back to this window
     m_plot->setObjectName(idName(IDC_PLOT));
-    dlgunits::place(m_plot, f, 2, 27, 576, 218);
+    dlgunits::place(m_plot, f, 2, 27, 576, 208);
 
     const QStringList names = channelsignals::sortedNames();
     for (int i = 0; i < 4; ++i) {
@@ -113,7 +113,7 @@ void CRunTestDlg::buildControls()
         m_cbChannel[i] = list;
     }
     auto *intervalLabel = new QLabel(QStringLiteral("采样间隔(us)"), this);
-    dlgunits::place(intervalLabel, f, 505, 236, 60, 10);
+    dlgunits::place(intervalLabel, f, 505, 238, 60, 10);
     m_cbInterval = new QComboBox(this);
     m_cbInterval->setObjectName(idName(IDC_INTERVAL));
     m_cbInterval->setEditable(true);

@@ -26,4 +26,17 @@ Block block(int k, int b, int points)
     return r;
 }
 
+bool placeReply(const std::vector<std::uint8_t> &reply, const Block &b, std::uint32_t *words,
+                std::uint8_t *missing, int points)
+{
+    if (b.samples <= 0 || b.firstSample < 0 || b.firstSample > points - b.samples ||
+        b.registers != 2 * b.samples || reply.size() != 5u + 2u * b.registers)
+        return false;
+    for (int i = 0; i < b.samples; ++i) {
+        words[b.firstSample + i] = sampleWord(reply.data() + 3 + 4 * i);
+        missing[b.firstSample + i] = 0;
+    }
+    return true;
+}
+
 } // namespace capture

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace capture {
 
@@ -39,6 +40,14 @@ inline std::uint32_t sampleWord(const std::uint8_t *d)
     return (std::uint32_t(d[2]) << 24) | (std::uint32_t(d[3]) << 16) | (std::uint32_t(d[0]) << 8) |
            std::uint32_t(d[1]);
 }
+
+// Places the samples of a block read's raw reply frame (3 leading bytes,
+// the registers high byte first, 2 CRC bytes) at the block's own samples of a
+// channel of `points` words, and clears their missing marks. A reply that is
+// not exactly the frame of the registers asked for, or a block that does not
+// lie within the channel, places nothing: false.
+bool placeReply(const std::vector<std::uint8_t> &reply, const Block &b, std::uint32_t *words,
+                std::uint8_t *missing, int points);
 
 // Class 1 signals are signed 32-bit integers, class 2 IEEE-754 singles.
 inline float asInteger(std::uint32_t w) { return static_cast<float>(static_cast<std::int32_t>(w)); }

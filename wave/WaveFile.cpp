@@ -68,8 +68,10 @@ double outOfRangeValue(std::string_view s)
 }
 
 // A decimal fraction: blanks, an optional sign, digits with an optional point
-// and exponent; no number gives 0. Stored as a float, kept finite.
-float decimalFloat(std::string_view s)
+// and exponent; no number gives 0. Stored as a float, kept finite. *stop:
+// where the number ends (a number never takes in a comma, so a field's text
+// need not be cut out first).
+float decimalFloat(std::string_view s, const char **stop)
 {
     size_t i = 0;
     while (i < s.size() && isBlank(s[i]))
@@ -78,11 +80,16 @@ float decimalFloat(std::string_view s)
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         negative = s[i++] == '-';
     const std::string_view digits = s.substr(i);
+    *stop = digits.data();
     if (digits.empty() || !((digits[0] >= '0' && digits[0] <= '9') || digits[0] == '.'))
         return 0.0f; // no number (also "inf", "nan")
-    double v = 0;
-    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v,
+    // Straight to single precision: one correct rounding, as the value is
+    // stored in a float.
+    float f = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), f,
                                    std::chars_format::fixed | std::chars_format::scientific);
+    double v = f;
+    *stop = r.ptr;
     if (r.ec == std::errc::result_out_of_range)
         v = outOfRangeValue(digits);
     else if (r.ec != std::errc())
@@ -205,19 +212,25 @@ bool parse(QByteArrayView bytes, Content &out, QString *error)
     while (reader.next(line)) {
         if (line.empty())
             continue;
-        // A comma starts the next field; only the first five fields count.
-        std::string_view fields[1 + kChannels];
-        size_t start = 0;
-        for (int f = 0; f < 1 + kChannels && start <= line.size(); ++f) {
-            const size_t comma = line.find(',', start);
-            const size_t stop = comma == std::string_view::npos ? line.size() : comma;
-            fields[f] = line.substr(start, stop - start);
-            start = stop + 1;
-        }
+        // A comma starts the next field; only the first five fields count,
+        // the fields after the line's last are empty. One pass: each number
+        // is read where its field starts, then the rest of the field skipped.
+        const char *q = line.data();
+        const char *const e = q + line.size();
+        const auto fieldEnd = [e](const char *from) {
+            while (from < e && *from != ',')
+                ++from;
+            return from;
+        };
         Row row;
-        row.time = decimalInt(fields[0]);
-        for (int ch = 0; ch < kChannels; ++ch)
-            row.value[ch] = decimalFloat(fields[1 + ch]);
+        const char *comma = fieldEnd(q);
+        row.time = decimalInt(std::string_view(q, size_t(comma - q)));
+        for (int ch = 0; ch < kChannels && comma < e; ++ch) {
+            q = comma + 1;
+            const char *numberEnd = q;
+            row.value[ch] = decimalFloat(std::string_view(q, size_t(e - q)), &numberEnd);
+            comma = fieldEnd(numberEnd);
+        }
         c.rows.push_back(row);
     }
     out = std::move(c);

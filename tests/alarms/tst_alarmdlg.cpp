@@ -19,6 +19,8 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,7 +33,7 @@ using drivesim::LoggedRequest;
 using drivesim::NamedFault;
 using dbfixture::makeDatabase;
 
-// The sample alarm table: AL-7 comes before AL-12, so rows in register order
+// The tests' own alarm table: AL-7 comes before AL-12, so rows in register order
 // would differ from rows in the database's order.
 const QStringList kAlarmTable = {
     "CREATE TABLE AlarmTable (ID INTEGER PRIMARY KEY, Code TEXT, Name TEXT, Reason TEXT, Level INTEGER)",
@@ -94,6 +96,7 @@ private slots:
     void databaseErrors_data();
     void databaseErrors();
     void noDatabaseFile();
+    void lockedDatabase();
     void vanishedDatabaseKeepsTheRows();
     void clearAlarms_data();
     void clearAlarms();
@@ -359,6 +362,38 @@ void TestAlarmDlg::noDatabaseFile()
     QCOMPARE(m_sim->requestCount(), std::uint64_t(0)); // the drive is not read
     QVERIFY(!QFile::exists(databasePath()));             // and no empty database made
     QCOMPARE(QDir(m_app->programDir()).entryList(QDir::Files), QStringList{});
+}
+
+// Another program writes the database and holds it locked: the lookup gives
+// up after SQLite's wait with the driver's reason, and the window stays usable.
+void TestAlarmDlg::lockedDatabase()
+{
+    QVERIFY(makeDatabase(databasePath(), kAlarmTable));
+    connectDrive(QStringLiteral("KTB"), 12, 7);
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        writer.setDatabaseName(databasePath());
+        QVERIFY(writer.open());
+        QSqlQuery lock(writer);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(lock.exec(QStringLiteral("UPDATE AlarmTable SET Name = 'x'")));
+
+        m_app->dialogs.answerNext(QMessageBox::Ok);
+        QTableWidget *list = listOf(openWindow());
+        QVERIFY(list);
+        QCOMPARE(m_app->dialogs.boxes().size(), 1);
+        const QString text = m_app->dialogs.boxes()[0].text;
+        QVERIFY2(text.startsWith(kConnectionError) && text.contains(QStringLiteral("locked")), qPrintable(text));
+        QCOMPARE(list->rowCount(), 0);
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    // Unlocked, the next window finds the rows as they were.
+    QTableWidget *list = listOf(openWindow());
+    QVERIFY(list);
+    QCOMPARE(column(list, 0), (QStringList{"AL-7", "AL-12"}));
+    QCOMPARE(column(list, 1), (QStringList{"过压", "过流"}));
 }
 
 void TestAlarmDlg::vanishedDatabaseKeepsTheRows()

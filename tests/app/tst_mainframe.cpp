@@ -96,8 +96,18 @@ private slots:
     void plotShowsTheProgramsStrings();
 
 private:
+    // The parameter window opens with no drive database and no open port
+    // here: it reports both, and each box is answered.
+    void answerParameterWindowOpening(int windows);
+
     std::unique_ptr<AppFixture> m_app;
 };
+
+void TestMainFrame::answerParameterWindowOpening(int windows)
+{
+    for (int i = 0; i < 2 * windows; ++i)
+        m_app->dialogs.answerNext(QMessageBox::Ok);
+}
 
 void TestMainFrame::init()
 {
@@ -244,6 +254,8 @@ void TestMainFrame::eachCommandOpensANewDialog()
     QFETCH(QString, caption);
     QFETCH(QString, box);
     m_app->mainFrame()->EnableDriveCommands();
+    if (command == res::ID_PARAMETERS)
+        answerParameterWindowOpening(2);
     CAxtuneView *view = m_app->axtuneView();
     if (!box.isEmpty())
         answerDatabaseBoxes(m_app->dialogs, 2);
@@ -302,6 +314,8 @@ void TestMainFrame::escapeAndEnterOnlyHide()
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
         m_app->command(res::ID_WAVE_MONITOR)->trigger();
         QPointer<CChildDialog> dlg(dialogsOf(m_app->axtuneView()).last());
+        // Enter presses a focused button; with none focused it ends the dialog.
+        dlg->setFocus();
         QTest::keyClick(dlg, key);
         QVERIFY(!dlg->isVisible());
         QVERIFY(!dlg->subWindow()->isVisible());
@@ -317,6 +331,7 @@ void TestMainFrame::escapeAndEnterOnlyHide()
 void TestMainFrame::staleCloseNoticeIsIgnored()
 {
     m_app->mainFrame()->EnableDriveCommands();
+    answerParameterWindowOpening(2);
     m_app->command(res::ID_PARAMETERS)->trigger();
     QPointer<CChildDialog> dlg(dialogsOf(m_app->axtuneView()).value(0));
     QVERIFY(dlg);

@@ -1,10 +1,12 @@
 // axtune-cli as a script runs it: the real program in a child process, its
 // exit status, stdout and stderr; drive commands against the simulator on a
 // pseudo-terminal.
+#include "params/DriveDatabase.h"
 #include "sim/DriveSim.h"
 #include "wave/GbkText.h"
 #include "wave/WaveFile.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -69,6 +71,12 @@ private slots:
     void waveConvertRoundTrip();
     void waveConvertRefusesWhatIsNoWaveFile();
     void wavePng();
+    void alarms_data();
+    void alarms();
+    void alarmsClear_data();
+    void alarmsClear();
+    void driveFailures_data();
+    void driveFailures();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -181,6 +189,125 @@ void TestCli::wavePng()
         for (int x = 0; x < image.width(); ++x)
             differing += image.pixel(x, y) != blank.pixel(x, y);
     QVERIFY2(differing > 500, qPrintable(QString::number(differing)));
+}
+
+namespace {
+
+// The name and cause the sample drive database gives an alarm code.
+QString alarmLine(const QString &code)
+{
+    CDbConnection db(QFileInfo(QStringLiteral(AXTUNE_CLI_PATH)).absolutePath() + QStringLiteral("/LumoDB.db"));
+    QString line;
+    if (db.Open())
+        db.ForEachRecord(QStringLiteral("Select * from AlarmTable Where Code='%1'").arg(code),
+                         [&](const CDbRecord &r) {
+                             line = code + u'\t' + r.Text("Name") + u'\t' + r.Text("Reason");
+                             return false;
+                         });
+    return line;
+}
+
+QStringList outLines(const Run &r) { return QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts); }
+
+QStringList driveArgs(const drivesim::DriveSim &sim, const QString &model, const QString &device = "1")
+{
+    return {"--port", QString::fromStdString(sim.portPath()), "--device", device, "--model", model};
+}
+
+} // namespace
+
+void TestCli::alarms_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("KTA_X reads 160 only") << "KTA_X" << 12 << 7 << QStringList{"AL-12"};
+    QTest::newRow("KTB reads both, in order") << "KTB" << 12 << 7 << QStringList{"AL-12", "AL-7"};
+    QTest::newRow("the same code twice is one line") << "KTE" << 12 << 12 << QStringList{"AL-12"};
+    QTest::newRow("no alarm prints nothing") << "KTB" << 0 << 0 << QStringList{};
+}
+
+void TestCli::alarms()
+{
+    QFETCH(QString, model);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(QStringList, codes);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel(model.toStdString()));
+    sim.setAlarms(std::uint16_t(first), std::uint16_t(second));
+    const Run r = runCli(QStringList{"alarms"} + driveArgs(sim, model));
+    QCOMPARE(r.status, 0);
+    QStringList expected;
+    for (const QString &c : codes)
+        expected << alarmLine(c);
+    QVERIFY(!expected.contains(QString()));
+    QCOMPARE(outLines(r), expected);
+    bool read202 = false;
+    for (const auto &q : sim.requests())
+        read202 = read202 || (q.function == 3 && q.address == 202);
+    QCOMPARE(read202, model != QLatin1String("KTA_X"));
+}
+
+void TestCli::alarmsClear_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("clearRegister");
+    QTest::newRow("KTA_X") << "KTA_X" << 501;
+    QTest::newRow("KTE") << "KTE" << 201;
+}
+
+void TestCli::alarmsClear()
+{
+    QFETCH(QString, model);
+    QFETCH(int, clearRegister);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel(model.toStdString()));
+    sim.setAlarms(12, 7);
+    const Run r = runCli(QStringList{"alarms", "--clear"} + driveArgs(sim, model));
+    QCOMPARE(r.status, 0);
+    QVERIFY2(outLines(r).isEmpty(), r.out.constData()); // what the drive reports after the clear
+    QCOMPARE(sim.registerValue(160), 0);
+    bool cleared = false;
+    for (const auto &q : sim.requests())
+        cleared = cleared || (q.function == 6 && q.address == clearRegister);
+    QVERIFY(cleared);
+}
+
+void TestCli::driveFailures_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("simulatorPort"); // --port of the running simulator added
+    QTest::newRow("no such port") << QStringList{"alarms", "--port", "/dev/nonexistent-axtune", "--device", "1"}
+                                  << 1 << "axtune-cli: cannot open /dev/nonexistent-axtune" << false;
+    QTest::newRow("a drive that does not answer") << QStringList{"alarms", "--device", "9"} << 1
+                                                  << "axtune-cli: drive 9 on " << true;
+    QTest::newRow("no port given") << QStringList{"alarms", "--device", "1"} << 2 << "missing --port" << false;
+    QTest::newRow("bad device") << QStringList{"alarms", "--device", "300"} << 2 << "bad device number" << true;
+    QTest::newRow("bad parity") << QStringList{"alarms", "--device", "1", "--parity", "mark"} << 2
+                                << "--parity takes odd|even|none" << true;
+}
+
+void TestCli::driveFailures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    QFETCH(bool, simulatorPort);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    if (simulatorPort)
+        args << "--port" << QString::fromStdString(sim.portPath());
+    const Run r = runCli(args);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.contains(reason.toUtf8()), r.err.constData());
+    if (status == 1)
+        QCOMPARE(r.err.count('\n'), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -433,6 +433,45 @@ private slots:
         }
     }
 
+    // A sample that is no number (one the drive never delivered) is a gap:
+    // no pixel of the trace in its columns, no line to the plot's edge, and
+    // the samples on either side drawn as before.
+    void missingSamplesLeaveAGap_data()
+    {
+        QTest::addColumn<int>("first"); // of the missing samples, as a share of W in %
+        QTest::addColumn<int>("count");
+        QTest::newRow("one in the middle") << 50 << 1;
+        QTest::newRow("twenty") << 40 << 20;
+        QTest::newRow("the first ones") << 0 << 10;
+        QTest::newRow("the last ones") << 100 << 10; // first = W - count
+    }
+    void missingSamplesLeaveAGap()
+    {
+        QFETCH(int, first);
+        QFETCH(int, count);
+        ExactPlot e, whole;
+        const int W = e.W;
+        const int a = std::min(W * first / 100, W - count), b = a + count;
+        auto level = [](int i) { return 30.0f + float(i % 7); };
+        e.load([&](int i) { return i >= a && i < b ? std::numeric_limits<float>::quiet_NaN() : level(i); });
+        whole.load(level);
+        const PlotRect r = e.plot();
+        const QImage &gap = PlotixProbe::d(e.p).trace;
+        const QImage &ref = PlotixProbe::d(whole.p).trace;
+        for (int i = 0; i < W; ++i) {
+            const int x = r.left + i;
+            for (int y = r.top; y <= r.bottom; ++y) {
+                if (i >= a && i < b) {
+                    if (gap.pixel(x, y) == kRed)
+                        QFAIL(qPrintable(QStringLiteral("trace drawn at missing sample %1").arg(i)));
+                } else if (i < a - 1 || i > b) { // the columns beside a gap join no neighbour
+                    if (gap.pixel(x, y) != ref.pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("sample %1 drawn otherwise").arg(i)));
+                }
+            }
+        }
+    }
+
     void compositionClipsToPlotArea()
     {
         ExactPlot e;

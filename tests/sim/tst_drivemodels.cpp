@@ -261,9 +261,12 @@ private slots:
             QVERIFY(kChinese.match(q.value(2).toString()).hasMatch());
         }
         QVERIFY(codes.size() >= 25 && codes.size() <= 40);
-        QVERIFY(codes.contains("AL-12")); // the demo's alarm
-        QVERIFY(codes.contains("AL-15")); // following error, raised by the trial move
-        QVERIFY(codes.contains("AL-7"));
+        QVERIFY(codes.contains("AL-7")); // the second alarm of the examples
+        // The alarms the drive raises itself: parameter store (a save cut off
+        // by a power cycle), following error (the trial move), communication
+        // time-out.
+        for (const char *own : {"AL-12", "AL-15", "AL-21"})
+            QVERIFY2(codes.contains(own), own);
     }
 
     void factoryValues_data() { addModelRows(); }

@@ -95,6 +95,34 @@ private slots:
         QVERIFY(!QFile::exists(db + ".tmp"));
     }
 
+    void rangeBounds_data()
+    {
+        QTest::addColumn<QByteArray>("scope");
+        QTest::addColumn<QByteArray>("entry"); // the simulator's {min, max, value}
+        QTest::newRow("16-bit range") << QByteArray("-32768~32767") << QByteArray("{-32768, 32767, 10}");
+        QTest::newRow("beyond 16 bits")
+            << QByteArray("-2147483648~2147483647") << QByteArray("{-32769, 32768, 10}");
+        QTest::newRow("no tilde: 0..32767") << QByteArray("100") << QByteArray("{0, 32767, 10}");
+        QTest::newRow("blanks") << QByteArray(" 5 ~ 20 ") << QByteArray("{5, 20, 10}");
+    }
+
+    // The ranges reach the simulator as the program reads the Scope, as
+    // literals any compiler takes the same way.
+    void rangeBounds()
+    {
+        QFETCH(QByteArray, scope);
+        QFETCH(QByteArray, entry);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString sql = dir.filePath("s.sql"), header = dir.filePath("h");
+        QVERIFY(writeFile(sql, table("ParametersTableKTE", 1) + "UPDATE ParametersTableKTE SET Scope='" +
+                                   scope + "';\n" + alarms()));
+        const Run r = makeDb(sql, dir.filePath("LumoDB.db"), header);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.stderrText));
+        const QByteArray h = readFile(header);
+        QVERIFY2(h.contains(entry + ", // 0"), h);
+    }
+
     void faultySource_data()
     {
         QTest::addColumn<QByteArray>("source");

@@ -129,14 +129,6 @@ std::vector<std::vector<uint32_t>> recordMove(const Settings &settings, const QL
     return drive.channels(int(chosen.size()), points);
 }
 
-// One recorded signal with the given speed gain (register 17, Hz) and
-// position feed-forward (register 6, %).
-std::vector<uint32_t> recordMove(int speedGain, int feedForward, int signal, int interval = 100)
-{
-    const auto data = recordMove({{17, speedGain}, {6, feedForward}}, {signal}, interval);
-    return data.empty() ? std::vector<uint32_t>{} : data[0];
-}
-
 int peakAbs(const std::vector<uint32_t> &samples)
 {
     int peak = 0;
@@ -199,13 +191,17 @@ private slots:
     {
         QTest::addColumn<QList<int>>("chosen"); // signal numbers of CH1..CH4
         QTest::addColumn<int>("points");
-        QTest::newRow("1 channel: motor position") << QList<int>{1, 0, 0, 0} << 8192;
+        QTest::addColumn<int>("interval"); // us; every row spans the move and its end
+        QTest::newRow("1 channel: motor position") << QList<int>{1, 0, 0, 0} << 8192 << 200;
         QTest::newRow("2 channels: position command, speed command")
-            << QList<int>{2, 0, 4, 0} << 4096;
+            << QList<int>{2, 0, 4, 0} << 4096 << 400;
         QTest::newRow("3 channels: CH1 off, positions and speed")
-            << QList<int>{0, 1, 10, 11} << 2048;
+            << QList<int>{0, 1, 10, 11} << 2048 << 800;
         QTest::newRow("4 channels: positions, error, current")
-            << QList<int>{1, 2, 3, 5} << 2048;
+            << QList<int>{1, 2, 3, 5} << 2048 << 800;
+        // 81 s, most of it at rest after the move.
+        QTest::newRow("longest interval: positions and speed")
+            << QList<int>{1, 2, 3, 11} << 2048 << 9900;
     }
 
     // The recorded channels lie one after the other from register 10000, N
@@ -217,10 +213,10 @@ private slots:
     {
         QFETCH(QList<int>, chosen);
         QFETCH(int, points);
+        QFETCH(int, interval);
         Drive drive;
         QVERIFY(drive.ok());
-        // Whatever the channel count, the capture spans the move and its end.
-        QVERIFY(drive.start(chosen, 200 * 8192 / points));
+        QVERIFY(drive.start(chosen, interval));
         QCOMPARE(drive.read(9808), points);
         QList<int> recorded;
         for (int s : chosen)
@@ -296,61 +292,80 @@ private slots:
         QCOMPARE(drive.read(9808), 6000);
     }
 
-    void speedGainCutsFollowingError_data()
+    void followingErrorCut_data()
     {
-        QTest::addColumn<int>("lower");
-        QTest::addColumn<int>("higher");
-        QTest::newRow("sluggish 20 Hz -> 40 Hz") << 20 << 40;
-        QTest::newRow("40 Hz -> 80 Hz") << 40 << 80;
-        QTest::newRow("80 Hz -> factory 150 Hz") << 80 << 150;
+        QTest::addColumn<Settings>("before");
+        QTest::addColumn<Settings>("after");
+        QTest::addColumn<double>("cut"); // the peak falls below this share
+        // With the command's speed fed forward, the following error is what
+        // the speed loop lags behind: a higher speed gain (Hz) cuts its peak.
+        QTest::newRow("speed gain: sluggish 20 Hz -> 40 Hz")
+            << Settings{{6, 100}, {17, 20}} << Settings{{6, 100}, {17, 40}} << 0.8;
+        QTest::newRow("speed gain: 40 Hz -> 80 Hz")
+            << Settings{{6, 100}, {17, 40}} << Settings{{6, 100}, {17, 80}} << 0.8;
+        QTest::newRow("speed gain: 80 Hz -> factory 150 Hz")
+            << Settings{{6, 100}, {17, 80}} << Settings{{6, 100}, {17, 150}} << 0.8;
+        // Without it, the position loop needs speed / gain of error to run:
+        // 166667 counts/s / 40 = 4167 counts, whatever the speed loop does.
+        QTest::newRow("position feed-forward: 0 -> 50 %") << Settings{} << Settings{{6, 50}} << 0.55;
+        QTest::newRow("position feed-forward: 50 -> 100 %")
+            << Settings{{6, 50}} << Settings{{6, 100}} << 0.1;
+        QTest::newRow("position gain: 40 -> 80 /s") << Settings{} << Settings{{5, 80}} << 0.55;
+        // Fed the command's acceleration as torque, the speed loop lags less.
+        QTest::newRow("speed feed-forward on top")
+            << Settings{{6, 100}} << Settings{{6, 100}, {80, 100}} << 0.9;
     }
 
-    // With the command's speed fed forward, the following error is what the
-    // speed loop lags behind: a higher speed gain cuts its peak on the same
-    // move, by a good part.
-    void speedGainCutsFollowingError()
+    // The loop settings a user tunes to cut the following error do so on the
+    // same move, by a good part.
+    void followingErrorCut()
     {
-        QFETCH(int, lower);
-        QFETCH(int, higher);
-        const auto low = recordMove(lower, 100, 3);
-        const auto high = recordMove(higher, 100, 3);
-        QVERIFY(!low.empty() && !high.empty());
-        const int peakLow = peakAbs(low), peakHigh = peakAbs(high);
-        std::printf("peak following error: speed gain %d: %d counts, %d: %d counts\n", lower,
-                    peakLow, higher, peakHigh);
-        QVERIFY2(peakHigh < peakLow * 0.8,
-                 qPrintable(QString("%1 -> %2 counts").arg(peakLow).arg(peakHigh)));
-        QVERIFY(peakHigh > 0);
+        QFETCH(Settings, before);
+        QFETCH(Settings, after);
+        QFETCH(double, cut);
+        const auto first = recordMove(before, {3}, 100);
+        const auto second = recordMove(after, {3}, 100);
+        QVERIFY(!first.empty() && !second.empty());
+        const int peakBefore = peakAbs(first[0]), peakAfter = peakAbs(second[0]);
+        std::printf("peak following error %d -> %d counts\n", peakBefore, peakAfter);
+        QVERIFY2(peakAfter < peakBefore * cut,
+                 qPrintable(QString("%1 -> %2 counts").arg(peakBefore).arg(peakAfter)));
+        QVERIFY(peakAfter > 0);
     }
 
     void ringing_data()
     {
-        QTest::addColumn<int>("speedGain");    // Hz
-        QTest::addColumn<int>("feedForward");  // %
-        QTest::addColumn<int>("inertiaRatio"); // as set, %; the load is 300 % of the rotor
+        QTest::addColumn<Settings>("settings");
         QTest::addColumn<bool>("rings");
-        QTest::newRow("factory 150 Hz") << 150 << 0 << 100 << false;
-        QTest::newRow("factory 150 Hz, fed forward") << 150 << 100 << 100 << false;
-        QTest::newRow("1000 Hz") << 1000 << 100 << 100 << false;
-        QTest::newRow("1500 Hz: too far") << 1500 << 100 << 100 << true;
-        QTest::newRow("3000 Hz: far too far") << 3000 << 0 << 100 << true;
-        QTest::newRow("10 Hz: too low for the position gain") << 10 << 0 << 100 << true;
-        // Told the load's real inertia, the drive gives the set bandwidth in full.
-        QTest::newRow("600 Hz, inertia set right") << 600 << 100 << 300 << false;
-        QTest::newRow("1000 Hz, inertia set right: too far") << 1000 << 100 << 300 << true;
+        // Speed gain in Hz, position feed-forward in %.
+        QTest::newRow("factory 150 Hz") << Settings{} << false;
+        QTest::newRow("factory 150 Hz, fed forward") << Settings{{6, 100}} << false;
+        QTest::newRow("1000 Hz") << Settings{{17, 1000}, {6, 100}} << false;
+        QTest::newRow("1500 Hz: too far") << Settings{{17, 1500}, {6, 100}} << true;
+        QTest::newRow("3000 Hz: far too far") << Settings{{17, 3000}} << true;
+        QTest::newRow("10 Hz: too low for the position gain") << Settings{{17, 10}} << true;
+        // The load is 300 % of the rotor's inertia; told so (register 58),
+        // the drive gives the set bandwidth in full.
+        QTest::newRow("600 Hz, inertia ratio set right")
+            << Settings{{17, 600}, {6, 100}, {58, 300}} << false;
+        QTest::newRow("1000 Hz, inertia ratio set right: too far")
+            << Settings{{17, 1000}, {6, 100}, {58, 300}} << true;
+        // A slow speed (19, 0.01 ms) or torque command (50) filter in the loop.
+        QTest::newRow("speed filter 5 ms") << Settings{{19, 500}, {6, 100}} << false;
+        QTest::newRow("speed filter 10 ms: too slow") << Settings{{19, 1000}, {6, 100}} << true;
+        QTest::newRow("torque filter 1 ms") << Settings{{50, 100}, {6, 100}} << false;
+        QTest::newRow("torque filter 10 ms: too slow") << Settings{{50, 1000}, {6, 100}} << true;
     }
 
     // A speed gain pushed too far rings: the speed swings across the set
     // speed again and again once it is reached. So does one too low for the
-    // position loop, slowly. A gain in between settles within a swing or two.
+    // position loop, slowly, and a loop with too slow a filter in it. The
+    // others settle within a swing or two.
     void ringing()
     {
-        QFETCH(int, speedGain);
-        QFETCH(int, feedForward);
-        QFETCH(int, inertiaRatio);
+        QFETCH(Settings, settings);
         QFETCH(bool, rings);
-        const auto data =
-            recordMove({{17, speedGain}, {6, feedForward}, {58, inertiaRatio}}, {11}, 100);
+        const auto data = recordMove(settings, {11}, 100);
         QVERIFY(!data.empty());
         const std::vector<uint32_t> &speed = data[0];
         // Cruise: from the end of the ramp (0.1 s) to the start of the next (0.6 s).
@@ -358,14 +373,43 @@ private slots:
         float top = 0;
         for (uint32_t w : speed)
             top = std::max(top, asFloat(w));
-        std::printf("speed gain %d Hz, inertia ratio %d %%: %d swings, top speed %.1f rpm\n",
-                    speedGain, inertiaRatio, n, double(top));
+        std::printf("%d swings, top speed %.1f rpm\n", n, double(top));
         if (rings) {
             QVERIFY2(n >= 6, qPrintable(QString::number(n)));
             QVERIFY(top > 1010);
         } else {
             QVERIFY2(n <= 2, qPrintable(QString::number(n)));
         }
+    }
+
+    void gear_data()
+    {
+        QTest::addColumn<int>("numerator");
+        QTest::addColumn<int>("denominator");
+        QTest::newRow("1:1") << 1 << 1;
+        QTest::newRow("1:2") << 1 << 2;
+        QTest::newRow("3:1") << 3 << 1;
+        QTest::newRow("5:4") << 5 << 4;
+    }
+
+    // The electronic gear (9, 10) turns command pulses into motor counts:
+    // the same move of 10 revolutions of pulses at 1000 rpm goes as far and
+    // as fast as the ratio says.
+    void gear()
+    {
+        QFETCH(int, numerator);
+        QFETCH(int, denominator);
+        const auto data =
+            recordMove({{9, numerator}, {10, denominator}, {6, 100}}, {1, 2, 11}, 400); // 0.82 s
+        QVERIFY(!data.empty());
+        const double ratio = double(numerator) / denominator;
+        QCOMPARE(asInt(data[1].back()), int(100000 * ratio));
+        QVERIFY2(std::abs(asInt(data[0].back()) - int(100000 * ratio)) <= 10, // still settling
+                 qPrintable(QString::number(asInt(data[0].back()))));
+        float top = 0;
+        for (uint32_t w : data[2])
+            top = std::max(top, asFloat(w));
+        QVERIFY2(std::fabs(top - 1000 * ratio) < 25 * ratio, qPrintable(QString::number(top)));
     }
 
     void torqueLimits_data()
@@ -410,15 +454,20 @@ private slots:
     // motor takes much longer to come within 10 counts of it.
     void lowGainIsSluggish()
     {
+        // Seconds from the end of the command (0.7 s) to the last sample
+        // more than 10 counts off; -1 when the recording failed.
         auto settle = [](int gain) {
-            const auto err = recordMove(gain, 100, 3, 200); // 1.64 s
-            for (size_t i = err.size(); i-- > 0;)
-                if (std::abs(asInt(err[i])) > 10)
-                    return double(i) * 200e-6 - 0.7; // the command ends at 0.7 s
-            return -1.0;
+            const auto data = recordMove({{17, gain}, {6, 100}}, {3}, 200); // 1.64 s
+            if (data.empty())
+                return -1.0;
+            for (size_t i = data[0].size(); i-- > 0;)
+                if (std::abs(asInt(data[0][i])) > 10)
+                    return double(i) * 200e-6 - 0.7;
+            return 0.0;
         };
         const double slow = settle(20), normal = settle(150);
         std::printf("settling after the command: gain 20 %.3f s, gain 150 %.3f s\n", slow, normal);
+        QVERIFY(normal > 0); // even a good loop takes a moment
         QVERIFY2(slow > 2 * normal, qPrintable(QString("%1 s, %2 s").arg(slow).arg(normal)));
     }
 
@@ -499,7 +548,8 @@ private slots:
     }
 
     // A following error beyond five revolutions trips the drive with alarm
-    // 15: the servo lets go and the motor coasts to a stop.
+    // 15: the servo lets go, the motor coasts to a stop, and it stays off
+    // until the alarm is cleared.
     void followingErrorTrips()
     {
         Drive drive(1.0);
@@ -513,6 +563,28 @@ private slots:
         Monitor m;
         QTRY_VERIFY_WITH_TIMEOUT(readMonitor(drive, m) && m.speed == 0, 5000);
         QCOMPARE(m.torqueCommand, 0);
+
+        // Tripped, the drive does not run, and an armed capture waits,
+        // until the alarm is cleared (the clear word in 501, KTA family).
+        QVERIFY(drive.write(5, 40) && drive.write(97, 1) && drive.write(99, 1000));
+        QVERIFY(drive.write(53, 0));
+        QVERIFY(drive.start({1}, 100));
+        QTest::qWait(100);
+        Monitor still;
+        QVERIFY(readMonitor(drive, still));
+        QCOMPARE(still.position, m.position);
+        QCOMPARE(still.command, m.command);
+        QCOMPARE(drive.read(9808), 0);
+        QCOMPARE(drive.read(160), 15);
+
+        QVERIFY(drive.write(501, DRIVE_ALARM_CLEAR_WORD));
+        QCOMPARE(drive.read(160), 0);
+        QVERIFY(drive.write(53, 0));
+        QVERIFY(drive.start({1}, 100));
+        // One revolution at 1000 rpm: the command moves on and the capture records it.
+        QTRY_VERIFY_WITH_TIMEOUT(readMonitor(drive, m) && m.command == still.command + 10000, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(drive.read(9808), 8192, 5000);
+        QCOMPARE(drive.read(160), 0);
     }
 
     void setUpRegisters_data()

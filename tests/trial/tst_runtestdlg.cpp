@@ -177,6 +177,7 @@ private slots:
     void channelColorMessage();
     void waveFileRoundTrip();
     void waveFileWithUnknownSignal();
+    void higherSpeedGainCutsTheFollowingError();
 };
 
 void TestRunTestDlg::opensAsTheTemplateSays()
@@ -683,6 +684,35 @@ void TestRunTestDlg::waveFileWithUnknownSignal()
     for (const tagMyPoint &pt : p[0])
         QCOMPARE(pt.y, -1.0f); // an unknown name: no storage, its values dropped
     QCOMPARE(m_fx.app().dialogs.boxes().size(), 0);
+}
+
+// As the engineer tunes: the same move twice from the window, the speed gain
+// raised on the gain page in between; the captured following error shrinks.
+void TestRunTestDlg::higherSpeedGainCutsTheFollowingError()
+{
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    auto *gain = d->findChild<CGainPage *>();
+    select(d, {QStringLiteral("跟随误差")});
+    child<QLineEdit>(gain, gainpage::IDC_POS_FEEDFORWARD)->setText(QStringLiteral("100"));
+    auto peakFor = [&](int speedGain) {
+        child<QLineEdit>(gain, gainpage::IDC_SPEED_GAIN)->setText(QString::number(speedGain));
+        startButton(d)->click();
+        if (!waitFinished(d) || !d->captureWorker()->completed())
+            return -1.0f;
+        QCoreApplication::processEvents();
+        startButton(d)->click(); // stop: the motor rests before the next run
+        float peak = 0;
+        const auto p = points(d);
+        for (const tagMyPoint &pt : p[0])
+            peak = std::max(peak, std::fabs(pt.y));
+        return peak;
+    };
+    const float low = peakFor(40);
+    const float high = peakFor(150);
+    qInfo("peak following error: speed gain 40: %.0f, 150: %.0f", double(low), double(high));
+    QVERIFY(low > 0 && high > 0);
+    QVERIFY2(high < 0.8f * low, qPrintable(QStringLiteral("%1 -> %2").arg(low).arg(high)));
 }
 
 QTEST_MAIN(TestRunTestDlg)

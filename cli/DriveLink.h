@@ -1,0 +1,56 @@
+#pragma once
+// The serial link of a drive command: the port opened from the command
+// line's settings, and drive calls whose failures become one clear line.
+
+#include "cli/CliArgs.h"
+#include "linkport/CLinkport.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace cli {
+
+struct DriveOptions
+{
+    QString port;
+    QString baud = QStringLiteral("9600");
+    QString parity = QStringLiteral("ODD");
+    QList<int> devices;
+    QString model = QStringLiteral("KTA_X");
+};
+
+// The options every drive command takes (all with a value).
+QSet<QString> driveValued();
+
+// The drive options of a command line; throws UsageError.
+DriveOptions driveOptions(const Args &a);
+
+class DriveLink
+{
+public:
+    // Opens the port (8 data bits, 1 stop bit, 200 ms reply time-out);
+    // throws Failure with the reason when it cannot.
+    explicit DriveLink(const DriveOptions &options);
+    ~DriveLink();
+
+    // Registers first .. first + count - 1 (at most 125) as signed values.
+    std::vector<std::int16_t> read(int device, int first, int count);
+    std::int16_t read(int device, int reg) { return read(device, reg, 1)[0]; }
+    // One register (function 6); throws Failure when the write fails.
+    void write(int device, int reg, std::int16_t value);
+    // A block (function 16); throws Failure when the drive refuses it.
+    void writeBlock(int device, int first, const std::vector<std::uint8_t> &bytes);
+
+    CLinkport &link() { return m_link; }
+    const DriveOptions &options() const { return m_options; }
+
+private:
+    [[noreturn]] void fail(int device, const CLinkError &e) const;
+
+    DriveOptions m_options;
+    CLinkport m_link;
+};
+
+} // namespace cli

@@ -1,0 +1,20 @@
+#pragma once
+// The parameter list's in-place editor: a borderless, centred line edit laid
+// over the value cell being edited. When it loses the keyboard focus it tells
+// its list (WM_EDIT_FINISHED, sent and handled at once), which commits the edit.
+
+#include <QLineEdit>
+
+class CParamEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    // parent: where the editor is drawn (the list's viewport); list: who is
+    // told that the edit ended.
+    CParamEdit(QWidget *parent, QObject *list);
+
+protected:
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    QObject *m_pList;
+};

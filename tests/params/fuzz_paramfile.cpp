@@ -1,0 +1,50 @@
+// The parameter file reader on arbitrary bytes: a line sets at most one value,
+// never one outside the addresses 0..n-1; the number of lines applied is at
+// most the number of lines; and the values it leaves, written as a parameter
+// file and read back, come back unchanged.
+//
+// Input: one byte giving n (0..255, beyond the 200 slots too), then the file.
+#include "params/ParamFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+void check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_paramfile: %s\n", what);
+        std::abort();
+    }
+}
+constexpr std::int32_t kUntouched = 0x5A5A5A5A;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const int n = data[0];
+    const QByteArrayView text(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    paramfile::Values values;
+    values.fill(kUntouched);
+    const int applied = paramfile::Apply(text, n, values);
+    check(applied >= 0 && applied <= text.count('\n') + 1, "more lines applied than there are");
+    const int limit = n < kParamSlotCount ? n : kParamSlotCount;
+    for (int a = limit; a < kParamSlotCount; ++a)
+        check(values[a] == kUntouched, "a value outside 0..n-1 changed");
+    int changed = 0;
+    for (int a = 0; a < limit; ++a)
+        changed += values[a] != kUntouched;
+    check(changed <= applied, "more values changed than lines applied");
+
+    // What was read survives a write and a read of its own file.
+    paramfile::Values again;
+    again.fill(0);
+    check(paramfile::Apply(paramfile::Format(values, limit), limit, again) == limit,
+          "a written file has a line that does not read back");
+    for (int a = 0; a < limit; ++a)
+        check(again[a] == values[a], "a value changed through a write and a read");
+    return 0;
+}

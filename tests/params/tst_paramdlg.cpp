@@ -1,0 +1,739 @@
+// The parameter window in the started program, against a simulated drive on
+// a pseudo-terminal (real Modbus RTU frames) and a drive database made as a
+// real SQLite file in the program directory.
+#include "AppFixture.h"
+#include "DbFixture.h"
+#include "FileSizeLimit.h"
+
+#include "app/ui/DialogUnits.h"
+#include "app/ui/LinkState.h"
+#include "app/ui/MainWnd.h"
+#include "common/DriveCommands.h"
+#include "common/PostedMessage.h"
+#include "linkport/CLinkport.h"
+#include "params/CParamDlg.h"
+#include "params/CParamEdit.h"
+#include "params/CParamListCtrl.h"
+#include "params/ParamDlgIds.h"
+#include "params/ParamTable.h"
+
+#include "sim/DriveSim.h"
+
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace paramdlg;
+using drivesim::LoggedRequest;
+using drivesim::NamedFault;
+
+namespace {
+const QString kCommFault = QStringLiteral("通信故障");
+constexpr int kLinkButtons[] = {IDC_UPLOAD, IDC_DOWNLOAD, IDC_DOWNLOADEACH, IDC_SAVE, IDC_READFILE};
+
+// The drive's value of a parameter in these tests.
+std::uint16_t driveValue(int a) { return static_cast<std::uint16_t>(a * 7 - 100); }
+
+struct Req {
+    int function, address, count;
+    bool operator==(const Req &o) const
+    {
+        return function == o.function && address == o.address && count == o.count;
+    }
+};
+// The simulated drive's ranges for a model: those of the sample database,
+// which the simulator is built from.
+struct Range {
+    int min = 0, max = 0;
+    bool holds(int v) const { return v >= min && v <= max; }
+};
+QList<Range> sampleRanges(const QString &model)
+{
+    QList<Range> ranges;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sample"));
+        db.setDatabaseName(QStringLiteral(AXTUNE_SAMPLE_DB));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT Address, Scope FROM \"ParametersTable%1\" ORDER BY Address").arg(model));
+            while (q.next()) {
+                Range r;
+                paramtable::ParseScope(q.value(1).toString(), r.min, r.max);
+                ranges.append(r);
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sample"));
+    return ranges;
+}
+int clampTo(const Range &r, int v) { return std::clamp(v, r.min, r.max); }
+
+char *toString(const Req &r) { return QTest::toString(QStringLiteral("f%1 @%2 x%3").arg(r.function).arg(r.address).arg(r.count)); }
+} // namespace
+
+class TestParamDlg : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void opensWithTableAndDriveValues();
+    void opensWithoutDatabase();
+    void uploadFailsAtSecondBlock();
+    void download_data();
+    void download();
+    void downloadEach();
+    void closingDuringDownloadEachJoinsTheWorker();
+    void filters();
+    void editInPlace_data();
+    void editInPlace();
+    void enterIsSwallowed();
+    void saveToDrive_data();
+    void saveToDrive();
+    void parameterFileRoundTrip();
+    void parameterFileFailures();
+    void layoutFollowsTheSize();
+
+private:
+    // The program with an open link to the simulated drive, model KTB.
+    void startProgram();
+    // The model's table with n parameters; the addresses in blank get a
+    // blank name; every third parameter is common.
+    void makeTable(const QString &model, int n, const QList<int> &blank = {});
+    CParamDlg *openWindow();
+    QPushButton *button(CParamDlg *dlg, int id) const;
+    QList<Req> requests() const;
+    QList<int> listedAddresses(CParamDlg *dlg) const;
+    // Answers the next box and checks it was this one.
+    void expectBox(const QString &text, const QString &caption,
+                   QMessageBox::Icon icon = QMessageBox::NoIcon);
+    void setFaults(std::vector<NamedFault> named, int wireBaud = 0);
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    std::unique_ptr<drivesim::DriveSim> m_sim;
+    std::unique_ptr<AppFixture> m_app;
+    QList<Range> m_ranges; // the drive's, model KTB
+};
+
+void TestParamDlg::init()
+{
+    m_tmp = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_tmp->isValid());
+    m_sim = std::make_unique<drivesim::DriveSim>(1);
+    std::string error;
+    QVERIFY2(m_sim->start(&error), error.c_str());
+    QVERIFY(m_sim->setModel("KTB"));
+    m_ranges = sampleRanges(QStringLiteral("KTB"));
+    QVERIFY(m_ranges.size() >= 45);
+    for (int a = 0; a < 200; ++a)
+        m_sim->setRegister(std::uint16_t(a), driveValue(a));
+}
+
+void TestParamDlg::cleanup()
+{
+    QStringList unexpected;
+    if (m_app)
+        unexpected = m_app->dialogs.reset();
+    m_app.reset();
+    m_sim.reset();
+    m_tmp.reset();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+}
+
+void TestParamDlg::startProgram()
+{
+    m_app = std::make_unique<AppFixture>(m_tmp->filePath(QStringLiteral("prog")));
+    QVERIFY(m_app->started());
+    CLinkport *link = m_app->frame()->m_pLinkport;
+    QVERIFY(link->ConfigCom(m_sim->portPath().c_str(), "115200", "8", "NONe", "1"));
+    QVERIFY(link->OpenCom());
+    link->SetCurrentUseMode(1);
+    g_nDeviceNo = 1;
+    g_strModel = QStringLiteral("KTB");
+    m_app->mainFrame()->EnableDriveCommands();
+}
+
+void TestParamDlg::makeTable(const QString &model, int n, const QList<int> &blank)
+{
+    const QString t = QStringLiteral("ParametersTable") + model;
+    QStringList sql{dbfixture::createParamTable(t)};
+    for (int a = 0; a < n; ++a)
+        sql << dbfixture::insertParam(t, a, QStringLiteral("P0-%1").arg(a, 2, 10, QLatin1Char('0')),
+                                      blank.contains(a) ? QStringLiteral("  ") : QStringLiteral("参数%1").arg(a),
+                                      QStringLiteral("-1000~1000"), QStringLiteral("10"), QStringLiteral("ms"),
+                                      QStringLiteral("备注%1").arg(a), a % 3 == 0 ? 1 : 0);
+    const QString path = m_app->programDir() + QStringLiteral("/LumoDB.db");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maketable"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &s : sql)
+            QVERIFY2(q.exec(s), qPrintable(s));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maketable"));
+}
+
+CParamDlg *TestParamDlg::openWindow()
+{
+    m_sim->clearRequests();
+    m_app->command(res::ID_PARAMETERS)->trigger();
+    CParamDlg *newest = nullptr;
+    for (CParamDlg *d : m_app->view()->findChildren<CParamDlg *>())
+        if (!newest || d->handle() > newest->handle())
+            newest = d;
+    return newest;
+}
+
+QPushButton *TestParamDlg::button(CParamDlg *dlg, int id) const
+{
+    return dlg->findChild<QPushButton *>(idName(id));
+}
+
+QList<Req> TestParamDlg::requests() const
+{
+    QList<Req> l;
+    for (const LoggedRequest &r : m_sim->requests())
+        l.append({r.function, r.address, r.count});
+    return l;
+}
+
+QList<int> TestParamDlg::listedAddresses(CParamDlg *dlg) const
+{
+    QList<int> l;
+    for (int r = 0; r < dlg->list()->GetItemCount(); ++r)
+        l << dlg->list()->GetItemText(r, 0).toInt();
+    return l;
+}
+
+void TestParamDlg::expectBox(const QString &text, const QString &caption, QMessageBox::Icon icon)
+{
+    const auto &boxes = m_app->dialogs.boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, text);
+    QCOMPARE(boxes[0].caption, caption);
+    QCOMPARE(boxes[0].icon, icon);
+    QCOMPARE(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    m_app->dialogs.clearBoxes();
+}
+
+void TestParamDlg::setFaults(std::vector<NamedFault> named, int wireBaud)
+{
+    drivesim::FaultOptions f;
+    f.named = std::move(named);
+    f.wireBaud = wireBaud;
+    m_sim->setFaults(f);
+}
+
+void TestParamDlg::opensWithTableAndDriveValues()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45, {7, 30});
+    m_sim->setRegister(3, 0xFFFE);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QCOMPARE(g_nParamCount, 45);
+    // Blocks of 20, 20 and 5.
+    QCOMPARE(requests(), (QList<Req>{{3, 0, 20}, {3, 20, 20}, {3, 40, 5}}));
+    QList<int> listed;
+    for (int a = 0; a < 45; ++a)
+        if (a != 7 && a != 30)
+            listed << a;
+    QCOMPARE(listedAddresses(dlg), listed);
+    CParamListCtrl *list = dlg->list();
+    QStringList row3;
+    for (int c = 0; c < 8; ++c)
+        row3 << list->GetItemText(3, c);
+    QCOMPARE(row3, (QStringList{"3", "P0-03", "参数3", "-2", "-1000 ~ 1000", "10", "ms", "备注3"}));
+    QCOMPARE(list->GetItemText(40, 3), QString::number(std::int16_t(driveValue(42))));
+    QCOMPARE(dlg->paramSlots().m_nValue[44], std::int16_t(driveValue(44)));
+    for (int r = 0; r < list->GetItemCount(); ++r)
+        QCOMPARE(list->GetCheck(r), list->GetItemText(r, 0).toInt() % 3 == 0);
+    auto *progress = dlg->findChild<QProgressBar *>(idName(IDC_PROGRESS));
+    QCOMPARE(progress->maximum(), 3);
+    QCOMPARE(progress->value(), 3);
+
+    // The window of template 143 at (20, 100), the controls where the template puts them.
+    QCOMPARE(dlg->objectName(), idName(IDD_PARAMS));
+    QCOMPARE(dlg->windowTitle(), QString());
+    QCOMPARE(dlg->subWindow()->pos(), QPoint(20, 100));
+    const QFont f = dlg->font();
+    QCOMPARE(dlg->size(), dlgunits::toPixels(f, QSize(648, 336)));
+    QCOMPARE(list->geometry(), dlgunits::toPixels(f, QRect(2, 31, 578, 287)));
+    const QList<std::pair<int, QString>> texts = {
+        {IDC_READFILE, "读取"}, {IDC_SAVEFILE, "另存"},     {IDC_UPLOAD, "上传"},
+        {IDC_DOWNLOAD, "下发"}, {IDC_DOWNLOADEACH, "逐个下发"}, {IDC_SAVE, "保存"},
+        {IDC_SHOWALL, "全部参数"}, {IDC_SHOWCOMMON, "常规参数"}};
+    for (const auto &[id, text] : texts) {
+        QVERIFY2(button(dlg, id), qPrintable(idName(id)));
+        QCOMPARE(button(dlg, id)->text(), text);
+    }
+    QCOMPARE(button(dlg, IDC_UPLOAD)->geometry(), dlgunits::toPixels(f, QRect(154, 3, 76, 26)));
+}
+
+void TestParamDlg::opensWithoutDatabase()
+{
+    startProgram();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    expectBox(QStringLiteral("数据连接库失败！"), QStringLiteral("Axtune"));
+    QCOMPARE(g_nParamCount, 160);
+    // The drive is read all the same; nothing has a name, so nothing is listed.
+    QCOMPARE(requests().size(), 8);
+    QCOMPARE(requests().last(), (Req{3, 140, 20}));
+    QCOMPARE(dlg->paramSlots().m_nValue[120], std::int16_t(driveValue(120)));
+    QCOMPARE(dlg->list()->GetItemCount(), 0);
+    QVERIFY(!QFile::exists(m_app->programDir() + QStringLiteral("/LumoDB.db")));
+}
+
+void TestParamDlg::uploadFailsAtSecondBlock()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    for (int a = 0; a < 45; ++a)
+        m_sim->setRegister(std::uint16_t(a), std::uint16_t(1000 + a));
+    m_sim->clearRequests();
+    setFaults({NamedFault{NamedFault::Kind::LoseReply, 20, NamedFault::Access::Read, 1, 4}});
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_UPLOAD)->click();
+    expectBox(QStringLiteral("读取参数过程中出错!可能是数据丢失或通信出现故障!"), kCommFault,
+              QMessageBox::Warning);
+    QCOMPARE(requests(), (QList<Req>{{3, 0, 20}, {3, 20, 20}}));
+    // The first block is in the slots; the list keeps what it showed.
+    QCOMPARE(dlg->paramSlots().m_nValue[19], 1019);
+    QCOMPARE(dlg->paramSlots().m_nValue[20], std::int16_t(driveValue(20)));
+    QCOMPARE(dlg->list()->GetItemText(0, 3), QString::number(std::int16_t(driveValue(0))));
+    QCOMPARE(dlg->findChild<QProgressBar *>(idName(IDC_PROGRESS))->value(), 1);
+}
+
+void TestParamDlg::download_data()
+{
+    QTest::addColumn<int>("fault"); // -1 none, else the kind at register 20
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("writes");
+    QTest::addColumn<bool>("secondBlockWritten");
+    QTest::newRow("all blocks") << -1 << "" << "" << 3 << true;
+    QTest::newRow("drive refuses the second")
+        << int(NamedFault::Kind::Exception) << "下发参数到伺服驱动器中出错！" << "传输出错" << 3 << false;
+    QTest::newRow("link fails at the second")
+        << int(NamedFault::Kind::LoseReply) << "下传参数过程中出错!可能是数据丢失或通信出现故障!"
+        << kCommFault << 2 << true;
+}
+
+void TestParamDlg::download()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, box);
+    QFETCH(QString, caption);
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    // Values the drive takes; -2 where the range holds it, and above 16
+    // bits (its low 16 bits go out) where 5 is in range in the last block.
+    int minus2 = -1, wide = -1;
+    for (int a = 0; a < 45; ++a) {
+        dlg->paramSlots().m_nValue[a] = clampTo(m_ranges[a], a + 1);
+        if (minus2 < 0 && m_ranges[a].holds(-2))
+            minus2 = a;
+        if (wide < 0 && a >= 40 && m_ranges[a].holds(5))
+            wide = a;
+    }
+    QVERIFY(minus2 >= 0 && wide >= 0);
+    dlg->paramSlots().m_nValue[minus2] = -2;
+    dlg->paramSlots().m_nValue[wide] = 65536 + 5;
+    m_sim->clearRequests();
+    if (fault >= 0)
+        setFaults({NamedFault{NamedFault::Kind(fault), 20, NamedFault::Access::Write, 1, 3}});
+    if (!box.isEmpty())
+        m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_DOWNLOAD)->click();
+    if (!box.isEmpty())
+        expectBox(box, caption,
+                  caption == kCommFault ? QMessageBox::Warning : QMessageBox::NoIcon);
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QFETCH(int, writes);
+    const QList<Req> all = {{16, 0, 20}, {16, 20, 20}, {16, 40, 5}};
+    QCOMPARE(requests(), all.mid(0, writes));
+    const auto logged = m_sim->requests();
+    QFETCH(bool, secondBlockWritten);
+    const std::size_t k = std::size_t(minus2 / 20);
+    QVERIFY(k < logged.size());
+    QCOMPARE(logged[k].values.at(std::size_t(minus2 % 20)), std::uint16_t(0xFFFE));
+    if (k != 1 || secondBlockWritten)
+        QCOMPARE(m_sim->registerValue(std::uint16_t(minus2)), std::uint16_t(0xFFFE));
+    if (writes == 3) {
+        // The last block: count 5, so 10 data bytes.
+        std::vector<std::uint16_t> last;
+        for (int a = 40; a < 45; ++a)
+            last.push_back(std::uint16_t(a == wide ? 5 : clampTo(m_ranges[a], a + 1)));
+        QCOMPARE(logged.back().values, last);
+        QCOMPARE(m_sim->registerValue(std::uint16_t(wide)), std::uint16_t(5));
+    } else {
+        QCOMPARE(m_sim->registerValue(44), driveValue(44)); // never sent
+    }
+    QCOMPARE(m_sim->registerValue(25),
+             secondBlockWritten ? std::uint16_t(clampTo(m_ranges[25], 26)) : driveValue(25));
+}
+
+void TestParamDlg::downloadEach()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    auto valueOf = [&](int a) { return clampTo(m_ranges[a], 500 + a); };
+    for (int a = 0; a < 45; ++a)
+        dlg->paramSlots().m_nValue[a] = valueOf(a);
+    const int row12 = listedAddresses(dlg).indexOf(12);
+    m_sim->clearRequests();
+    setFaults({}, 9600); // a line slow enough to act while the worker runs
+    button(dlg, IDC_DOWNLOADEACH)->click();
+    for (int id : kLinkButtons)
+        QVERIFY2(!button(dlg, id)->isEnabled(), qPrintable(idName(id)));
+    QVERIFY(button(dlg, IDC_SAVEFILE)->isEnabled());
+    QVERIFY(dlg->isBusy());
+    dlg->OnDownloadEach(); // a second start is refused
+    // An edit that arrives now is not sent; the cell shows the slot again.
+    dlg->list()->SetItemText(row12, 3, QStringLiteral("999"));
+    postMessage(dlg, WM_PARAM_EDITED, CParamListCtrl::PackEdited(12, row12, 3), 999);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->list()->GetItemText(row12, 3) == QString::number(valueOf(12)), 5000);
+    QVERIFY(dlg->isBusy());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->isBusy(), 30000);
+    for (int id : kLinkButtons)
+        QVERIFY(button(dlg, id)->isEnabled());
+    QList<Req> expected;
+    for (int a = 1; a < 45; ++a)
+        expected.append({6, a, 1});
+    QCOMPARE(requests(), expected);
+    for (int a = 1; a < 45; ++a)
+        QCOMPARE(m_sim->registerValue(std::uint16_t(a)), std::uint16_t(valueOf(a)));
+    QCOMPARE(m_sim->registerValue(0), driveValue(0)); // register 0 is never written
+    auto *progress = dlg->findChild<QProgressBar *>(idName(IDC_PROGRESS));
+    QCOMPARE(progress->minimum(), 1);
+    QCOMPARE(progress->maximum(), 45);
+    QCOMPARE(progress->value(), 45);
+}
+
+void TestParamDlg::closingDuringDownloadEachJoinsTheWorker()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 160);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QPointer<CParamDlg> guard(dlg);
+    m_sim->clearRequests();
+    setFaults({}, 9600);
+    button(dlg, IDC_DOWNLOADEACH)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->requestCount() >= 3, 10000);
+    QVERIFY(dlg->subWindow()->close());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 10000);
+    // The worker has ended with its window: the drive hears nothing more.
+    const std::uint64_t atClose = m_sim->requestCount();
+    QVERIFY(atClose < 159);
+    QTest::qWait(200);
+    QCOMPARE(m_sim->requestCount(), atClose);
+}
+
+void TestParamDlg::filters()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 160, {9, 150});
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QList<int> all, common;
+    for (int a = 0; a < 160; ++a) {
+        if (a == 9 || a == 150)
+            continue;
+        all << a;
+        if (a % 3 == 0 && a <= 127)
+            common << a;
+    }
+    QCOMPARE(listedAddresses(dlg), all);
+    button(dlg, IDC_SHOWCOMMON)->click();
+    QCOMPARE(listedAddresses(dlg), common);
+    for (int r = 0; r < dlg->list()->GetItemCount(); ++r)
+        QVERIFY(dlg->list()->GetCheck(r));
+    // Ticks changed in the list live only there: a refill shows the slots' flags.
+    dlg->list()->SetCheck(0, false);
+    button(dlg, IDC_SHOWALL)->click();
+    QCOMPARE(listedAddresses(dlg), all);
+    QVERIFY(dlg->list()->GetCheck(0));
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+}
+
+void TestParamDlg::editInPlace_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("sent");  // what goes to the drive, as a signed 16-bit value
+    QTest::addColumn<int>("shown"); // what the drive holds then
+    QTest::newRow("-5") << "-5" << -5 << -5;
+    QTest::newRow("beyond 16 bits") << "65541" << 5 << 5;
+    QTest::newRow("digits then text") << "12abc" << 12 << 12;
+    QTest::newRow("no digits") << "abc" << 0 << 0;
+    QTest::newRow("out of range: the drive keeps its value") << "20000" << 20000 << 40;
+}
+
+void TestParamDlg::editInPlace()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, sent);
+    QFETCH(int, shown);
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    // A parameter whose range holds -5..40 but not 20000.
+    int address = -1;
+    for (int a = 0; a < 45 && address < 0; ++a)
+        if (m_ranges[a].holds(-5) && m_ranges[a].holds(40) && !m_ranges[a].holds(20000))
+            address = a;
+    QVERIFY(address >= 0);
+    m_sim->setRegister(std::uint16_t(address), 40);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QApplication::setActiveWindow(m_app->mainFrame());
+    QVERIFY(QTest::qWaitForWindowActive(m_app->mainFrame()));
+    CParamListCtrl *list = dlg->list();
+    const int row = listedAddresses(dlg).indexOf(address);
+    list->scrollToItem(list->item(row, 3));
+    const QPoint at = list->visualItemRect(list->item(row, 3)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(list->isEditing());
+    QCOMPARE(list->editor()->text(), QStringLiteral("40"));
+    list->editor()->selectAll();
+    QTest::keyClicks(list->editor(), typed);
+    m_sim->clearRequests();
+    list->setFocus(); // the editor loses the focus
+    QCOMPARE(list->GetItemText(row, 3), typed);
+    QTRY_COMPARE(requests().size(), 2);
+    QCOMPARE(requests(), (QList<Req>{{6, address, 1}, {3, address, 1}}));
+    QCOMPARE(m_sim->requests().front().values.at(0), std::uint16_t(std::int16_t(sent)));
+    QTRY_COMPARE(list->GetItemText(row, 3), QString::number(shown));
+    QCOMPARE(dlg->paramSlots().m_nValue[address], shown);
+    QCOMPARE(std::int16_t(m_sim->registerValue(std::uint16_t(address))), std::int16_t(shown));
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+}
+
+void TestParamDlg::enterIsSwallowed()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QApplication::setActiveWindow(m_app->mainFrame());
+    QVERIFY(QTest::qWaitForWindowActive(m_app->mainFrame()));
+    CParamListCtrl *list = dlg->list();
+    list->BeginEdit(2, 3);
+    QVERIFY(list->editor()->hasFocus());
+    m_sim->clearRequests();
+    QTest::keyClick(list->editor(), Qt::Key_Return);
+    QVERIFY(list->isEditing());
+    QVERIFY(dlg->isVisible());
+    button(dlg, IDC_UPLOAD)->setFocus(); // commits the edit: one write, one read
+    QTRY_COMPARE(requests().size(), 2);
+    QTest::keyClick(button(dlg, IDC_UPLOAD), Qt::Key_Return);
+    QTest::keyClick(button(dlg, IDC_UPLOAD), Qt::Key_Enter);
+    QTest::qWait(50);
+    QCOMPARE(requests().size(), 2); // Enter pressed no button
+    QVERIFY(dlg->isVisible());
+}
+
+void TestParamDlg::saveToDrive_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("saveMs");
+    QTest::addColumn<int>("statusReg");
+    QTest::addColumn<int>("attempts");
+    QTest::newRow("KTB at the first attempt") << "KTB" << 0 << 200 << 1;
+    QTest::newRow("KTA_X at the first attempt") << "KTA_X" << 0 << 500 << 1;
+    QTest::newRow("KTA_W never done") << "KTA_W" << -1 << 200 << 10;
+    QTest::newRow("KTA_X never done") << "KTA_X" << -1 << 500 << 10;
+}
+
+void TestParamDlg::saveToDrive()
+{
+    QFETCH(QString, model);
+    QFETCH(int, saveMs);
+    QFETCH(int, statusReg);
+    QFETCH(int, attempts);
+    startProgram();
+    g_strModel = model;
+    QVERIFY(m_sim->setModel(model.toStdString()));
+    makeTable(model, 45);
+    drivesim::Timing timing;
+    timing.saveMs = saveMs;
+    m_sim->setTiming(timing);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    // Address 0 is common and gets unticked, address 1 gets ticked.
+    dlg->list()->SetCheck(0, false);
+    dlg->list()->SetCheck(1, true);
+    m_sim->clearRequests();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_SAVE)->click();
+    // The wait runs on a timer: the handler has returned, the link buttons are held.
+    QVERIFY(dlg->isBusy());
+    QVERIFY(!button(dlg, IDC_UPLOAD)->isEnabled());
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->dialogs.boxes().size(), 1, 20000);
+    expectBox(saveMs >= 0 ? QStringLiteral("保存参数  成功!") : QStringLiteral("保存参数  失败!"),
+              QStringLiteral("保存参数"));
+    QVERIFY(!dlg->isBusy());
+    QVERIFY(button(dlg, IDC_UPLOAD)->isEnabled());
+    QList<Req> expected{{6, 500, 1}};
+    for (int i = 0; i < attempts; ++i)
+        expected << Req{3, 200, 1} << Req{3, statusReg, 1};
+    QCOMPARE(requests(), expected);
+    QCOMPARE(m_sim->requests().front().values.at(0), std::uint16_t(DRIVE_SAVE_WORD));
+    // The flags of the listed rows are written back either way.
+    const QString db = m_app->programDir() + QStringLiteral("/LumoDB.db");
+    const QString t = QStringLiteral("ParametersTable") + model;
+    auto attr = [&](int a) {
+        return dbfixture::queryValue(db, QStringLiteral("SELECT Attribute FROM %1 WHERE Address=%2").arg(t).arg(a)).toInt();
+    };
+    QCOMPARE(attr(0), 0);
+    QCOMPARE(attr(1), 1);
+    QCOMPARE(attr(3), 1);
+    QCOMPARE(int(dlg->paramSlots().m_nAttr[1]), 1);
+}
+
+void TestParamDlg::parameterFileRoundTrip()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 160);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    const QString path = m_tmp->filePath(QStringLiteral("drive.para"));
+    QList<FileDialogRequest> asked;
+    m_app->dialogs.onFileDialog = [&](const FileDialogRequest &r) {
+        asked << r;
+        return path;
+    };
+    button(dlg, IDC_SAVEFILE)->click();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].mode, FileDialogRequest::Save);
+    QCOMPARE(asked[0].title, QStringLiteral("另存参数"));
+    QCOMPARE(asked[0].filter, QStringLiteral("Para Files(*.para);;All Files(*.*)"));
+    QCOMPARE(asked[0].defaultSuffix, QStringLiteral("para"));
+    QVERIFY(m_app->dialogs.boxes().isEmpty()); // saving says nothing
+    // The values as the drive gave them; its monitor block from 140 on
+    // moves on by itself, so there the slots are the reference.
+    QByteArray expected;
+    for (int a = 0; a < 160; ++a) {
+        const std::int32_t v = dlg->paramSlots().m_nValue[a];
+        if (a < 140)
+            QCOMPARE(v, std::int16_t(driveValue(a)));
+        expected += QByteArray::number(a) + '=' + QByteArray::number(v) + "\r\n";
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), expected);
+    f.close();
+
+    // Read back with changes: the list shows 0..127 and the drive hears nothing.
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+    f.write("5=111\r\n150=-222\r\nnot a line\r\n300=1\r\n");
+    f.close();
+    dlg->paramSlots().m_nValue[5] = 0;
+    m_sim->clearRequests();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_READFILE)->click();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[1].mode, FileDialogRequest::Open);
+    QCOMPARE(asked[1].title, QStringLiteral("读取参数列表"));
+    QCOMPARE(asked[1].filter, QStringLiteral("Para Files(*.para);;All Files(*.*)"));
+    expectBox(QStringLiteral("读取参数列表完毕!"), QStringLiteral("读参数"));
+    QCOMPARE(dlg->paramSlots().m_nValue[5], 111);
+    QCOMPARE(dlg->paramSlots().m_nValue[150], -222);
+    QCOMPARE(dlg->paramSlots().m_nValue[130], std::int16_t(driveValue(130)));
+    QCOMPARE(dlg->list()->GetItemCount(), 128);
+    QCOMPARE(dlg->list()->GetItemText(5, 3), QStringLiteral("111"));
+    QVERIFY(requests().isEmpty());
+
+    // Cancelled dialogs do nothing.
+    m_app->dialogs.onFileDialog = [](const FileDialogRequest &) { return QString(); };
+    button(dlg, IDC_READFILE)->click();
+    button(dlg, IDC_SAVEFILE)->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+}
+
+void TestParamDlg::parameterFileFailures()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 160);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    const QString old = m_tmp->filePath(QStringLiteral("old.para"));
+    {
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("0=42\r\n");
+    }
+    m_app->dialogs.onFileDialog = [&](const FileDialogRequest &) { return old; };
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    {
+        const FileSizeLimit full(100); // the disk fills up during the write
+        button(dlg, IDC_SAVEFILE)->click();
+    }
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    QVERIFY(m_app->dialogs.boxes()[0].text.startsWith(QStringLiteral("参数文件 %1 未能保存，原有文件保持不变").arg(old)));
+    QCOMPARE(m_app->dialogs.boxes()[0].caption, QStringLiteral("另存参数"));
+    m_app->dialogs.clearBoxes();
+    QFile f(old);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("0=42\r\n"));
+    QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files), QStringList{"old.para"});
+
+    // A file that cannot be opened changes no slot and refills nothing.
+    const auto before = dlg->paramSlots().m_nValue;
+    dlg->list()->SetItemText(0, 3, QStringLiteral("marker"));
+    const QString missing = m_tmp->filePath(QStringLiteral("missing.para"));
+    m_app->dialogs.onFileDialog = [&](const FileDialogRequest &) { return missing; };
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_READFILE)->click();
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    QVERIFY(m_app->dialogs.boxes()[0].text.startsWith(QStringLiteral("无法读取参数文件 %1").arg(missing)));
+    QCOMPARE(m_app->dialogs.boxes()[0].caption, QStringLiteral("读参数"));
+    m_app->dialogs.clearBoxes();
+    QCOMPARE(dlg->paramSlots().m_nValue, before);
+    QCOMPARE(dlg->list()->GetItemText(0, 3), QStringLiteral("marker"));
+}
+
+void TestParamDlg::layoutFollowsTheSize()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 10);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QMdiSubWindow *sw = dlg->subWindow();
+    const QPoint topButton = button(dlg, IDC_UPLOAD)->pos();
+    sw->resize(sw->size() + QSize(100, 60));
+    QTRY_VERIFY(dlg->width() > dlgunits::toPixels(dlg->font(), QSize(648, 336)).width());
+    const int w = dlg->width(), h = dlg->height();
+    QCOMPARE(dlg->list()->geometry(), QRect(5, 45, w - 110, h - 70));
+    QCOMPARE(dlg->findChild<QProgressBar *>(idName(IDC_PROGRESS))->geometry(), QRect(5, h - 20, w - 110, 15));
+    QCOMPARE(dlg->findChild<QWidget *>(idName(IDC_GROUP))->geometry(), QRect(w - 105, 40, 100, h - 75));
+    QCOMPARE(button(dlg, IDC_SHOWALL)->geometry(), QRect(w - 100, 60, 90, 25));
+    QCOMPARE(button(dlg, IDC_SHOWCOMMON)->geometry(), QRect(w - 100, 90, 90, 25));
+    QCOMPARE(button(dlg, IDC_UPLOAD)->pos(), topButton);
+}
+
+QTEST_MAIN(TestParamDlg)
+#include "tst_paramdlg.moc"

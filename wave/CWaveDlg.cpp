@@ -1,0 +1,288 @@
+#include "wave/CWaveDlg.h"
+
+#include "app/ui/CColorComboBox.h"
+#include "app/ui/ControlId.h"
+#include "app/ui/DecimalText.h"
+#include "app/ui/DialogSeam.h"
+#include "app/ui/DialogUnits.h"
+#include "app/ui/LinkState.h"
+#include "app/ui/MainWnd.h"
+#include "common/PostedMessage.h"
+#include "linkport/CLinkport.h"
+#include "wave/ChannelSignals.h"
+#include "wave/ScreenPoints.h"
+#include "wave/WaveDlgIds.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimerEvent>
+#include <algorithm>
+#include <exception>
+
+using namespace wavedlg;
+
+namespace {
+
+const QString kStart = QStringLiteral("开始采集");
+const QString kStop = QStringLiteral("停止");
+
+// The plot's defaults, which the lists show behind their text.
+constexpr COLORREF kDefaultColors[4] = {colorref::rgb(255, 0, 0), colorref::rgb(255, 255, 0),
+                                        colorref::rgb(0, 128, 255), colorref::rgb(255, 128, 0)};
+// Initial positions in the sorted lists of CH1..CH4.
+constexpr int kInitialSel[4] = {1, 3, 0, 5};
+// The template's positions of the channel lists and check boxes.
+constexpr int kListX[4] = {35, 157, 283, 407};
+constexpr int kListY[4] = {311, 310, 310, 310};
+constexpr int kShowX[4] = {5, 129, 253, 377};
+
+// The poll runs on the user-interface thread: outside 100..1000 ms it would
+// either hog it or be no monitor.
+constexpr int kMinIntervalMs = 100, kMaxIntervalMs = 1000;
+
+} // namespace
+
+CWaveDlg::CWaveDlg(QWidget *view) : CChildDialog(view), m_plot(this)
+{
+    g_nScreenPoints = kDefaultScreenPoints;
+    setObjectName(idName(IDD_WAVE));
+    setWindowTitle(QStringLiteral("波形显示"));
+    setFont(dlgunits::templateFont());
+    createControls();
+    OnInitDialog();
+}
+
+CWaveDlg::~CWaveDlg() { m_timer.stop(); }
+
+void CWaveDlg::createControls()
+{
+    const QFont f = font();
+    setFixedSize(dlgunits::toPixels(f, QSize(615, 368)));
+
+    // The plot takes over the template's black frame.
+    m_plot.setObjectName(idName(IDC_PLOT));
+    dlgunits::place(&m_plot, f, 2, 27, 610, 277);
+
+    auto button = [this, &f](int id, const QString &text, int x, int y, int w, int h) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(idName(id));
+        b->setAutoDefault(false);
+        dlgunits::place(b, f, x, y, w, h);
+        return b;
+    };
+    QPushButton *load = button(IDC_LOAD, QStringLiteral(" 读取"), 5, 3, 64, 22);
+    QPushButton *save = button(IDC_SAVE, QStringLiteral("另存"), 70, 3, 64, 22);
+    m_btnStartStop = button(IDC_STARTSTOP, kStart, 289, 335, 64, 29);
+    connect(load, &QPushButton::clicked, this, &CWaveDlg::OnLoad);
+    connect(save, &QPushButton::clicked, this, &CWaveDlg::OnSave);
+    connect(m_btnStartStop, &QPushButton::clicked, this, &CWaveDlg::OnStartStop);
+
+    const QStringList names = channelsignals::sortedNames();
+    void (CWaveDlg::*const onCh[4])() = {&CWaveDlg::OnCh1, &CWaveDlg::OnCh2, &CWaveDlg::OnCh3,
+                                         &CWaveDlg::OnCh4};
+    for (int ch = 0; ch < 4; ++ch) {
+        m_chkShow[ch] = new QCheckBox(QStringLiteral("CH%1").arg(ch + 1), this);
+        m_chkShow[ch]->setObjectName(idName(kShowIds[ch]));
+        dlgunits::place(m_chkShow[ch], f, kShowX[ch], 311, 28, 10);
+        connect(m_chkShow[ch], &QCheckBox::clicked, this, onCh[ch]);
+
+        m_cbChannel[ch] = new CColorComboBox(this);
+        m_cbChannel[ch]->setObjectName(idName(kSignalIds[ch]));
+        m_cbChannel[ch]->setEditable(true);
+        m_cbChannel[ch]->setInsertPolicy(QComboBox::NoInsert);
+        m_cbChannel[ch]->setMaxVisibleItems(12);
+        m_cbChannel[ch]->addItems(names); // the sort style: in collation order
+        dlgunits::place(m_cbChannel[ch], f, kListX[ch], kListY[ch], 80, 14);
+    }
+
+    auto *label = new QLabel(QStringLiteral("采样间隔(ms)"), this);
+    dlgunits::place(label, f, 501, 312, 50, 10);
+    m_cbInterval = new QComboBox(this);
+    m_cbInterval->setObjectName(idName(IDC_INTERVAL));
+    m_cbInterval->setEditable(true);
+    m_cbInterval->setInsertPolicy(QComboBox::NoInsert);
+    m_cbInterval->setMaxVisibleItems(12);
+    for (int ms : {100, 150, 200, 250, 300, 400, 500, 600, 700, 800, 900, 1000})
+        m_cbInterval->addItem(QString::number(ms));
+    dlgunits::place(m_cbInterval, f, 553, 309, 41, 14);
+}
+
+void CWaveDlg::OnInitDialog()
+{
+    m_pMainWnd = CMainWnd::instance();
+    for (int ch = 0; ch < 4; ++ch) {
+        m_crChannel[ch] = kDefaultColors[ch];
+        m_cbChannel[ch]->SetBackColor(m_crChannel[ch]);
+    }
+    for (int ch = 0; ch < 4; ++ch)
+        m_cbChannel[ch]->SetForeColor(0);
+    for (int ch = 0; ch < 4; ++ch) {
+        m_cbChannel[ch]->setCurrentIndex(kInitialSel[ch]);
+        m_chkShow[ch]->setChecked(true);
+    }
+    m_cbInterval->setCurrentIndex(1);
+    m_nInterval = 150; // the selected interval, until a start reads it
+
+    m_plot.ShowScreanRect(m_plot.rect());
+    m_plot.SetYUnitsC(QStringLiteral("电流(A)"));
+    m_plot.SetXUnits(QStringLiteral("时间(ms)"));
+    m_plot.SetTextColor(colorref::rgb(50, 50, 255));
+    m_plot.SetXRange(0, g_nScreenPoints, 2);
+    m_plot.SetXRealRange(0, g_nScreenPoints);
+    m_plot.initial();
+    m_plot.Clear();
+}
+
+void CWaveDlg::showEvent(QShowEvent *e)
+{
+    CChildDialog::showEvent(e);
+    // The window opens at (20, 100) of the view, keeping its size.
+    if (!m_bPlaced) {
+        m_bPlaced = true;
+        if (QMdiSubWindow *sw = subWindow())
+            sw->move(20, 100);
+    }
+}
+
+void CWaveDlg::OnStartStop()
+{
+    if (m_btnStartStop->text() == kStart) {
+        GatherSettings();
+        m_timer.start(m_nInterval, this);
+        m_btnStartStop->setText(kStop);
+    } else {
+        m_timer.stop();
+        m_btnStartStop->setText(kStart);
+    }
+}
+
+void CWaveDlg::GatherSettings()
+{
+    for (int ch = 0; ch < 4; ++ch)
+        m_bShow[ch] = m_chkShow[ch]->isChecked() ? 1 : 0;
+    for (int ch = 0; ch < 4; ++ch) {
+        const int sel = m_cbChannel[ch]->currentIndex();
+        m_nSel[ch] = static_cast<std::int16_t>(sel);
+        m_strChannel[ch] = sel < 0 ? QString() : m_cbChannel[ch]->itemText(sel);
+        // The curve of a signal the monitor block carries; any other shows
+        // nothing rather than a made-up value.
+        const std::uint16_t code = channelsignals::typeCode(m_strChannel[ch]);
+        m_nType[ch] = monitormap::entryFor(channelsignals::signalNumber(code)) ? code : 0;
+    }
+    // The selected entry's text; with none selected, what is typed there.
+    const int sel = m_cbInterval->currentIndex();
+    const QString interval = sel < 0 ? m_cbInterval->currentText() : m_cbInterval->itemText(sel);
+    m_nInterval = std::clamp(int(DecimalToInt(interval)), kMinIntervalMs, kMaxIntervalMs);
+
+    m_plot.SetSelectChannelType(m_nType[0], m_nType[1], m_nType[2], m_nType[3]);
+    m_plot.CreateDrawBuffer(g_nScreenPoints);
+    m_plot.SetXRange(0, g_nScreenPoints, 2);
+    m_plot.SetXRealRange(0, int(g_nScreenPoints) * m_nInterval);
+    m_plot.SetCurrentChannel(m_strChannel[0], m_strChannel[1], m_strChannel[2], m_strChannel[3]);
+    m_plot.SetRangeCHN1(-5, 5, 1);
+    m_plot.SetRangeCHN2(-5, 5);
+    m_plot.SetRangeCHN3(-5, 5);
+    m_plot.SetRangeCHN4(-5, 5);
+    m_plot.SetDisplayCHN1(m_bShow[0]);
+    m_plot.SetDisplayCHN2(m_bShow[1]);
+    m_plot.SetDisplayCHN3(m_bShow[2]);
+    m_plot.SetDisplayCHN4(m_bShow[3]);
+    m_plot.initial();
+    m_plot.Clear();
+}
+
+void CWaveDlg::timerEvent(QTimerEvent *e)
+{
+    if (e->timerId() == m_timer.timerId())
+        OnTimer();
+    else
+        CChildDialog::timerEvent(e);
+}
+
+void CWaveDlg::OnTimer()
+{
+    monitorblock::Registers regs{};
+    bool ok = false;
+    try {
+        CLinkport *link = m_pMainWnd ? m_pMainWnd->m_pLinkport : nullptr;
+        if (link)
+            ok = monitorblock::registersOf(
+                link->BatchRead(deviceAddress(), monitormap::kFirstRegister,
+                                monitormap::kRegisterCount),
+                regs);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (!ok) {
+        // The button keeps "停止": the next press only restores "开始采集".
+        m_timer.stop();
+        AxMessageBox(this, QStringLiteral("读取波形数据过程中出错!可能是数据丢失或通信出现故障!"),
+                     QStringLiteral("通信故障"), QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
+    monitorblock::decodeSlots(regs, m_fMonitor);
+    feedCurves(regs);
+}
+
+void CWaveDlg::feedCurves(const monitorblock::Registers &regs)
+{
+    void (Plotix::*const add[4])(float) = {&Plotix::AddRealtimeValueToCHN1,
+                                           &Plotix::AddRealtimeValueToCHN2,
+                                           &Plotix::AddRealtimeValueToCHN3,
+                                           &Plotix::AddRealtimeValueToCHN4};
+    bool any = false;
+    for (int ch = 0; ch < 4; ++ch) {
+        if (m_nType[ch] == 0)
+            continue;
+        const int signal = channelsignals::signalNumber(m_nType[ch]);
+        if (const std::optional<float> v = monitorblock::signalValue(signal, regs, m_fMonitor)) {
+            (m_plot.*add[ch])(*v);
+            any = true;
+        }
+    }
+    if (any)
+        m_plot.RefreshDisplay();
+}
+
+void CWaveDlg::showChannel(int ch)
+{
+    const int show = m_chkShow[ch]->isChecked() ? 1 : 0;
+    switch (ch) {
+    case 0: m_plot.SetDisplayCHN1(show); break;
+    case 1: m_plot.SetDisplayCHN2(show); break;
+    case 2: m_plot.SetDisplayCHN3(show); break;
+    default: m_plot.SetDisplayCHN4(show); break;
+    }
+    m_plot.RefreshDisplay();
+}
+
+void CWaveDlg::OnCh1() { showChannel(0); }
+void CWaveDlg::OnCh2() { showChannel(1); }
+void CWaveDlg::OnCh3() { showChannel(2); }
+void CWaveDlg::OnCh4() { showChannel(3); }
+
+void CWaveDlg::OnChannelColor(std::uintptr_t channel, std::intptr_t color)
+{
+    if (channel < 1 || channel > 4)
+        return;
+    m_crChannel[channel - 1] = static_cast<COLORREF>(color);
+    m_cbChannel[channel - 1]->SetBackColor(m_crChannel[channel - 1]);
+}
+
+bool CWaveDlg::event(QEvent *e)
+{
+    if (CPostedMessage::messageOf(e) == WM_CHANNEL_COLOR) {
+        const auto *m = static_cast<const CPostedMessage *>(e);
+        OnChannelColor(m->wParam(), m->lParam());
+        return true;
+    }
+    return CChildDialog::event(e);
+}
+
+void CWaveDlg::onCloseBox()
+{
+    // The poll runs on this thread, so none is under way once the timer stops.
+    m_timer.stop();
+}

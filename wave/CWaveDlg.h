@@ -1,0 +1,76 @@
+#pragma once
+// The wave monitor "波形显示": four channels, each showing a drive signal of
+// the monitor block, polled every 100..1000 ms on the user-interface thread
+// and drawn as live curves that scroll across the plot; the curves are saved
+// to and loaded from wave files.
+
+#include "app/ui/CChildDialog.h"
+#include "common/ColorRef.h"
+#include "plot/Plotix.h"
+#include "wave/MonitorBlock.h"
+
+#include <QBasicTimer>
+#include <QString>
+#include <cstdint>
+
+class CColorComboBox;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+
+class CWaveDlg : public CChildDialog {
+    Q_OBJECT
+public:
+    explicit CWaveDlg(QWidget *view);
+    ~CWaveDlg() override;
+
+    void OnStartStop();
+    void OnCh1();
+    void OnCh2();
+    void OnCh3();
+    void OnCh4();
+    void OnSave();
+    void OnLoad();
+    // Writes the plot's curves to path; true when the file was written.
+    bool WriteWaveFile(const QString &path);
+    // Reads path into the plot; a file that does not pass the checks leaves
+    // the plot as it was and says why.
+    void ReadWaveFile(const QString &path);
+
+    Plotix &plot() { return m_plot; }
+    bool isPolling() const { return m_timer.isActive(); }
+    // The last poll's decode.
+    const monitorblock::Slots &monitor() const { return m_fMonitor; }
+
+protected:
+    bool event(QEvent *e) override;
+    void timerEvent(QTimerEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void onCloseBox() override;
+
+private:
+    void createControls();
+    void OnInitDialog();
+    void GatherSettings();
+    void OnTimer();
+    void OnChannelColor(std::uintptr_t channel, std::intptr_t color);
+    void showChannel(int ch);
+    // The plot shows the curves of these signals (0: none), set at start and
+    // by a load.
+    void feedCurves(const monitorblock::Registers &regs);
+
+    COLORREF m_crChannel[4] = {};
+    CColorComboBox *m_cbChannel[4] = {}; // signal lists of CH1..CH4
+    QCheckBox *m_chkShow[4] = {};
+    QComboBox *m_cbInterval = nullptr;
+    QPushButton *m_btnStartStop = nullptr;
+    int m_nInterval = 0;
+    int m_bShow[4] = {};
+    std::int16_t m_nSel[4] = {};
+    QString m_strChannel[4];
+    std::uint16_t m_nType[4] = {}; // the plot's channel types
+    monitorblock::Slots m_fMonitor{};
+    QBasicTimer m_timer;
+    bool m_bPlaced = false;
+    Plotix m_plot;
+};

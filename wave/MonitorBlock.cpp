@@ -1,0 +1,54 @@
+#include "wave/MonitorBlock.h"
+
+namespace monitorblock {
+namespace {
+
+constexpr int kFirst = monitormap::kFirstRegister;
+
+float reg16(const Registers &r, int address) { return float(r[address - kFirst]); }
+
+// A signed 32-bit value: low half in the lower register.
+float reg32(const Registers &r, int address)
+{
+    const std::uint32_t low = std::uint16_t(r[address - kFirst]);
+    const std::uint32_t high = std::uint16_t(r[address + 1 - kFirst]);
+    return float(static_cast<std::int32_t>((high << 16) | low));
+}
+
+} // namespace
+
+bool registersOf(const std::vector<std::uint8_t> &reply, Registers &out)
+{
+    if (reply.size() < 3 + 2 * out.size())
+        return false;
+    for (size_t k = 0; k < out.size(); ++k)
+        out[k] = static_cast<std::int16_t>((reply[3 + 2 * k] << 8) | reply[4 + 2 * k]);
+    return true;
+}
+
+void decodeSlots(const Registers &r, Slots &out)
+{
+    out[0] = reg16(r, 140);
+    out[1] = reg32(r, 141);
+    out[2] = reg32(r, 143);
+    out[3] = reg32(r, 145);
+    out[4] = reg16(r, 147);
+    out[5] = float(r[148 - kFirst]) * 0.1f;
+    out[6] = reg16(r, 151);
+    out[7] = reg16(r, 152);
+    out[8] = reg16(r, 152); // the same register again
+    out[9] = reg32(r, 154);
+}
+
+std::optional<float> signalValue(int signal, const Registers &regs, const Slots &slots)
+{
+    const monitormap::Entry *e = monitormap::entryFor(signal);
+    if (!e)
+        return std::nullopt;
+    if (e->slot >= 1 && e->slot <= kSlots)
+        return slots[size_t(e->slot - 1)];
+    const float raw = e->wide ? reg32(regs, e->address) : reg16(regs, e->address);
+    return raw * e->scale;
+}
+
+} // namespace monitorblock

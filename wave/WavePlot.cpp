@@ -1,0 +1,59 @@
+#include "wave/WavePlot.h"
+
+#include "plot/Plotix.h"
+#include "wave/ChannelSignals.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace waveplot {
+
+void copyRows(Plotix &plot, int interval, wavefile::Content &content)
+{
+    const unsigned short n = plot.GetPerScreanPoints();
+    std::vector<tagMyPoint> pts[wavefile::kChannels];
+    for (auto &p : pts)
+        p.assign(n, tagMyPoint{0, 0.0f});
+    plot.CopyListPoints(pts[0].data(), pts[1].data(), pts[2].data(), pts[3].data(), n);
+    content.rows.assign(n, wavefile::Row{});
+    for (unsigned short i = 0; i < n; ++i) {
+        wavefile::Row &row = content.rows[i];
+        row.time = std::int64_t(pts[0][i].x) * interval;
+        for (int ch = 0; ch < wavefile::kChannels; ++ch)
+            row.value[size_t(ch)] = pts[ch][i].y;
+    }
+}
+
+void showFile(Plotix &plot, const wavefile::Content &c, const QString &xUnits)
+{
+    plot.Clear();
+    plot.SetRangeCHN1(-5, 5, 1);
+    plot.SetRangeCHN2(-5, 5);
+    plot.SetRangeCHN3(-5, 5);
+    plot.SetRangeCHN4(-5, 5);
+    std::uint16_t codes[wavefile::kChannels];
+    for (int ch = 0; ch < wavefile::kChannels; ++ch)
+        codes[ch] = channelsignals::typeCode(c.names[size_t(ch)]);
+    plot.SetSelectChannelType(codes[0], codes[1], codes[2], codes[3]);
+    const auto points = static_cast<unsigned short>(c.screenPoints);
+    plot.CreateDrawBuffer(points);
+    for (const wavefile::Row &row : c.rows) {
+        const int i = wavefile::pointIndex(row.time, c.interval);
+        plot.AddValueToArraryCHN1(i, row.value[0]);
+        plot.AddValueToArraryCHN2(i, row.value[1]);
+        plot.AddValueToArraryCHN3(i, row.value[2]);
+        plot.AddValueToArraryCHN4(i, row.value[3]);
+    }
+    plot.SetCurrentChannel(c.names[0], c.names[1], c.names[2], c.names[3]);
+    plot.SetXRange(0, points, 2);
+    plot.SetXRealRange(0, realEnd(c.interval, points));
+    plot.SetXUnits(xUnits);
+}
+
+int realEnd(int interval, int points)
+{
+    return int(std::clamp<long long>((long long)interval * points, INT_MIN, INT_MAX));
+}
+
+} // namespace waveplot

@@ -1,0 +1,30 @@
+#pragma once
+// A plot's curves to and from the wave file's plain data, the same for every
+// window that plots (the wave monitor and the trial run); the windows add
+// their dialogs, messages and what is particular to each.
+
+#include "wave/WaveFile.h"
+
+#include <QString>
+
+class Plotix;
+
+namespace waveplot {
+
+// The plot's points as data lines: n = its points per screen; the time of
+// point i is channel 1's x of it times interval (0 without channel 1
+// storage), a channel without storage gives 0. Only the rows are filled.
+void copyRows(Plotix &plot, int interval, wavefile::Content &content);
+
+// Shows a checked file in the plot: clears it, ranges -5..5, the channel
+// types of the file's names and storage of its point count, every data line
+// at the point index of its time (lines outside the plot's points are
+// dropped by the plot; each value grows the channel's range to fit), the
+// names as captions, the time axis over interval x points with its caption.
+// Show flags and the refresh are the caller's.
+void showFile(Plotix &plot, const wavefile::Content &content, const QString &xUnits);
+
+// interval x points as the time axis's real end, held within int.
+int realEnd(int interval, int points);
+
+} // namespace waveplot
