@@ -1,5 +1,7 @@
 #include "cli/AlarmsCommand.h"
 
+#include "alarms/AlarmLookup.h"
+#include "alarms/AlarmRegisters.h"
 #include "app/ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
@@ -10,31 +12,21 @@ namespace cli {
 
 namespace {
 
-struct AlarmText
-{
-    QString name, reason;
-    bool known = false;
-};
-
-AlarmText lookUp(const QString &code)
+// The rows of the alarm table for the codes, in the database's order, as the
+// alarm window lists them.
+QList<alarmregs::AlarmRow> lookUp(const alarmregs::AlarmCodes &codes)
 {
     CDbConnection db;
     if (!db.Open())
         throw Failure(QStringLiteral("cannot open the drive database %1: %2")
                           .arg(drivedb::DatabasePath(), db.errorText()));
-    AlarmText t;
+    QList<alarmregs::AlarmRow> rows;
     try {
-        db.ForEachRecord(QStringLiteral("Select * from AlarmTable Where Code=%1").arg(drivedb::QuoteText(code)),
-                         [&](const CDbRecord &r) {
-                             t.name = r.Text("Name");
-                             t.reason = r.Text("Reason");
-                             t.known = true;
-                             return false;
-                         });
+        alarmregs::LookupAlarms(db, codes, [&](const alarmregs::AlarmRow &r) { rows << r; });
     } catch (const CDbError &e) {
         throw Failure(QStringLiteral("drive database %1: %2").arg(drivedb::DatabasePath(), e.description()));
     }
-    return t;
+    return rows;
 }
 
 } // namespace
@@ -48,24 +40,28 @@ int alarmsCommand(const QStringList &args)
     if (o.devices.contains(0))
         throw UsageError(QStringLiteral("alarms are read from a station, not from the broadcast address 0"));
     DriveLink link(o);
-    const bool kta = isKtaFamily(o.model);
     const bool several = o.devices.size() > 1;
     for (int device : o.devices) {
         if (a.flags.contains(QStringLiteral("clear")))
-            link.write(device, kta ? 501 : 201, DRIVE_ALARM_CLEAR_WORD);
-        // The KTA family reports one alarm (160), the others two (160, 202).
-        QList<int> codes{link.read(device, 160)};
-        if (!kta)
-            codes << link.read(device, 202);
+            link.write(device, alarmregs::ClearRegister(o.model), DRIVE_ALARM_CLEAR_WORD);
+        // The KTA family reports one alarm, the others two; a read that
+        // fails is a failure here, not a code.
+        alarmregs::AlarmCodes codes;
+        codes.first = link.read(device, alarmregs::kFirstAlarm);
+        if (!isKtaFamily(o.model))
+            codes.second = link.read(device, alarmregs::kSecondAlarm);
         QStringList lines;
-        for (int i = 0; i < codes.size(); ++i) {
-            if (codes[i] == 0 || codes.indexOf(codes[i]) != i)
-                continue; // no alarm, or the same one twice
-            const QString code = QStringLiteral("AL-%1").arg(codes[i]);
-            const AlarmText t = lookUp(code);
-            if (!t.known)
-                warn(QStringLiteral("%1 is not in the drive database").arg(code));
-            lines << QStringLiteral("%1\t%2\t%3").arg(code, t.name, t.reason);
+        QList<int> found;
+        for (const alarmregs::AlarmRow &r : lookUp(codes)) {
+            lines << QStringLiteral("%1\t%2\t%3").arg(r.code, r.name, r.reason);
+            found << r.code.mid(3).toInt();
+        }
+        for (int code : {int(codes.first), int(codes.second.value_or(0))}) {
+            if (code == 0 || found.contains(code))
+                continue;
+            warn(QStringLiteral("AL-%1 is not in the drive database").arg(code));
+            lines << QStringLiteral("AL-%1\t\t").arg(code);
+            found << code;
         }
         if (several && lines.isEmpty())
             lines << QStringLiteral("none");

@@ -2,6 +2,7 @@
 
 #include "cli/AlarmsCommand.h"
 #include "cli/CliArgs.h"
+#include "cli/ParamsCommand.h"
 #include "cli/WaveCommands.h"
 
 namespace cli {
@@ -11,6 +12,8 @@ int runCommand(const QStringList &args)
     const QString command = args.value(0);
     if (command == QLatin1String("alarms"))
         return alarmsCommand(args);
+    if (command == QLatin1String("params"))
+        return paramsCommand(args);
     if (command == QLatin1String("wave"))
         return waveCommand(args);
     throw UsageError(QStringLiteral("unknown command \"%1\"").arg(command));

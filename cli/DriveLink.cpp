@@ -57,18 +57,22 @@ void DriveLink::fail(int device, const CLinkError &e) const
                       .arg(m_options.port, why, QString::fromLocal8Bit(e.what())));
 }
 
-std::vector<std::int16_t> DriveLink::read(int device, int first, int count)
+std::vector<std::uint8_t> DriveLink::batchRead(int device, int first, int count)
 {
     try {
-        const std::vector<std::uint8_t> reply =
-            m_link.BatchRead(std::uint8_t(device), std::uint16_t(first), std::uint16_t(count));
-        std::vector<std::int16_t> values(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            values[std::size_t(i)] = std::int16_t(reply[3 + 2 * i] << 8 | reply[4 + 2 * i]);
-        return values;
+        return m_link.BatchRead(std::uint8_t(device), std::uint16_t(first), std::uint16_t(count));
     } catch (const CLinkError &e) {
         fail(device, e);
     }
+}
+
+std::vector<std::int16_t> DriveLink::read(int device, int first, int count)
+{
+    const std::vector<std::uint8_t> reply = batchRead(device, first, count);
+    std::vector<std::int16_t> values(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        values[std::size_t(i)] = std::int16_t(reply[3 + 2 * i] << 8 | reply[4 + 2 * i]);
+    return values;
 }
 
 void DriveLink::write(int device, int reg, std::int16_t value)

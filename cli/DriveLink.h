@@ -35,6 +35,9 @@ public:
     explicit DriveLink(const DriveOptions &options);
     ~DriveLink();
 
+    // The whole reply frame of a block read (address, function, byte count,
+    // registers high byte first, CRC).
+    std::vector<std::uint8_t> batchRead(int device, int first, int count);
     // Registers first .. first + count - 1 (at most 125) as signed values.
     std::vector<std::int16_t> read(int device, int first, int count);
     std::int16_t read(int device, int reg) { return read(device, reg, 1)[0]; }

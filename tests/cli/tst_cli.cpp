@@ -2,6 +2,7 @@
 // exit status, stdout and stderr; drive commands against the simulator on a
 // pseudo-terminal.
 #include "params/DriveDatabase.h"
+#include "params/ParamTable.h"
 #include "sim/DriveSim.h"
 #include "wave/GbkText.h"
 #include "wave/WaveFile.h"
@@ -77,6 +78,12 @@ private slots:
     void alarmsClear();
     void driveFailures_data();
     void driveFailures();
+    void paramsReadGivesTheDrivesValues();
+    void paramsWriteDiffRoundTrip_data();
+    void paramsWriteDiffRoundTrip();
+    void paramsSave_data();
+    void paramsSave();
+    void paramsRefusedValue();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -207,6 +214,8 @@ QString alarmLine(const QString &code)
     return line;
 }
 
+bool isKta(const QString &model) { return model == QLatin1String("KTA") || model == QLatin1String("KTA_X"); }
+
 QStringList outLines(const Run &r) { return QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts); }
 
 QStringList driveArgs(const drivesim::DriveSim &sim, const QString &model, const QString &device = "1")
@@ -308,6 +317,186 @@ void TestCli::driveFailures()
     QVERIFY2(r.err.contains(reason.toUtf8()), r.err.constData());
     if (status == 1)
         QCOMPARE(r.err.count('\n'), 1);
+}
+
+namespace {
+
+QString databasePath()
+{
+    return QFileInfo(QStringLiteral(AXTUNE_CLI_PATH)).absolutePath() + QStringLiteral("/LumoDB.db");
+}
+
+// Address, range and factory value of each parameter of a model's table.
+struct Param
+{
+    int address = 0, min = 0, max = 0;
+};
+
+QList<Param> paramTable(const QString &model)
+{
+    CDbConnection db(databasePath());
+    QList<Param> table;
+    if (!db.Open())
+        return table;
+    db.ForEachRecord(QStringLiteral("Select * from %1 order by Address")
+                         .arg(drivedb::QuoteIdentifier(paramtable::TableName(model))),
+                     [&](const CDbRecord &r) {
+                         Param p;
+                         p.address = r.Text("Address").toInt();
+                         paramtable::ParseScope(r.Text("Scope"), p.min, p.max);
+                         table << p;
+                         return true;
+                     });
+    return table;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+} // namespace
+
+void TestCli::paramsReadGivesTheDrivesValues()
+{
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    const QList<Param> table = paramTable(QStringLiteral("KTB"));
+    QVERIFY(table.size() > 100);
+    sim.setRegister(3, 0xFFFE); // -2 as the drive holds it
+    const Run r = runCli(QStringList{"params", "read"} + driveArgs(sim, "KTB"));
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.out.endsWith("\r\n"));
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), table.size());
+    for (int a = 0; a < lines.size(); ++a) {
+        QVERIFY(lines[a].startsWith(QByteArray::number(a) + '='));
+        if (a < 140 || a > 160) // the monitor block and the alarm code change by themselves
+            QCOMPARE(lines[a].trimmed(),
+                     QByteArray::number(a) + '=' + QByteArray::number(std::int16_t(sim.registerValue(std::uint16_t(a)))));
+    }
+    QCOMPARE(lines[3].trimmed(), QByteArray("3=-2"));
+    // Blocks of 20, the last one shorter.
+    int reads = 0, last = 0;
+    for (const auto &q : sim.requests())
+        if (q.function == 3) {
+            ++reads;
+            last = q.count;
+        }
+    QCOMPARE(reads, (table.size() + 19) / 20);
+    QCOMPARE(last, table.size() % 20 ? table.size() % 20 : 20);
+}
+
+void TestCli::paramsWriteDiffRoundTrip_data()
+{
+    QTest::addColumn<bool>("each");
+    QTest::newRow("blocks") << false;
+    QTest::newRow("one by one") << true;
+}
+
+void TestCli::paramsWriteDiffRoundTrip()
+{
+    QFETCH(bool, each);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    const QString model = QStringLiteral("KTA_W");
+    QVERIFY(sim.setModel(model.toStdString()));
+    const QString backup = path("backup.para");
+    QCOMPARE(runCli(QStringList{"params", "read", "-o", backup} + driveArgs(sim, model)).status, 0);
+    QCOMPARE(runCli(QStringList{"params", "diff", backup} + driveArgs(sim, model)).status, 0);
+
+    // One value changed within its range, written, and then the backup
+    // differs from the drive in exactly that one.
+    Param changed;
+    for (const Param &p : paramTable(model))
+        if (p.address > 0 && p.max > std::int16_t(sim.registerValue(std::uint16_t(p.address)))) {
+            changed = p;
+            break;
+        }
+    QVERIFY(changed.address > 0);
+    const int before = std::int16_t(sim.registerValue(std::uint16_t(changed.address)));
+    const QString edited = path("edited.para");
+    writeFile(edited, QByteArray::number(changed.address) + '=' + QByteArray::number(before + 1) + "\r\n");
+    sim.clearRequests();
+    QStringList write{"params", "write", edited};
+    if (each)
+        write << "--each";
+    const Run w = runCli(write + driveArgs(sim, model));
+    QCOMPARE(w.status, 0);
+    QCOMPARE(QString::fromUtf8(w.out).trimmed(), QStringLiteral("1\t%1\twritten").arg(paramTable(model).size()));
+    QCOMPARE(int(std::int16_t(sim.registerValue(std::uint16_t(changed.address)))), before + 1);
+    bool wroteRegister0 = false;
+    for (const auto &q : sim.requests())
+        if (q.function == 6 || q.function == 16)
+            wroteRegister0 = wroteRegister0 || (q.function == 6 && q.address == 0);
+    QCOMPARE(wroteRegister0, false); // one by one leaves register 0 out
+
+    const Run d = runCli(QStringList{"params", "diff", backup} + driveArgs(sim, model));
+    QCOMPARE(d.status, 1);
+    const QStringList lines = outLines(d);
+    QCOMPARE(lines.size(), 1);
+    const QStringList fields = lines[0].split(u'\t');
+    QCOMPARE(fields.size(), 4);
+    QCOMPARE(fields[0].toInt(), changed.address);
+    QCOMPARE(fields[2].toInt(), before);
+    QCOMPARE(fields[3].toInt(), before + 1);
+}
+
+void TestCli::paramsSave_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("saveMs");
+    QTest::addColumn<int>("status");
+    QTest::newRow("KTA_X polls 500") << "KTA_X" << 200 << 0;
+    QTest::newRow("KTE polls 200") << "KTE" << 200 << 0;
+    QTest::newRow("a save that never finishes") << "KTB" << -1 << 1;
+}
+
+void TestCli::paramsSave()
+{
+    QFETCH(QString, model);
+    QFETCH(int, saveMs);
+    QFETCH(int, status);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel(model.toStdString()));
+    drivesim::Timing timing = sim.timing();
+    timing.saveMs = saveMs;
+    sim.setTiming(timing);
+    const QString file = path("p.para");
+    writeFile(file, "1=1\r\n");
+    const Run r = runCli(QStringList{"params", "write", file, "--save"} + driveArgs(sim, model));
+    QCOMPARE(r.status, status);
+    if (status)
+        QVERIFY2(r.err.contains("the save did not finish"), r.err.constData());
+    bool polled = false;
+    for (const auto &q : sim.requests())
+        polled = polled || (q.function == 3 && q.address == (isKta(model) ? 500 : 200) && q.count == 1);
+    QVERIFY(polled);
+}
+
+void TestCli::paramsRefusedValue()
+{
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    Param limited;
+    for (const Param &p : paramTable(QStringLiteral("KTB")))
+        if (p.address > 0 && p.max < 32767) {
+            limited = p;
+            break;
+        }
+    QVERIFY(limited.address > 0);
+    const std::uint16_t old = sim.registerValue(std::uint16_t(limited.address));
+    const QString file = path("bad.para");
+    writeFile(file, QByteArray::number(limited.address) + '=' + QByteArray::number(limited.max + 1) + "\r\n");
+    const Run r = runCli(QStringList{"params", "write", file} + driveArgs(sim, "KTB"));
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.startsWith("axtune-cli: drive 1 on ") && r.err.contains("refused"), r.err.constData());
+    QCOMPARE(sim.registerValue(std::uint16_t(limited.address)), old);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

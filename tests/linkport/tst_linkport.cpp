@@ -439,7 +439,10 @@ private slots:
                                     .arg(markers).arg(log.size())));
         }
         m_sim->setFaults({});
-        QTRY_COMPARE_WITH_TIMEOUT(m_link->ReadValue(1, 11), int16_t(222), 5000);
+        // The drive still works off the requests that queued up behind its
+        // slow replies (24 of them at up to 130 ms each): allow for that on a
+        // loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->ReadValue(1, 11), int16_t(222), 30000);
         QCOMPARE(m_link->ReadValue(1, 10), int16_t(111));
     }
 

@@ -32,6 +32,7 @@
 class PlotixProbe {
 public:
     static const PlotixState &st(Plotix &p) { return p.d->st; }
+    static const PlotixLayout &layout(Plotix &p) { return p.d->layout; }
 };
 
 namespace {
@@ -327,6 +328,10 @@ void TestWaveDlg::startAndStop()
         QCOMPARE(st.m_fYMax[ch][0], 5.0f);
     }
     pollUntil(2);
+    // The time labels step by a tenth of the time axis.
+    QCOMPARE(PlotixProbe::layout(*w.plot).timeLabels.size(), size_t(11));
+    for (int k = 0; k <= 10; ++k)
+        QCOMPARE(PlotixProbe::layout(*w.plot).timeLabels[size_t(k)].text, QString::number(k * 100 * ms));
 
     w.startStop->click();
     QCOMPARE(w.startStop->text(), kStart);

@@ -1,0 +1,221 @@
+#include "cli/ParamsCommand.h"
+
+#include "app/ui/DialogSeam.h"
+#include "app/ui/LinkState.h"
+#include "cli/CliOutput.h"
+#include "cli/DriveLink.h"
+#include "alarms/AlarmRegisters.h"
+#include "common/DriveCommands.h"
+#include "common/MonitorMap.h"
+#include "params/DriveDatabase.h"
+#include "params/ParamFile.h"
+#include "params/ParamTable.h"
+#include "params/RegisterBlocks.h"
+
+#include <QThread>
+
+namespace cli {
+
+namespace {
+
+// The model's parameter table from the drive database: its names and the
+// parameter count. The database's own messages go to stderr.
+struct Table
+{
+    CParamSlots paramSlots;
+    int count = 0;
+};
+
+Table loadTable(const QString &model)
+{
+    Table t;
+    DialogHooks hooks;
+    hooks.messageBox = [](const MessageBoxRequest &r) {
+        warn(r.text);
+        return QMessageBox::Ok;
+    };
+    setDialogHooks(hooks);
+    std::uint16_t count = 0;
+    paramtable::LoadParamTable(nullptr, model, t.paramSlots, count);
+    clearDialogHooks();
+    // The count is set only when the whole table was read.
+    t.count = count;
+    if (t.count == 0)
+        throw Failure(QStringLiteral("no parameter table for model \"%1\" in %2")
+                          .arg(model, drivedb::DatabasePath()));
+    return t;
+}
+
+paramfile::Values readDrive(DriveLink &link, int device, int n)
+{
+    paramfile::Values values{};
+    const auto blocks = paramblocks::Blocks(n);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto &b = blocks[i];
+        progress(QStringLiteral("drive %1: reading %2/%3").arg(device).arg(b.start + b.count).arg(n));
+        paramblocks::TakeReply(link.batchRead(device, b.start, b.count), b.start, b.count, values);
+    }
+    progressDone();
+    return values;
+}
+
+void writeBlocks(DriveLink &link, int device, const paramfile::Values &values, int n)
+{
+    for (const auto &b : paramblocks::Blocks(n)) {
+        progress(QStringLiteral("drive %1: writing %2/%3").arg(device).arg(b.start + b.count).arg(n));
+        link.writeBlock(device, b.start, paramblocks::BlockBytes(values, b.start, b.count));
+    }
+    progressDone();
+}
+
+// One register at a time, as the window's one-by-one download: register 0
+// (which some drives take as a command) is left out.
+void writeEach(DriveLink &link, int device, const paramfile::Values &values, int n)
+{
+    for (int a = 1; a < n; ++a) {
+        progress(QStringLiteral("drive %1: writing %2/%3").arg(device).arg(a + 1).arg(n));
+        link.write(device, a, std::int16_t(values[std::size_t(a)]));
+        QThread::msleep(5);
+    }
+    progressDone();
+}
+
+// The save command, then up to 10 polls of the save status, 100 ms apart.
+void saveInDrive(DriveLink &link, int device, const QString &model)
+{
+    link.write(device, 500, DRIVE_SAVE_WORD);
+    const int statusReg = isKtaFamily(model) ? 500 : 200;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QThread::msleep(100);
+        link.read(device, 200); // the drive's tools read it first; its value is not used
+        if (link.read(device, statusReg) == 0)
+            return;
+    }
+    throw Failure(QStringLiteral("drive %1 on %2: the save did not finish within a second")
+                      .arg(device)
+                      .arg(link.options().port));
+}
+
+// The drive's status registers in its table (the monitor block, the alarm
+// codes) change by themselves: they are no difference between a file and
+// the drive.
+bool isStatusRegister(int addr)
+{
+    return (addr >= monitormap::kFirstRegister && addr < monitormap::kFirstRegister + monitormap::kRegisterCount)
+        || addr == alarmregs::kFirstAlarm || addr == alarmregs::kSecondAlarm;
+}
+
+QString outputPath(const QString &pattern, int device)
+{
+    QString p = pattern;
+    return p.replace(QStringLiteral("{device}"), QString::number(device));
+}
+
+int readCommand(const Args &a, const DriveOptions &o)
+{
+    if (a.words.size() != 2)
+        throw UsageError(QStringLiteral("params read [-o FILE.para]"));
+    const bool several = o.devices.size() > 1;
+    const QString pattern = a.value(QStringLiteral("o"));
+    if (several && !pattern.contains(QStringLiteral("{device}")))
+        throw UsageError(QStringLiteral("with several devices, -o must name the file with {device}"));
+    const Table t = loadTable(o.model);
+    DriveLink link(o);
+    for (int device : o.devices) {
+        const paramfile::Values values = readDrive(link, device, t.count);
+        if (pattern.isEmpty()) {
+            outBytes(paramfile::Format(values, t.count));
+            continue;
+        }
+        QString error;
+        const QString path = outputPath(pattern, device);
+        if (!paramfile::Save(path, values, t.count, &error))
+            throw Failure(QStringLiteral("cannot write %1: %2").arg(path, error));
+        out(QStringLiteral("%1\t%2\t%3").arg(device).arg(t.count).arg(path));
+    }
+    return 0;
+}
+
+int writeCommand(const Args &a, const DriveOptions &o)
+{
+    if (a.words.size() != 3)
+        throw UsageError(QStringLiteral("params write FILE.para [--each] [--save]"));
+    const Table t = loadTable(o.model);
+    const bool each = a.flags.contains(QStringLiteral("each"));
+    const bool save = a.flags.contains(QStringLiteral("save"));
+    // The file is read once, before any drive is touched.
+    paramfile::Values probe{};
+    QString error;
+    if (!paramfile::Load(a.words[2], t.count, probe, &error))
+        throw Failure(QStringLiteral("cannot read %1: %2").arg(a.words[2], error));
+    DriveLink link(o);
+    for (int device : o.devices) {
+        // As in the window: the drive's values first, the file's over them,
+        // so addresses the file does not name keep the drive's values.
+        paramfile::Values values = device == 0 ? paramfile::Values{} : readDrive(link, device, t.count);
+        if (!paramfile::Load(a.words[2], t.count, values, &error))
+            throw Failure(QStringLiteral("cannot read %1: %2").arg(a.words[2], error));
+        if (each)
+            writeEach(link, device, values, t.count);
+        else
+            writeBlocks(link, device, values, t.count);
+        if (save)
+            saveInDrive(link, device, o.model);
+        out(QStringLiteral("%1\t%2\t%3").arg(device).arg(t.count).arg(save ? "saved" : "written"));
+    }
+    return 0;
+}
+
+int diffCommand(const Args &a, const DriveOptions &o)
+{
+    if (a.words.size() != 3)
+        throw UsageError(QStringLiteral("params diff FILE.para"));
+    if (o.devices.contains(0))
+        throw UsageError(QStringLiteral("the broadcast address 0 gives no values to compare"));
+    const Table t = loadTable(o.model);
+    DriveLink link(o);
+    const bool several = o.devices.size() > 1;
+    bool differs = false;
+    for (int device : o.devices) {
+        const paramfile::Values drive = readDrive(link, device, t.count);
+        // The file over the drive's values: what it does not name is no difference.
+        paramfile::Values file = drive;
+        QString error;
+        if (!paramfile::Load(a.words[2], t.count, file, &error))
+            throw Failure(QStringLiteral("cannot read %1: %2").arg(a.words[2], error));
+        for (int addr = 0; addr < t.count; ++addr) {
+            const std::size_t i = std::size_t(addr);
+            // The drive holds 16 bits: a file value counts by what reaches it.
+            if (std::int16_t(file[i]) == std::int16_t(drive[i]) || isStatusRegister(addr))
+                continue;
+            differs = true;
+            const QString line = QStringLiteral("%1\t%2\t%3\t%4")
+                                     .arg(addr)
+                                     .arg(t.paramSlots.m_strName[i])
+                                     .arg(file[i])
+                                     .arg(drive[i]);
+            out(several ? QStringLiteral("%1\t%2").arg(device).arg(line) : line);
+        }
+    }
+    return differs ? 1 : 0;
+}
+
+} // namespace
+
+int paramsCommand(const QStringList &args)
+{
+    QSet<QString> valued = driveValued();
+    valued << QStringLiteral("o");
+    const Args a = parse(args, valued, {QStringLiteral("each"), QStringLiteral("save")});
+    const QString sub = a.words.value(1);
+    if (sub != QLatin1String("read") && sub != QLatin1String("write") && sub != QLatin1String("diff"))
+        throw UsageError(QStringLiteral("params read|write|diff ..."));
+    const DriveOptions o = driveOptions(a);
+    if (sub == QLatin1String("read"))
+        return readCommand(a, o);
+    if (sub == QLatin1String("write"))
+        return writeCommand(a, o);
+    return diffCommand(a, o);
+}
+
+} // namespace cli
