@@ -377,8 +377,12 @@ void Plotix::zoomIn(int left, int top, int right, int bottom)
     const PlotRect &plot = st.m_rcPlot;
     const float start = st.m_fXMin[L] + (left - plot.left) * st.m_fXPerPixel;
     const float end = st.m_fXMin[L] + (right - plot.left) * st.m_fXPerPixel;
-    const float c1min = st.m_fYMin[0][L] + (plot.bottom - bottom) * st.m_fYPerPixel[0];
-    const float c1max = st.m_fYMin[0][L] + (plot.bottom - top) * st.m_fYPerPixel[0];
+    const float c1minUnheld = st.m_fYMin[0][L] + (plot.bottom - bottom) * st.m_fYPerPixel[0];
+    const float c1maxUnheld = st.m_fYMin[0][L] + (plot.bottom - top) * st.m_fYPerPixel[0];
+    // Channel 1's new bounds as the range limit keeps them: a rectangle
+    // beyond the limit (through the scale of the last refresh) would give
+    // an empty range there.
+    const float c1min = rangeValue(c1minUnheld), c1max = rangeValue(c1maxUnheld);
     // The zoomed time span is a whole multiple of 10 real units. The count
     // of tens is kept in double: on a wild scale it is beyond any int.
     const float realStart = start * s;
@@ -389,7 +393,14 @@ void Plotix::zoomIn(int left, int top, int right, int bottom)
     // labelled, so that zoom is refused like one shorter than 10 units.
     const bool timeOk = std::isfinite(realStart) && double(realStart) < realEnd &&
                         truncFitsInt(realStart) && truncFitsInt(realEnd);
-    if (!(timeOk && std::isfinite(c1min) && std::isfinite(c1max) && c1min < c1max)) {
+    // The new window in points. On a vast real scale a few tens of real
+    // units are less than a float's step at the window start, so the window
+    // could round to nothing: it must keep the current one's direction and
+    // some width.
+    const float windowStart = rangeValue(start), windowEnd = rangeValue(realEnd / s);
+    const bool windowOk = windowStart != windowEnd &&
+                          (windowEnd > windowStart) == (st.m_fXMax[L] > st.m_fXMin[L]);
+    if (!(timeOk && windowOk && std::isfinite(c1minUnheld) && std::isfinite(c1maxUnheld) && c1min < c1max)) {
         limitMessage();
         return;
     }
@@ -412,8 +423,8 @@ void Plotix::zoomIn(int left, int top, int right, int bottom)
         st.m_fYMin[c][N] = rangeValue(newMin);
         st.m_fYMax[c][N] = rangeValue(newMax);
     }
-    st.m_fXMin[N] = rangeValue(start);
-    st.m_fXMax[N] = rangeValue(realEnd / s);
+    st.m_fXMin[N] = windowStart;
+    st.m_fXMax[N] = windowEnd;
     st.setXRealRange(int(std::trunc(realStart)), int(std::trunc(realEnd)));
     st.setRange(0, c1min, c1max);
     RefreshDisplay();

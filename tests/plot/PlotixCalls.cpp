@@ -480,8 +480,11 @@ private:
         if (takeBox(kLimitText) && N != L)
             return QStringLiteral("the limit message, yet the level moved");
         if (N == L + 1) {
+            // The window keeps its direction (a caller may run it right to
+            // left) and some width.
             const PlotixState &s = st();
-            if (!(s.m_fXMin[N] < s.m_fXMax[N]))
+            const bool rising = before[std::size_t(L)].v[1] > before[std::size_t(L)].v[0];
+            if (s.m_fXMin[N] == s.m_fXMax[N] || (s.m_fXMax[N] > s.m_fXMin[N]) != rising)
                 return QStringLiteral("zoomed window %1..%2").arg(s.m_fXMin[N]).arg(s.m_fXMax[N]);
             if (!(s.m_fRealStart[N] < s.m_fRealEnd[N]))
                 return QStringLiteral("zoomed real range %1..%2").arg(s.m_fRealStart[N]).arg(s.m_fRealEnd[N]);

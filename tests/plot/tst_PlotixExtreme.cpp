@@ -292,6 +292,91 @@ private slots:
         }
     }
 
+    // The zoom works on the scale of the last refresh: a range of channel 1
+    // set near the limit since then puts the rectangle's rows beyond it,
+    // where both new bounds would stop at the limit and meet. Refused.
+    void zoomBeyondTheRangeLimit_data()
+    {
+        QTest::addColumn<float>("min"); // channel 1's range set after the refresh
+        QTest::addColumn<float>("max");
+        QTest::addColumn<bool>("zoomed");
+        QTest::newRow("both bounds beyond the limit") << 9.0e37f << 1.0e38f << false;
+        QTest::newRow("from the negative limit, inside") << -1.0e38f << 1.0e38f << true;
+    }
+    void zoomBeyondTheRangeLimit()
+    {
+        QFETCH(float, min);
+        QFETCH(float, max);
+        QFETCH(bool, zoomed);
+        Owner o;
+        o.p->CreateDrawBuffer(1000);
+        o.p->initial();
+        o.p->SetXRange(0, 1000, 1);
+        o.p->SetXRealRange(0, 2000);
+        o.p->SetRangeCHN1(-1.0e38f, 1.0e38f, 1);
+        o.p->RefreshDisplay();
+        o.p->SetRangeCHN1(min, max, 1);
+        const PlotRect plot = o.st().m_rcPlot;
+        o.drag(QPoint(plot.left + 40, plot.top + 60), QPoint(plot.left + 200, plot.bottom - 60));
+        QCOMPARE(takeLimitBox(), !zoomed);
+        QCOMPARE(o.st().m_nZoom, zoomed ? 1 : 0);
+        const PlotixState &st = o.st();
+        QVERIFY(st.m_fYMin[0][st.m_nZoom] < st.m_fYMax[0][st.m_nZoom]);
+        const QString bad = plotix_invariants::violation(o.d());
+        QVERIFY2(bad.isEmpty(), qPrintable(bad));
+    }
+
+    // The window of a zoom in points: on a vast real scale the few tens of
+    // real units the zoom keeps are less than a float's step at the window
+    // start, and the window would round to nothing (refused); a window the
+    // caller runs right to left stays so.
+    void zoomWindowDirection_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("realEnd");
+        QTest::addColumn<float>("xMin");
+        QTest::addColumn<float>("xMax");
+        QTest::addColumn<float>("xPerPixel"); // as the last refresh left it; 0: as it computed
+        QTest::addColumn<int>("from");        // drag, pixels right of the plot's left edge
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("zoomed");
+        QTest::newRow("rounds to nothing") << 100 << 448892297 << 36.32f << 36.32002f << 2.84016135e-08f << 40
+                                           << 171 << false;
+        QTest::newRow("right to left") << 1000 << -2000 << 1000.0f << 0.0f << 0.0f << 40 << 200 << true;
+        QTest::newRow("ordinary") << 1000 << 2000 << 0.0f << 1000.0f << 0.0f << 40 << 200 << true;
+    }
+    void zoomWindowDirection()
+    {
+        QFETCH(int, points);
+        QFETCH(int, realEnd);
+        QFETCH(float, xMin);
+        QFETCH(float, xMax);
+        QFETCH(float, xPerPixel);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, zoomed);
+        Owner o;
+        o.p->CreateDrawBuffer(static_cast<unsigned short>(points));
+        o.p->initial();
+        o.p->SetXRange(xMin, xMax, 1);
+        o.p->SetXRealRange(0, realEnd);
+        o.p->SetRangeCHN1(-100, 100, 1);
+        o.p->RefreshDisplay();
+        if (xPerPixel != 0)
+            o.st().m_fXPerPixel = xPerPixel; // the scale is the refresh's own: set it exactly
+        const PlotRect plot = o.st().m_rcPlot;
+        QVERIFY(plot.width() > to + 10);
+        o.drag(QPoint(plot.left + from, plot.top + 20), QPoint(plot.left + to, plot.top + 120));
+        QCOMPARE(takeLimitBox(), !zoomed);
+        const PlotixState &st = o.st();
+        QCOMPARE(st.m_nZoom, zoomed ? 1 : 0);
+        const int L = st.m_nZoom;
+        QVERIFY(st.m_fXMin[L] != st.m_fXMax[L]);
+        QCOMPARE(st.m_fXMax[L] > st.m_fXMin[L], xMax > xMin);
+        const QString bad = plotix_invariants::violation(o.d());
+        QVERIFY2(bad.isEmpty(), qPrintable(bad));
+    }
+
     // Display rectangles at the ends of int and far beyond any screen: the
     // layout stays defined, the layers stay within their cap and the part
     // inside the cap is drawn.

@@ -178,6 +178,9 @@ private slots:
     void waveFileRoundTrip();
     void waveFileWithUnknownSignal();
     void higherSpeedGainCutsTheFollowingError();
+    void waveFileIntervalBeyond16Bits();
+    void channelBoxShowsAndHides_data();
+    void channelBoxShowsAndHides();
 };
 
 void TestRunTestDlg::opensAsTheTemplateSays()
@@ -713,6 +716,81 @@ void TestRunTestDlg::higherSpeedGainCutsTheFollowingError()
     qInfo("peak following error: speed gain 40: %.0f, 150: %.0f", double(low), double(high));
     QVERIFY(low > 0 && high > 0);
     QVERIFY2(high < 0.8f * low, qPrintable(QStringLiteral("%1 -> %2").arg(low).arg(high)));
+}
+
+// The window keeps its interval in 16 bits: a file whose interval does not fit
+// is refused with a message, and the plot keeps what it showed.
+void TestRunTestDlg::waveFileIntervalBeyond16Bits()
+{
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    const int before = plot(d)->GetPerScreanPoints();
+    const QString path = m_dir.filePath(QStringLiteral("wide.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Time,2026-1-2 3:4:5\r\nInterval(ms),65536\r\nFullScreanPoints,3\r\nRealPoints,3\r\n"
+            "TypeCHN1,\xb5\xe7\xbb\xfa\xce\xbb\xd6\xc3\r\nTypeCHN2,\r\nTypeCHN3,\r\nTypeCHN4,\r\n"
+            "Time(ms),ValCHN1,ValCHN2,ValCHN3,ValCHN4\r\n0,1,0,0,0,\r\n");
+    f.close();
+    m_fx.app().dialogs.onFileDialog = [&](const FileDialogRequest &) { return path; };
+    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
+    child<QPushButton>(d, IDC_LOAD)->click();
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
+    QCOMPARE(m_fx.app().dialogs.boxes().at(0).text, QStringLiteral("非法采样间隔:65536"));
+    QCOMPARE(int(plot(d)->GetPerScreanPoints()), before);
+    QCOMPARE(g_nScreenPoints, std::uint16_t(1000));
+}
+
+void TestRunTestDlg::channelBoxShowsAndHides_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("CH1") << 0 << QColor(255, 0, 0);
+    QTest::newRow("CH2") << 1 << QColor(255, 255, 0);
+    QTest::newRow("CH3") << 2 << QColor(0, 128, 255);
+    QTest::newRow("CH4") << 3 << QColor(255, 128, 0);
+}
+
+// Unticking a channel's box takes its trace off the plot at once; ticking it
+// brings it back. Four curves come from a wave file, each in its colour.
+void TestRunTestDlg::channelBoxShowsAndHides()
+{
+    QFETCH(int, channel);
+    QFETCH(QColor, color);
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    const QString path = m_dir.filePath(QStringLiteral("four.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QByteArray text = QStringLiteral("Time,2026-1-2 3:4:5\r\nInterval(ms),100\r\nFullScreanPoints,400\r\n"
+                                     "RealPoints,400\r\nTypeCHN1,电机位置\r\nTypeCHN2,速度指令\r\n"
+                                     "TypeCHN3,A电流\r\nTypeCHN4,转矩指令\r\n"
+                                     "Time(ms),ValCHN1,ValCHN2,ValCHN3,ValCHN4\r\n").toUtf8();
+    for (int i = 0; i < 400; ++i)
+        text += QByteArray::number(100 * i) + ',' + QByteArray::number(std::sin(i * 0.05) * 4) + ',' +
+                QByteArray::number(std::cos(i * 0.07) * 4) + ',' + QByteArray::number(std::sin(i * 0.11) * 3) +
+                ',' + QByteArray::number(std::cos(i * 0.13) * 2) + ",\r\n";
+    f.write(text);
+    f.close();
+    m_fx.app().dialogs.onFileDialog = [&](const FileDialogRequest &) { return path; };
+    child<QPushButton>(d, IDC_LOAD)->click();
+    auto pixels = [&] {
+        const QImage img = plot(d)->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += QColor(img.pixel(x, y)) == color;
+        return n;
+    };
+    const int shown = pixels();
+    QVERIFY2(shown > 300, qPrintable(QString::number(shown)));
+    auto *box = child<QCheckBox>(d, IDC_CH1 + 2 * channel);
+    box->click();
+    QVERIFY(!box->isChecked());
+    const int hidden = pixels();
+    QVERIFY2(hidden < shown / 3, qPrintable(QStringLiteral("%1 -> %2").arg(shown).arg(hidden)));
+    box->click();
+    QCOMPARE(pixels(), shown);
 }
 
 QTEST_MAIN(TestRunTestDlg)
