@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "cli/AlarmsCommand.h"
+#include "cli/CaptureCommand.h"
 #include "cli/CliArgs.h"
 #include "cli/ParamsCommand.h"
 #include "cli/WaveCommands.h"
@@ -12,6 +13,8 @@ int runCommand(const QStringList &args)
     const QString command = args.value(0);
     if (command == QLatin1String("alarms"))
         return alarmsCommand(args);
+    if (command == QLatin1String("capture"))
+        return captureCommand(args);
     if (command == QLatin1String("params"))
         return paramsCommand(args);
     if (command == QLatin1String("wave"))

@@ -2,9 +2,9 @@
 
 #include "cli/CliOutput.h"
 #include "plot/Plotix.h"
-#include "wave/ChannelSignals.h"
 #include "wave/GbkText.h"
 #include "wave/WaveFile.h"
+#include "wave/WavePlot.h"
 
 #include <QFile>
 #include <QImage>
@@ -84,38 +84,10 @@ int convert(const Args &a)
     return 0;
 }
 
-// The plot set up from a wave file as a window loads one.
+// The plot set up from a wave file as the windows load one, every channel shown.
 void loadIntoPlot(Plotix &plot, const wavefile::Content &c)
 {
-    plot.Clear();
-    plot.SetRangeCHN1(-5, 5, 1);
-    plot.SetRangeCHN2(-5, 5);
-    plot.SetRangeCHN3(-5, 5);
-    plot.SetRangeCHN4(-5, 5);
-    std::array<std::uint16_t, wavefile::kChannels> codes{};
-    for (int k = 0; k < wavefile::kChannels; ++k)
-        codes[k] = channelsignals::typeCode(c.names[k]);
-    plot.SetSelectChannelType(codes[0], codes[1], codes[2], codes[3]);
-    plot.CreateDrawBuffer(static_cast<unsigned short>(c.screenPoints));
-    for (const wavefile::Row &row : c.rows) {
-        const int i = wavefile::pointIndex(row.time, c.interval);
-        if (i < 0 || i >= c.screenPoints)
-            continue;
-        const auto &v = row.value;
-        // A missing sample (an empty field) stays a gap.
-        if (std::isfinite(v[0]))
-            plot.AddValueToArraryCHN1(i, v[0]);
-        if (std::isfinite(v[1]))
-            plot.AddValueToArraryCHN2(i, v[1]);
-        if (std::isfinite(v[2]))
-            plot.AddValueToArraryCHN3(i, v[2]);
-        if (std::isfinite(v[3]))
-            plot.AddValueToArraryCHN4(i, v[3]);
-    }
-    plot.SetCurrentChannel(c.names[0], c.names[1], c.names[2], c.names[3]);
-    plot.SetXRange(0, float(c.screenPoints), 2);
-    plot.SetXRealRange(0, int(std::clamp<qint64>(qint64(c.interval) * c.screenPoints, INT_MIN, INT_MAX)));
-    plot.SetXUnits(QStringLiteral("Time:us"));
+    waveplot::showFile(plot, c, QStringLiteral("Time:us"));
     plot.SetDisplayCHN1(1);
     plot.SetDisplayCHN2(1);
     plot.SetDisplayCHN3(1);

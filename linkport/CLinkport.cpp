@@ -114,22 +114,35 @@ constexpr uint8_t kMarkerFunction = 4;
 // Settlings in a row that hear nothing at all before the link stops waiting
 // for a drive that has never answered a marker.
 constexpr int kSilentSettlesToGiveUp = 3;
+// A marker not answered within this many time-outs is taken as lost: the
+// link takes a drive to answer within that time or never. Until then a new
+// marker would be unsafe: an answer could not be told from the old one's,
+// which may come before a late reply.
+constexpr int kMarkerLifetime = 8;
 
-// Whether bytes hold station's answer to the marker anywhere: a function 4
-// reply of one register, or its exception reply, with a valid CRC.
+// Whether bytes hold the answer to a marker anywhere: a function 4 reply of
+// one register, or its exception reply, with a valid CRC, from any station
+// (only this master sends markers; a drive may answer from another address).
+// A garbled exception reply from station counts too: nothing comes after it.
 bool holdsMarkerAnswer(const std::vector<uint8_t> &bytes, int station)
 {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != station)
-            continue;
+    for (size_t i = 0; i + 5 <= bytes.size(); ++i) {
         const uint8_t *p = &bytes[i];
         const size_t left = bytes.size() - i;
-        if (left >= 5 && p[1] == (kMarkerFunction | 0x80) && modbuscrc::frameCrcOk(p, 5))
+        if (p[1] == (kMarkerFunction | 0x80) &&
+            (modbuscrc::frameCrcOk(p, 5) || (p[0] == station && p[2] >= 1 && p[2] <= 4)))
             return true;
         if (left >= 7 && p[1] == kMarkerFunction && p[2] == 2 && modbuscrc::frameCrcOk(p, 7))
             return true;
     }
     return false;
+}
+
+// Whether a reply frame (CRC checked) answers a marker.
+bool isMarkerAnswer(const uint8_t *rsp, int length)
+{
+    return (length == 5 && rsp[1] == (kMarkerFunction | 0x80)) ||
+           (length == 7 && rsp[1] == kMarkerFunction && rsp[2] == 2);
 }
 
 // Failures after which the drive may still send (part of) a reply.
@@ -270,6 +283,7 @@ void CLinkport::closeLocked()
     m_nLockFd = -1;
     m_bOpen = false;
     m_bMarkerAnswered = false; // the next open may reach another drive
+    m_bMarkerOut = false;
 }
 
 int CLinkport::GetConnectStatus() { return m_bOpen ? 1 : 0; }
@@ -332,15 +346,23 @@ void CLinkport::settleLine(int station)
 {
     using Clock = std::chrono::steady_clock;
     const int fd = modbus_get_socket(m_ctx);
-    tcflush(fd, TCIFLUSH);
+    const auto timeout = std::chrono::milliseconds(m_nTimeoutMs);
+    // One marker at a time: while one is out, its answer is awaited instead
+    // of sending another, so that the answer seen is always the one to the
+    // marker sent last, after every request before it. Bytes already in are
+    // read below, not flushed: they may hold that answer.
     const bool marker = station != 0;
-    if (marker) {
+    if (m_bMarkerOut && Clock::now() - m_markerSentAt > kMarkerLifetime * timeout)
+        m_bMarkerOut = false; // lost: a drive answers in time or never
+    if (marker && !m_bMarkerOut) {
+        tcflush(fd, TCIFLUSH); // nothing that is in can matter now
         const uint8_t req[6] = {static_cast<uint8_t>(station), kMarkerFunction, 0, 0, 0, 1};
         if (modbus_send_raw_request(m_ctx, req, sizeof req) == -1)
             throw CLinkError(LinkErrorKind::Io, std::string("cannot write to the serial port: ") +
                                                     modbus_strerror(errno));
+        m_bMarkerOut = true;
+        m_markerSentAt = Clock::now();
     }
-    const auto timeout = std::chrono::milliseconds(m_nTimeoutMs);
     const auto hardEnd = Clock::now() + 2 * timeout;
     auto quietEnd = Clock::now() + timeout;
     bool anyByte = false;
@@ -370,7 +392,8 @@ void CLinkport::settleLine(int station)
         anyByte = true;
         quietEnd = Clock::now() + timeout;
         seen.insert(seen.end(), buf, buf + n);
-        if (marker && holdsMarkerAnswer(seen, station)) {
+        if (m_bMarkerOut && holdsMarkerAnswer(seen, station)) {
+            m_bMarkerOut = false;
             m_bMarkerAnswered = true;
             m_nSilentSettles = 0;
             m_bSettle = false;
@@ -380,14 +403,16 @@ void CLinkport::settleLine(int station)
             seen.erase(seen.begin(), seen.end() - 8);
     }
     const bool silent = Clock::now() >= quietEnd;
-    if (!marker && silent) { // silence is all there is to wait for
+    if (!marker && silent && !m_bMarkerOut) { // silence is all there is to wait for
         m_bSettle = false;
         return;
     }
     if (anyByte || m_bMarkerAnswered) {
         m_nSilentSettles = 0;
     } else if (++m_nSilentSettles >= kSilentSettlesToGiveUp) {
+        // A drive that does not know the marker.
         m_nSilentSettles = 0;
+        m_bMarkerOut = false;
         m_bSettle = false;
         return;
     }
@@ -423,6 +448,10 @@ void CLinkport::exchangeOnce(const uint8_t *req, int reqLen, std::vector<uint8_t
     const int rc = modbus_receive_confirmation(m_ctx, rsp);
     if (rc == -1)
         throwFromErrno(errno, station, m_nTimeoutMs);
+    // The answer to a marker that came after its settling gave up waiting
+    // (a drive slower than two time-outs): the next settling sends a new one.
+    if (rc > 0 && rsp[1] != function && isMarkerAnswer(rsp, rc))
+        m_bMarkerOut = false;
     // rc > 0: libmodbus has checked the CRC. rc == 0: it skipped the frame of
     // another station without looking further.
     // libmodbus lets a reply from address 0 through for any station; only the

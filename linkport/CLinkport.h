@@ -16,8 +16,12 @@
 // of earlier requests has come and gone by then. The wait for the marker's
 // answer ends after a time-out of silence on the line (at most two
 // time-outs in all); without the answer the call fails with a time-out and
-// the next call settles again. A reply lost once thus costs its own time-out
-// plus one quick marker exchange.
+// the next call waits for the same marker's answer again. Only one marker is
+// out at a time: the answers of two could not be told apart, and an older
+// one comes before the late reply. A marker unanswered for eight time-outs is
+// taken as lost (the link takes a drive to answer within that time or
+// never), and the next settling sends a new one. A reply lost once thus
+// costs its own time-out plus one quick marker exchange.
 // A drive that has never answered a marker since the port opened may not
 // know function 4: after three settlings in a row that heard nothing at all,
 // the call goes ahead. Device 0 gets no marker (it would be a broadcast that
@@ -26,6 +30,7 @@
 #include "linkport/FairLock.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -147,5 +152,7 @@ private:
     bool m_bSettle = false;         // an exchange failed; settle before the next
     bool m_bMarkerAnswered = false; // the drive has answered a marker since the open
     int m_nSilentSettles = 0;       // settlings in a row that heard nothing
+    bool m_bMarkerOut = false;      // a marker is out, its answer not seen yet
+    std::chrono::steady_clock::time_point m_markerSentAt;
     std::string m_strOpenError;
 };

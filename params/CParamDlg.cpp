@@ -139,21 +139,27 @@ void CParamDlg::UpdateLinkButtons()
 
 void CParamDlg::FillList(int first, int last, bool commonOnly)
 {
-    m_list->setUpdatesEnabled(false);
-    m_list->DeleteAllItems();
     first = std::max(first, 0);
     last = std::min(last, kParamSlotCount - 1);
+    std::vector<int> listed;
     for (int a = first; a <= last; ++a) {
         if (commonOnly && !(m_slots.m_nAttr[a] & 1u))
             continue;
         m_slots.m_strName[a] = m_slots.m_strName[a].trimmed();
-        if (m_slots.m_strName[a].isEmpty())
-            continue;
-        m_list->AppendRow({QString::number(a), m_slots.m_strPN[a], m_slots.m_strName[a],
-                           QString::number(m_slots.m_nValue[a]),
-                           QStringLiteral("%1 ~ %2").arg(m_slots.m_nMin[a]).arg(m_slots.m_nMax[a]),
-                           m_slots.m_strDefault[a], m_slots.m_strUnit[a], m_slots.m_strRemark[a]},
-                          (m_slots.m_nAttr[a] & 1u) != 0);
+        if (!m_slots.m_strName[a].isEmpty())
+            listed.push_back(a);
+    }
+    m_list->setUpdatesEnabled(false);
+    m_list->DeleteAllItems();
+    m_list->setRowCount(int(listed.size())); // all rows at once, then their cells
+    for (int i = 0; i < int(listed.size()); ++i) {
+        const int a = listed[std::size_t(i)];
+        m_list->SetRow(i,
+                       {QString::number(a), m_slots.m_strPN[a], m_slots.m_strName[a],
+                        QString::number(m_slots.m_nValue[a]),
+                        QStringLiteral("%1 ~ %2").arg(m_slots.m_nMin[a]).arg(m_slots.m_nMax[a]),
+                        m_slots.m_strDefault[a], m_slots.m_strUnit[a], m_slots.m_strRemark[a]},
+                       (m_slots.m_nAttr[a] & 1u) != 0);
     }
     m_list->setUpdatesEnabled(true);
 }

@@ -1,6 +1,7 @@
 #include "params/CParamListCtrl.h"
 
 #include "params/CParamEdit.h"
+#include "params/CParamItemDelegate.h"
 #include "params/ParamDlgIds.h"
 
 #include "app/ui/ControlId.h"
@@ -31,6 +32,7 @@ CParamListCtrl::CParamListCtrl(QWidget *parent) : QTableWidget(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers); // the list edits in place itself
     setWordWrap(false);
     verticalHeader()->hide();
+    setItemDelegate(new CParamItemDelegate(this));
     horizontalHeader()->setHighlightSections(false);
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { BeginEdit(index.row(), index.column()); });
@@ -59,6 +61,11 @@ void CParamListCtrl::AppendRow(const QStringList &texts, bool checked)
 {
     const int row = rowCount();
     insertRow(row);
+    SetRow(row, texts, checked);
+}
+
+void CParamListCtrl::SetRow(int row, const QStringList &texts, bool checked)
+{
     for (int c = 0; c < kColumns; ++c) {
         auto *item = new QTableWidgetItem(texts.value(c));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable

@@ -31,6 +31,8 @@ public:
     void DeleteAllItems();
     // Appends a row of kColumns texts; checked ticks its check box.
     void AppendRow(const QStringList &texts, bool checked);
+    // Fills an existing row (after setRowCount) the same way.
+    void SetRow(int row, const QStringList &texts, bool checked);
     int GetItemCount() const { return rowCount(); }
     QString GetItemText(int row, int column) const;
     void SetItemText(int row, int column, const QString &text);

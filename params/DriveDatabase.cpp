@@ -43,22 +43,24 @@ QString driverText(const QSqlError &e)
     return e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
 }
 
-QVariant field(const QSqlQuery &q, const char *column)
+} // namespace
+
+CDbRecord::CDbRecord(const QSqlQuery &query) : m_query(query), m_columns(query.record()) {}
+
+QVariant CDbRecord::field(const char *column) const
 {
-    const QSqlRecord rec = q.record();
-    const int i = rec.indexOf(QLatin1String(column));
+    const int i = m_columns.indexOf(QLatin1String(column));
     if (i < 0)
         throw CDbError(QStringLiteral("no column %1").arg(QLatin1String(column)));
-    const QVariant v = q.value(i);
+    const QVariant v = m_query.value(i);
     if (v.isNull())
         throw CDbError(QStringLiteral("column %1 holds NULL").arg(QLatin1String(column)));
     return v;
 }
-} // namespace
 
 QString CDbRecord::Text(const char *column) const
 {
-    const QVariant v = field(m_query, column);
+    const QVariant v = field(column);
     if (v.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(v.toByteArray());
     return v.toString();
@@ -66,7 +68,7 @@ QString CDbRecord::Text(const char *column) const
 
 std::uint16_t CDbRecord::Word(const char *column) const
 {
-    const QVariant v = field(m_query, column);
+    const QVariant v = field(column);
     bool ok = false;
     const qlonglong n = v.toLongLong(&ok);
     if (!ok)

@@ -32,6 +32,7 @@
 //                                             // the connection closes with db
 
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -52,14 +53,18 @@ private:
 // NULL value throws CDbError.
 class CDbRecord {
 public:
-    explicit CDbRecord(const QSqlQuery &query) : m_query(query) {}
+    // The query's columns are looked up once, when the records start.
+    explicit CDbRecord(const QSqlQuery &query);
     // A text field as it is; any other value converted to text.
     QString Text(const char *column) const;
     // The low 16 bits of a numeric field.
     std::uint16_t Word(const char *column) const;
 
 private:
+    QVariant field(const char *column) const;
+
     const QSqlQuery &m_query;
+    QSqlRecord m_columns;
 };
 
 class CDbConnection {

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 struct Run
@@ -84,6 +86,10 @@ private slots:
     void paramsSave_data();
     void paramsSave();
     void paramsRefusedValue();
+    void captureToWaveFile();
+    void captureWithALostBlock();
+    void captureUsage_data();
+    void captureUsage();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -497,6 +503,108 @@ void TestCli::paramsRefusedValue()
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.startsWith("axtune-cli: drive 1 on ") && r.err.contains("refused"), r.err.constData());
     QCOMPARE(sim.registerValue(std::uint16_t(limited.address)), old);
+}
+
+namespace {
+
+// A simulated drive whose capture is complete as soon as the move starts.
+void quickCapture(drivesim::DriveSim &sim)
+{
+    drivesim::Timing t = sim.timing();
+    t.captureSpeed = 0;
+    sim.setTiming(t);
+}
+
+} // namespace
+
+void TestCli::captureToWaveFile()
+{
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    quickCapture(sim);
+    const QString file = path("move.csv");
+    const Run r = runCli(QStringList{"capture", "--ch1", "电机位置", "--ch2", "瞬时转速", "--interval", "200",
+                                     "--speed", "800", "-o", file}
+                         + driveArgs(sim, "KTA_X"));
+    QVERIFY2(r.status == 0, r.err.constData());
+    QCOMPARE(QString::fromUtf8(r.out).trimmed(), QStringLiteral("1\t4096 points\t%1").arg(file));
+    // The set-up as the trial run writes it: two channels, their signal
+    // numbers, the interval, the move's speed, then the arm word and the run.
+    QList<int> writes;
+    for (const auto &q : sim.requests())
+        if (q.function == 6)
+            writes << q.address;
+    QCOMPARE(writes, (QList<int>{9801, 9802, 9803, 9804, 9805, 9806, 99, 9807, 53}));
+    wavefile::Content c;
+    QString error;
+    QVERIFY2(wavefile::load(file, c, &error), qPrintable(error));
+    QCOMPARE(c.interval, 200);
+    QCOMPARE(c.screenPoints, 4096);
+    QCOMPARE(int(c.rows.size()), 4096);
+    QCOMPARE(c.names[1], QStringLiteral("瞬时转速"));
+    QCOMPARE(c.rows[10].time, std::int64_t(2000));
+    // The move happened: the position ends well away from where it started,
+    // and the speed reached the commanded 800 rpm or near it.
+    float top = 0;
+    for (const auto &row : c.rows)
+        top = std::max(top, row.value[1]);
+    QVERIFY2(top > 700 && top < 1000, qPrintable(QString::number(top)));
+    QVERIFY(c.rows.back().value[0] > c.rows.front().value[0] + 1000);
+}
+
+void TestCli::captureWithALostBlock()
+{
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    quickCapture(sim);
+    // The read of channel 1's block at 10400 (samples 200..219) never answers.
+    drivesim::FaultOptions faults;
+    drivesim::NamedFault lose;
+    lose.kind = drivesim::NamedFault::Kind::LoseReply;
+    lose.reg = 10400;
+    lose.access = drivesim::NamedFault::Access::Read;
+    faults.named.push_back(lose);
+    sim.setFaults(faults);
+    const QString file = path("lost.csv");
+    const Run r = runCli(QStringList{"capture", "--ch1", "瞬时转速", "--speed", "500", "-o", file}
+                         + driveArgs(sim, "KTA_X"));
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains("1 block(s) the drive did not deliver"), r.err.constData());
+    // The samples of the lost block are empty fields, every other at its own time.
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QVERIFY(lines.size() > 9 + 8192);
+    QVERIFY2(lines[9 + 200].startsWith("20000,,"), lines[9 + 200].constData());
+    QVERIFY(lines[9 + 219].startsWith("21900,,"));
+    QVERIFY(!lines[9 + 220].startsWith("22000,,"));
+    QVERIFY(!lines[9 + 199].startsWith("19900,,"));
+}
+
+void TestCli::captureUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no channel") << QStringList{"-o", "x.csv"} << "at least one of --ch1..--ch4";
+    QTest::newRow("unknown signal") << QStringList{"--ch1", "Speed", "-o", "x.csv"} << "--ch1: no signal \"Speed\"";
+    QTest::newRow("interval off the grid") << QStringList{"--ch1", "A电流", "--interval", "150", "-o", "x.csv"}
+                                           << "multiple of 100";
+    QTest::newRow("not a wave file name") << QStringList{"--ch1", "A电流", "-o", "x.txt"} << "txt";
+    QTest::newRow("several drives") << QStringList{"--ch1", "A电流", "-o", "x.csv", "--device", "1,2"}
+                                    << "one station number";
+}
+
+void TestCli::captureUsage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, reason);
+    QStringList line{"capture", "--port", "/dev/null"};
+    if (!args.contains(QStringLiteral("--device")))
+        line << "--device" << "1";
+    const Run r = runCli(line + args);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(QString::fromUtf8(r.err).contains(reason), r.err.constData());
+    QVERIFY(!QFile::exists(QStringLiteral("x.csv")) && !QFile::exists(QStringLiteral("x.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

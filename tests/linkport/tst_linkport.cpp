@@ -1,5 +1,6 @@
 // CLinkport against the simulated drive over a real pty: real frames, CRCs and
 // time-outs. Each case gets a fresh drive (station 1) and an open link.
+#include "LinkReplyChecks.h"
 #include "linkport/CLinkport.h"
 #include "sim/DriveSim.h"
 #include "common/ModbusCrc.h"
@@ -393,6 +394,7 @@ private slots:
         QTest::newRow("reply just after the time-out") << 60 << 0.0 << 50;
         QTest::newRow("reply while the next request waits") << 80 << 0.0 << 50;
         QTest::newRow("reply after two time-outs") << 130 << 0.0 << 50;
+        QTest::newRow("reply after three time-outs") << 160 << 0.0 << 50;
         QTest::newRow("late and lost replies") << 80 << 0.3 << 50;
     }
 
@@ -425,6 +427,16 @@ private slots:
                 QVERIFY2(e.kind() == LinkErrorKind::Timeout || e.kind() == LinkErrorKind::BadFrame,
                          e.what());
             }
+        }
+        // One marker at a time: a new one only after the last was answered
+        // and a request went out, so the slow drive is not buried in them.
+        if (lost == 0) {
+            const auto log = m_sim->requests();
+            const auto markers = std::count_if(log.begin(), log.end(),
+                                               [](const auto &r) { return r.function == 4; });
+            QVERIFY2(markers <= qsizetype(log.size()) - markers,
+                     qPrintable(QStringLiteral("%1 markers among %2 requests")
+                                    .arg(markers).arg(log.size())));
         }
         m_sim->setFaults({});
         // The drive still works off the requests that queued up behind its
@@ -519,6 +531,50 @@ private slots:
         }
         QCOMPARE(int(log[log.size() - 2].address), 11);
         QCOMPARE(int(log.back().address), 10);
+    }
+
+    void lostMarker_data()
+    {
+        QTest::addColumn<bool>("answeredBefore");
+        QTest::addColumn<int>("markers");
+        QTest::newRow("drive that answered a marker before") << true << 2;
+        QTest::newRow("drive that never answered one") << false << 1;
+    }
+
+    // The marker of a settling is lost as well as the reply before it. Calls
+    // fail while the link waits for the marker's answer, without sending
+    // another marker that could not be told from it; then the link takes it
+    // as lost (after eight time-outs) and settles anew, or, with a drive that
+    // never answered a marker, goes ahead after three silent settlings.
+    void lostMarker()
+    {
+        using drivesim::NamedFault;
+        QFETCH(bool, answeredBefore);
+        QFETCH(int, markers);
+        m_sim->setRegister(10, 111);
+        m_link->SetReceiveTimeOut(50);
+        NamedFault lose;
+        lose.kind = NamedFault::Kind::LoseReply;
+        lose.nth = 1;
+        FaultOptions f;
+        f.named = {lose};
+        if (answeredBefore) {
+            m_sim->setFaults(f);
+            QCOMPARE(m_link->ReadValue(1, 10), int16_t(-1));
+            QCOMPARE(m_link->ReadValue(1, 10), int16_t(111));
+            m_sim->clearRequests();
+        }
+        NamedFault loseMarker = lose;
+        loseMarker.nth = 2;
+        f.named = {lose, loseMarker};
+        m_sim->setFaults(f); // the next request and the one after it
+        QCOMPARE(m_link->ReadValue(1, 10), int16_t(-1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->ReadValue(1, 10), int16_t(111), 10000);
+        const auto log = m_sim->requests();
+        const auto sent = std::count_if(log.begin(), log.end(),
+                                        [](const auto &r) { return r.function == 4; });
+        QCOMPARE(int(sent), markers);
+        QCOMPARE(int(log[1].function), 4);
     }
 
     // The receive time-out decides how long a slow drive may take.
@@ -750,6 +806,68 @@ private slots:
         // The exchanges after them are in step.
         QCOMPARE(m_link->ReadValue(1, 97), int16_t(42));
         QCOMPARE(m_link->BatchWrite(1, 97, 1, wordsToBytes({7})), int16_t(1));
+    }
+
+    // Several threads read registers of the same size while the drive keeps
+    // turning slower than the time-out and back and loses or garbles some
+    // replies: every read gives its own register's value or fails, never
+    // another's. Once the drive behaves, every thread gets its value again.
+    void concurrentCallersUnderFaults()
+    {
+        constexpr int kThreads = 3;
+        constexpr int kCalls = 15;
+        for (int t = 0; t < kThreads; ++t)
+            m_sim->setRegister(uint16_t(10 + t), uint16_t(111 * (t + 1)));
+        m_link->SetReceiveTimeOut(50);
+        std::atomic<bool> stop{false};
+        std::thread weather([&] {
+            for (int i = 0; !stop; ++i) {
+                FaultOptions f;
+                f.extraDelayMs = i % 2 ? 70 : 0;
+                f.lostShare = 0.1;
+                f.badCrcShare = 0.05;
+                m_sim->setFaults(f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            }
+        });
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < kThreads; ++t)
+            readers.emplace_back([&, t] {
+                for (int i = 0; i < kCalls; ++i) {
+                    const int16_t value = m_link->ReadValue(1, uint16_t(10 + t));
+                    if (value != -1 && value != 111 * (t + 1))
+                        ++wrong;
+                }
+            });
+        for (auto &r : readers)
+            r.join();
+        stop = true;
+        weather.join();
+        m_sim->setFaults({});
+        QCOMPARE(wrong.load(), 0);
+        for (int t = 0; t < kThreads; ++t)
+            QTRY_COMPARE_WITH_TIMEOUT(m_link->ReadValue(1, uint16_t(10 + t)),
+                                      int16_t(111 * (t + 1)), 5000);
+    }
+
+    // Replies kept beside the fuzz target (seeds and any that once failed):
+    // each call's outcome fits the reply it got.
+    void keptFuzzReplies()
+    {
+        linkreply::Peer peer;
+        QVERIFY(peer.ok());
+        QDir corpus(QStringLiteral(LINKREPLY_CORPUS));
+        const QStringList names = corpus.entryList(QDir::Files);
+        QVERIFY2(!names.isEmpty(), LINKREPLY_CORPUS);
+        for (const QString &name : names) {
+            QFile file(corpus.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray input = file.readAll();
+            const std::string failure =
+                peer.check(reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size()));
+            QCOMPARE(name + u' ' + QString::fromStdString(failure), name + u' ');
+        }
     }
 
     // Calls from several threads never mix their frames: each gets its own

@@ -1,6 +1,8 @@
 // The simulated servo as a Modbus master sees it, through plain libmodbus on
 // the pty: the trial move and its capture, the loop gains' effect on the
 // response, the monitor block, the following-error trip.
+#include "ServoChecks.h"
+
 #include "sim/DriveSim.h"
 #include "sim/Capture.h"
 #include "common/DriveCommands.h"
@@ -614,6 +616,24 @@ private slots:
             QCOMPARE(drive.read(addresses[i]), values[i]);
         const auto pos = drive.channels(1, 8192)[0];
         QVERIFY(asInt(pos.back()) > 90000);
+    }
+
+    // The fuzz target's checks on the inputs kept beside it (seeds: a
+    // factory move, a trip and its clearing, a loop that rings, a reversed
+    // move through a gear with low torque limits; and any that once failed).
+    void keptFuzzInputs()
+    {
+        QDir corpus(QStringLiteral(SERVO_CORPUS));
+        const QStringList names = corpus.entryList(QDir::Files);
+        QVERIFY2(!names.isEmpty(), SERVO_CORPUS);
+        for (const QString &name : names) {
+            QFile file(corpus.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const std::string failed = servochecks::check(
+                reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size()));
+            QCOMPARE(name + u' ' + QString::fromStdString(failed), name + u' ');
+        }
     }
 };
 

@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -100,6 +102,7 @@ private slots:
     void untickingHidesAtOnce();
     void channelColour_data();
     void channelColour();
+    void colourPickedInThePlotMenu();
     void liveCurvesFollowAMove();
     void closeBoxStopsThePoll();
 
@@ -443,6 +446,35 @@ void TestWaveDlg::channelColour()
     QCoreApplication::sendPostedEvents(w.dlg, CPostedMessage::kType);
     for (int ch = 0; ch < 4; ++ch)
         QCOMPARE(w.signal[ch]->textBackColor(), ch + 1 == channel ? green : before[ch]);
+}
+
+// The whole way: the plot's context menu, the colour dialog, the plot's
+// notice to its dialog, the channel's list.
+void TestWaveDlg::colourPickedInThePlotMenu()
+{
+    const Wave w = openWave();
+    const QColor picked(10, 200, 40);
+    int asked = 0;
+    m_app->dialogs.onColorDialog = [&asked, picked](const ColorDialogRequest &) {
+        ++asked;
+        return picked;
+    };
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(50, 50),
+                                w.plot->mapToGlobal(QPoint(50, 50)));
+    QCoreApplication::sendEvent(w.plot, &menuEvent);
+    QMenu *menu = w.plot->findChild<QMenu *>();
+    QVERIFY(menu);
+    QAction *ch3 = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("Color CHN3"))
+            ch3 = a;
+    QVERIFY(ch3);
+    ch3->trigger();
+    menu->close();
+    QCOMPARE(asked, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(w.signal[2]->textBackColor(), colorref::fromQColor(picked), 5000);
+    QCOMPARE(w.st().m_crChannel[2] & 0xFFFFFF, picked.rgb() & 0xFFFFFF);
+    QCOMPARE(w.signal[1]->textBackColor(), colorref::rgb(255, 255, 0));
 }
 
 void TestWaveDlg::liveCurvesFollowAMove()
