@@ -100,6 +100,7 @@ private slots:
     void enterIsSwallowed();
     void saveToDrive_data();
     void saveToDrive();
+    void closingDuringTheSavePollWritesTheFlags();
     void parameterFileRoundTrip();
     void parameterFileFailures();
     void layoutFollowsTheSize();
@@ -612,6 +613,28 @@ void TestParamDlg::saveToDrive()
     QCOMPARE(attr(1), 1);
     QCOMPARE(attr(3), 1);
     QCOMPARE(int(dlg->paramSlots().m_nAttr[1]), 1);
+}
+
+void TestParamDlg::closingDuringTheSavePollWritesTheFlags()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    drivesim::Timing timing;
+    timing.saveMs = -1; // the drive never finishes
+    m_sim->setTiming(timing);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QPointer<CParamDlg> guard(dlg);
+    dlg->list()->SetCheck(1, true);
+    button(dlg, IDC_SAVE)->click();
+    QVERIFY(dlg->isBusy());
+    QVERIFY(dlg->subWindow()->close());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 10000);
+    QTest::qWait(300);
+    // No save message for a closed window, but the flags are in the database.
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    const QString db = m_app->programDir() + QStringLiteral("/LumoDB.db");
+    QCOMPARE(dbfixture::queryValue(db, QStringLiteral("SELECT Attribute FROM ParametersTableKTB WHERE Address=1")).toInt(), 1);
 }
 
 void TestParamDlg::parameterFileRoundTrip()
