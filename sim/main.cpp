@@ -4,9 +4,11 @@
 // switches the drive off and on). Registers can be preset (--set), the drive
 // model chosen (--model), alarms raised (--alarm, --alarm2), faults injected,
 // and the drive can keep strictly to the broadcast rule for address 0
-// (--strict-broadcast).
+// (--strict-broadcast). Several station numbers put several drives on the
+// one pty, as on an RS-485 bus.
 #include "sim/DriveSim.h"
 #include "sim/NamedFaults.h"
+#include "sim/StationList.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -41,8 +43,15 @@ const char kUsage[] =
     "the reply, as the one drive on a point-to-point cable does, so Axtune's\n"
     "default device number 0 works; --strict-broadcast turns that off.\n"
     "\n"
+    "Several station numbers (--station 1,2,5) put several drives on the one\n"
+    "pty, as on an RS-485 bus: each has its own parameters, alarms, save and\n"
+    "servo and answers the requests for its number only. A write for address\n"
+    "0 is carried out by all of them and answered by none; a read for address\n"
+    "0 is then answered by none. The options below apply to every drive.\n"
+    "\n"
     "options:\n"
-    "  --station N         Modbus station number, 1..247 (default 1)\n"
+    "  --station N[,N...]  Modbus station number(s), 1..247, none twice\n"
+    "                      (default 1)\n"
     "  --model NAME        drive model: KTA_X (default), KTA_W, KTB, KTE, or \"\"\n"
     "                      for the generic one. Its parameters start at their\n"
     "                      factory values from the sample drive database, and a\n"
@@ -96,7 +105,9 @@ const char kUsage[] =
     "      drivesim printed) and device number 1, and connect.\n"
     "  drivesim --station 1 --link /tmp/drive.tty &\n"
     "  mbpoll -m rtu -a 1 -b 115200 -P none -t 4 -r 1 -c 5 -1 /tmp/drive.tty\n"
-    "      reads holding registers 0..4 with a foreign master (-r is 1-based).\n";
+    "      reads holding registers 0..4 with a foreign master (-r is 1-based).\n"
+    "  drivesim --station 1,2,5 --model KTB\n"
+    "      three KTB drives on one bus, devices 1, 2 and 5.\n";
 
 // REG=VALUE: a register address and the 16-bit pattern to put there.
 bool registerSetting(const char *text, uint16_t &address, uint16_t &value)
@@ -166,7 +177,7 @@ std::optional<drivesim::NamedFault::Kind> faultKind(const std::string &opt)
 
 int main(int argc, char **argv)
 {
-    int station = 1;
+    std::vector<int> stations{1};
     std::string model = "KTA_X";
     int alarm1 = 0, alarm2 = 0;
     std::string link;
@@ -196,9 +207,12 @@ int main(int argc, char **argv)
         }
         const char *value = argv[++i];
         bool ok = true;
-        if (opt == "--station")
-            ok = integer(value, 1, 247, station);
-        else if (opt == "--set") {
+        if (opt == "--station") {
+            const auto list = drivesim::parseStations(value);
+            ok = list.has_value();
+            if (ok)
+                stations = *list;
+        } else if (opt == "--set") {
             uint16_t address = 0, word = 0;
             ok = registerSetting(value, address, word);
             if (ok) {
@@ -259,7 +273,7 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGUSR1); // power cycle, not a stop
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    drivesim::DriveSim sim(station);
+    drivesim::DriveSim sim(stations);
     if (!sim.setModel(model)) {
         std::fprintf(stderr,
                      "drivesim: bad value for --model: %s (KTA_X, KTA_W, KTB, KTE or \"\")\n",

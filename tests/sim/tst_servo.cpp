@@ -414,6 +414,40 @@ private slots:
         QVERIFY2(std::fabs(top - 1000 * ratio) < 25 * ratio, qPrintable(QString::number(top)));
     }
 
+    void rampTimes_data()
+    {
+        QTest::addColumn<int>("rpm");
+        QTest::addColumn<int>("accelMs"); // register 29: from standstill to 1000 rpm
+        QTest::newRow("1000 rpm, 100 ms") << 1000 << 100;
+        QTest::newRow("2000 rpm, 100 ms: a 200 ms ramp") << 2000 << 100;
+        QTest::newRow("500 rpm, 200 ms: a 100 ms ramp") << 500 << 200;
+        QTest::newRow("reverse 3000 rpm, 50 ms: a 150 ms ramp") << -3000 << 50;
+    }
+
+    // The ramp times are those of the parameter table: the time from
+    // standstill to 1000 rpm, so a move to another speed ramps at the same
+    // rate for as much longer or shorter. The position command follows the
+    // ramp: a t^2 / 2 while it lasts, then the set speed.
+    void rampTimes()
+    {
+        QFETCH(int, rpm);
+        QFETCH(int, accelMs);
+        const Settings settings{{99, rpm}, {97, rpm < 0 ? -10 : 10}, {29, accelMs}, {30, accelMs}};
+        const auto data = recordMove(settings, {2}, 100); // 0.82 s, sample k at k x 0.1 ms
+        QVERIFY(!data.empty());
+        const double accel = 1000.0 / 60 * 10000 / (accelMs / 1000.0); // pulses/s^2
+        const double ramp = accelMs / 1000.0 * std::abs(rpm) / 1000.0;   // s
+        const double speed = std::abs(rpm) / 60.0 * 10000;               // pulses/s
+        const int sign = rpm < 0 ? -1 : 1;
+        for (double t : {0.5 * ramp, ramp, ramp + 0.05}) {
+            const double expected =
+                t <= ramp ? accel * t * t / 2 : speed * ramp / 2 + speed * (t - ramp);
+            const int got = sign * asInt(data[0][size_t(std::lround(t / 100e-6))]);
+            QVERIFY2(std::fabs(got - expected) <= 2 + expected * 0.005,
+                     qPrintable(QString("at %1 s: %2, not %3").arg(t).arg(got).arg(expected)));
+        }
+    }
+
     void torqueLimits_data()
     {
         QTest::addColumn<int>("forward"); // % of rated torque (register 40)
