@@ -529,7 +529,8 @@ void DriveSim::Impl::serve()
                 std::lock_guard lock(mutex);
                 another = drives.size() > 1 && find(req[0]);
             }
-            if (another && modbuscrc::frameCrcOk(req, std::size_t(length)) &&
+            if (another && length <= MODBUS_RTU_MAX_ADU_LENGTH &&
+                modbuscrc::frameCrcOk(req, std::size_t(length)) &&
                 !handle(req, length, arrived)) {
                 hangUp();
                 break;

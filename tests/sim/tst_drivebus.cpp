@@ -346,24 +346,36 @@ private slots:
 
     void program_data()
     {
-        QTest::addColumn<QString>("stations");
-        QTest::addColumn<std::vector<int>>("answering"); // of stations 1..6
-        QTest::newRow("one station") << "2" << std::vector<int>{2};
-        QTest::newRow("three stations") << "1,2,5" << std::vector<int>{1, 2, 5};
+        QTest::addColumn<QStringList>("args");
+        // What stations 1..6 have in registers 160 and 97; -1: no reply.
+        QTest::addColumn<std::vector<int>>("alarms");
+        QTest::addColumn<std::vector<int>>("values");
+        QTest::newRow("one station")
+            << QStringList{"--station", "2", "--alarm", "12", "--set", "97=3"}
+            << std::vector<int>{-1, 12, -1, -1, -1, -1} << std::vector<int>{-1, 3, -1, -1, -1, -1};
+        QTest::newRow("three stations")
+            << QStringList{"--station", "1,2,5", "--alarm", "12", "--set", "97=3"}
+            << std::vector<int>{12, 12, -1, -1, 12, -1} << std::vector<int>{3, 3, -1, -1, 3, -1};
+        QTest::newRow("one drive of its own")
+            << QStringList{"--station", "1,2,5", "--alarm", "12", "--set", "97=3", "--drive", "5",
+                           "--model", "KTB", "--alarm", "7", "--drive", "1", "--set", "97=4"}
+            << std::vector<int>{12, 12, -1, -1, 7, -1} << std::vector<int>{4, 3, -1, -1, 3, -1};
     }
 
-    // The program's --station takes the list; --alarm reaches every drive.
+    // The program's --station takes the list; the drive options reach every
+    // drive, or after --drive N drive N alone.
     void program()
     {
-        QFETCH(QString, stations);
-        QFETCH(std::vector<int>, answering);
+        QFETCH(QStringList, args);
+        QFETCH(std::vector<int>, alarms);
+        QFETCH(std::vector<int>, values);
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         p.setProcessEnvironment(env);
-        p.start(DRIVESIM_PROGRAM, {"--station", stations, "--alarm", "12", "--no-publish"});
+        p.start(DRIVESIM_PROGRAM, args << "--no-publish");
         QVERIFY(p.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 10000);
         const QByteArray port = p.readLine().trimmed();
@@ -371,15 +383,17 @@ private slots:
         QVERIFY(mb);
         QCOMPARE(modbus_connect(mb), 0);
         modbus_set_response_timeout(mb, 0, 300000);
-        for (int station = 1; station <= 6; ++station) {
-            const bool ours = std::find(answering.begin(), answering.end(), station) !=
-                              answering.end();
-            modbus_set_slave(mb, station);
-            uint16_t v = 0;
-            QCOMPARE(modbus_read_registers(mb, 160, 1, &v), ours ? 1 : -1);
-            if (ours)
-                QCOMPARE(int(v), 12);
-        }
+        auto registers = [&](int address) {
+            std::vector<int> got;
+            for (int station = 1; station <= 6; ++station) {
+                modbus_set_slave(mb, station);
+                uint16_t v = 0;
+                got.push_back(modbus_read_registers(mb, address, 1, &v) == 1 ? v : -1);
+            }
+            return got;
+        };
+        QCOMPARE(registers(160), alarms);
+        QCOMPARE(registers(97), values);
         modbus_close(mb);
         modbus_free(mb);
         kill(pid_t(p.processId()), SIGTERM);
@@ -405,6 +419,32 @@ private slots:
         QCOMPARE(p.readAllStandardOutput(), QByteArray());
         QCOMPARE(p.readAllStandardError().trimmed(),
                  "drivesim: bad value for --station: " + stations.toUtf8());
+    }
+
+    void programRefusesBadDrives_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("drive not on the bus")
+            << QStringList{"--station", "1,2", "--drive", "5", "--alarm", "3"}
+            << "drivesim: --drive 5: no drive of that number on the bus";
+        QTest::newRow("drive 0") << QStringList{"--drive", "0"} << "drivesim: bad value for --drive: 0";
+        QTest::newRow("unknown model of one drive")
+            << QStringList{"--station", "1,2", "--drive", "2", "--model", "KTZ"}
+            << "drivesim: bad value for --model: KTZ (KTA_X, KTA_W, KTB, KTE or \"\")";
+    }
+
+    // A --drive the bus does not have is refused, not quietly dropped.
+    void programRefusesBadDrives()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QProcess p;
+        p.start(DRIVESIM_PROGRAM, args << "--no-publish");
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 2);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError().trimmed()), message);
     }
 };
 
