@@ -439,10 +439,20 @@ private slots:
                                     .arg(markers).arg(log.size())));
         }
         m_sim->setFaults({});
-        // The drive still works off the requests that queued up behind its
-        // slow replies (24 of them at up to 130 ms each): allow for that on a
-        // loaded machine.
-        QTRY_COMPARE_WITH_TIMEOUT(m_link->ReadValue(1, 11), int16_t(222), 30000);
+        // The drive still answers the requests that queued up behind its slow
+        // replies, now at once: those stale replies can fail a few more calls
+        // (never give a wrong value) until they are worked off. The link is in
+        // step again once three reads in a row give their own value. (A read
+        // per try: QTRY would read again after its last try and count that.)
+        QElapsedTimer waited;
+        waited.start();
+        int inARow = 0;
+        while (inARow < 3 && waited.elapsed() < 30000) {
+            const int16_t v = m_link->ReadValue(1, 11);
+            QVERIFY2(v == -1 || v == 222, qPrintable(QString::number(v)));
+            inARow = v == 222 ? inARow + 1 : 0;
+        }
+        QVERIFY2(inARow == 3, "the link did not come back in step within 30 s");
         QCOMPARE(m_link->ReadValue(1, 10), int16_t(111));
     }
 
