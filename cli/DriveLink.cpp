@@ -1,5 +1,7 @@
 #include "cli/DriveLink.h"
 
+#include "common/MonitorMap.h"
+
 namespace cli {
 
 QSet<QString> driveValued()
@@ -79,9 +81,13 @@ void DriveLink::write(int device, int reg, std::int16_t value)
 {
     // Function 6, as the windows write one register. Its result is the value
     // the drive echoed, -1 on any failure; for a value of -1 itself the
-    // register is read back to tell the two apart.
+    // register is read back to tell the two apart, except in the monitor
+    // block, which the drive keeps changing itself (a phase current's noise
+    // reads -1 one moment and 0 the next).
     const std::int16_t echoed = m_link.WriteValue(std::uint8_t(device), std::uint16_t(reg), value);
-    if (echoed == value && (value != -1 || device == 0 || read(device, reg) == -1))
+    const bool live = reg >= monitormap::kFirstRegister &&
+                      reg < monitormap::kFirstRegister + monitormap::kRegisterCount;
+    if (echoed == value && (value != -1 || device == 0 || live || read(device, reg) == -1))
         return;
     throw Failure(QStringLiteral("drive %1 on %2: writing register %3 failed")
                       .arg(device)
