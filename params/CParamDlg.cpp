@@ -378,12 +378,21 @@ bool CParamDlg::event(QEvent *e)
         OnParamEdited(m->wParam(), static_cast<std::int32_t>(m->lParam()));
         return true;
     }
-    case WM_DOWNLOAD_PROGRESS:
-        m_progress->setValue(int(static_cast<const CPostedMessage *>(e)->wParam()));
+    case WM_DOWNLOAD_PROGRESS: {
+        const auto *m = static_cast<const CPostedMessage *>(e);
+        const int position = int(m->wParam());
+        m_progress->setValue(position);
+        // The values cannot change while the download runs (the list and
+        // the buttons that change them are held): the slot is what was sent.
+        const int a = position - 1;
+        if (m->lParam() == 1 && a >= 0 && a < kParamSlotCount)
+            m_drive.Took(a, m_slots.m_nValue[a]);
         return true;
+    }
     case WM_DOWNLOAD_DONE:
         m_bDownloading = false;
         UpdateLinkButtons();
+        ShowMarks();
         return true;
     default:
         return CChildDialog::event(e);

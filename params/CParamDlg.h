@@ -9,9 +9,8 @@
 //
 // After a file is read, the rows whose value differs from the drive's (as last
 // read) are marked, with the drive's value as their tooltip. A value the drive
-// then holds unmarks its row: read by "上传", taken in a block by "下发", or
-// written and read back by an edit. "逐个下发" leaves the marks: its single
-// writes report nothing back, and "上传" shows what the drive took.
+// then holds unmarks its row: read by "上传", taken by "下发" or "逐个下发"
+// (which never writes register 0), or written and read back by an edit.
 //
 // While the one-by-one download or the save poll runs, the buttons that use
 // the link or change the values are disabled and in-place edits are not
