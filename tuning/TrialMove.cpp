@@ -73,12 +73,14 @@ StepFigures positionStep(const std::vector<double> &samples, double interval,
 ErrorFigures followingError(const std::vector<double> &samples, double interval,
                             const MovePlan &plan)
 {
+    if (!(interval > 0))
+        return {};
     ErrorFigures f = measureError(samples, interval);
     const double captured = double(samples.size()) * interval;
     const double from = (1.0 - kLastShare) * captured;
     const bool onPlateau = plan.plateau && from >= plan.accelEnd && captured <= plan.decelStart;
     const bool afterEnd = from >= plan.end;
-    if (!plan.moves || !(interval > 0) || !(onPlateau || afterEnd))
+    if (!plan.moves || !(onPlateau || afterEnd))
         f.steady = kNoFigure;
     return f;
 }
