@@ -401,11 +401,8 @@ void CParamDlg::showEvent(QShowEvent *e)
     }
 }
 
-void CParamDlg::onCloseBox() { stopWorkers(); }
-
-void CParamDlg::stopWorkers()
+void CParamDlg::onCloseBox()
 {
-    m_worker.stop();
     if (m_bSaving) {
         // Closed while the drive saves: no more waiting, but the ticked
         // flags are stored as the user asked.
@@ -413,6 +410,14 @@ void CParamDlg::stopWorkers()
         m_bSaving = false;
         SaveAttributes();
     }
+    stopWorkers();
+}
+
+void CParamDlg::stopWorkers()
+{
+    m_worker.stop();
+    m_saveTimer.stop(); // the program ends: the save poll ends with it
+    m_bSaving = false;
 }
 
 bool CParamDlg::canRelease() const { return !m_worker.isRunning(); }

@@ -39,13 +39,16 @@ void CParamItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QRect text = option.rect.adjusted(3, 0, -3, 0);
     const QVariant check = index.data(Qt::CheckStateRole);
     if (check.isValid()) {
+        // The box where the style places it, which is also where a click
+        // toggles it.
         QStyleOptionViewItem box(option);
-        box.rect = QRect(option.rect.left() + 3, option.rect.top(), 13, option.rect.height());
+        initStyleOption(&box, index);
+        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        box.rect = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, option.widget);
         box.state = (box.state & ~(QStyle::State_On | QStyle::State_Off))
                     | (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, option.widget);
-        text.setLeft(box.rect.right() + 5);
+        text.setLeft(box.rect.right() + 4);
     }
     painter->save();
     painter->setClipRect(text);

@@ -1,13 +1,16 @@
 // The simulated drive on a pseudo-terminal. libmodbus reads and checks the
 // requests on the pty's master side; replies are built by answerRequest, and
 // faults (lost requests, bad CRC, exceptions, delays, named faults on cue)
-// are injected here.
+// are injected here. Several drives on the bus share the line, its faults
+// and the request log; each has a DriveModel of its own.
 #include "sim/DriveSim.h"
 
 #include "sim/DriveModel.h"
 #include "sim/NamedFaults.h"
 #include "simports/PortRegistry.h"
 #include "sim/RtuReply.h"
+#include "sim/StationList.h"
+#include "common/ModbusCrc.h"
 
 #include <modbus.h>
 
@@ -26,6 +29,7 @@
 #include <deque>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 namespace drivesim {
@@ -61,11 +65,18 @@ std::chrono::microseconds wireTime(const FaultOptions &f, std::size_t bytes)
 constexpr int kIdleStepMs = 20;
 
 struct DriveSim::Impl {
+    struct Drive {
+        int station = 1;
+        DriveModel model;
+        uint64_t requests = 0; // for its station, broadcasts included
+    };
+
     mutable std::mutex mutex; // guards everything below but the thread's own
-    DriveModel model;
+    // The drives on the bus, in the order of their station numbers' list;
+    // never empty.
+    std::vector<std::unique_ptr<Drive>> drives;
     FaultOptions faults;
     std::vector<uint64_t> namedSeen; // matches of each named fault so far
-    int station = 1;
     bool strictBroadcast = false;
     uint64_t requests = 0;
     uint64_t replies = 0; // written out whole
@@ -81,6 +92,7 @@ struct DriveSim::Impl {
     modbus_t *ctx = nullptr;
     std::thread thread;
 
+    Drive *find(int station) const; // called with the mutex held
     modbus_t *newContext() const;
     void serve();
     // arrived: when the request's first bytes came in. False: the drive
@@ -93,7 +105,13 @@ struct DriveSim::Impl {
     void closeAll();
 };
 
-DriveSim::DriveSim(int station) : d(std::make_unique<Impl>()) { d->station = station; }
+DriveSim::DriveSim(int station) : DriveSim(std::vector<int>{station}) {}
+
+DriveSim::DriveSim(const std::vector<int> &stations) : d(std::make_unique<Impl>())
+{
+    if (!setStations(stations))
+        throw std::invalid_argument("station numbers must be 1..247, none twice");
+}
 
 DriveSim::~DriveSim() { stop(); }
 
@@ -193,16 +211,58 @@ bool DriveSim::publish()
     return !d->publication.empty();
 }
 
-void DriveSim::setStation(int station)
+bool DriveSim::setStations(const std::vector<int> &stations)
+{
+    if (!validStations(stations))
+        return false;
+    std::lock_guard lock(d->mutex);
+    auto &drives = d->drives;
+    if (drives.size() > stations.size())
+        drives.resize(stations.size());
+    while (drives.size() < stations.size()) {
+        auto drive = std::make_unique<Impl::Drive>();
+        if (!drives.empty()) {
+            drive->model.selectModel(drives.front()->model.model());
+            drive->model.setTiming(drives.front()->model.timing());
+        }
+        drives.push_back(std::move(drive));
+    }
+    for (std::size_t i = 0; i < stations.size(); ++i)
+        drives[i]->station = stations[i];
+    return true;
+}
+
+std::vector<int> DriveSim::stations() const
 {
     std::lock_guard lock(d->mutex);
-    d->station = station;
+    std::vector<int> numbers;
+    for (const auto &drive : d->drives)
+        numbers.push_back(drive->station);
+    return numbers;
 }
+
+bool DriveSim::setStation(int station) { return setStations({station}); }
 
 int DriveSim::station() const
 {
     std::lock_guard lock(d->mutex);
-    return d->station;
+    return d->drives.front()->station;
+}
+
+StationDrive DriveSim::drive(int station)
+{
+    std::lock_guard lock(d->mutex);
+    if (!d->find(station))
+        throw std::out_of_range("no drive with station number " + std::to_string(station));
+    return StationDrive(this, station);
+}
+
+DriveSim::Impl::Drive *DriveSim::Impl::find(int station) const
+{
+    for (const auto &drive : drives)
+        if (drive->station == station)
+            return drive.get();
+    return nullptr;
 }
 
 void DriveSim::setStrictBroadcast(bool strict)
@@ -233,57 +293,68 @@ FaultOptions DriveSim::faults() const
 void DriveSim::setTiming(const Timing &timing)
 {
     std::lock_guard lock(d->mutex);
-    d->model.setTiming(timing);
+    for (const auto &drive : d->drives)
+        drive->model.setTiming(timing);
 }
 
 Timing DriveSim::timing() const
 {
     std::lock_guard lock(d->mutex);
-    return d->model.timing();
+    return d->drives.front()->model.timing();
 }
 
 bool DriveSim::setModel(const std::string &model)
 {
     std::lock_guard lock(d->mutex);
-    return d->model.selectModel(model);
+    // The same table for all: it is there for every drive or for none.
+    bool ok = true;
+    for (const auto &drive : d->drives)
+        ok = drive->model.selectModel(model) && ok;
+    return ok;
 }
 
 std::string DriveSim::model() const
 {
     std::lock_guard lock(d->mutex);
-    return d->model.model();
+    return d->drives.front()->model.model();
 }
 
 void DriveSim::powerCycle()
 {
     std::lock_guard lock(d->mutex);
-    d->model.powerCycle();
+    for (const auto &drive : d->drives)
+        drive->model.powerCycle();
 }
 
 void DriveSim::setAlarms(uint16_t first, uint16_t second)
 {
     std::lock_guard lock(d->mutex);
-    d->model.poke(reg::Alarm1, first);
-    d->model.poke(reg::Alarm2, second);
+    for (const auto &drive : d->drives) {
+        drive->model.poke(reg::Alarm1, first);
+        drive->model.poke(reg::Alarm2, second);
+    }
 }
 
 void DriveSim::raiseAlarm(uint16_t code)
 {
     std::lock_guard lock(d->mutex);
-    d->model.raiseAlarm(code);
+    for (const auto &drive : d->drives)
+        drive->model.raiseAlarm(code);
 }
 
 void DriveSim::setRegister(uint16_t address, uint16_t value)
 {
     std::lock_guard lock(d->mutex);
-    d->model.poke(address, value);
+    for (const auto &drive : d->drives)
+        drive->model.poke(address, value);
 }
 
 uint16_t DriveSim::registerValue(uint16_t address) const
 {
     std::lock_guard lock(d->mutex);
-    d->model.advance(DriveModel::Clock::now());
-    return d->model.peek(address);
+    DriveModel &model = d->drives.front()->model;
+    model.advance(DriveModel::Clock::now());
+    return model.peek(address);
 }
 
 uint64_t DriveSim::requestCount() const
@@ -313,7 +384,85 @@ void DriveSim::clearRequests()
 uint64_t DriveSim::saveCount() const
 {
     std::lock_guard lock(d->mutex);
-    return d->model.saveCount();
+    return d->drives.front()->model.saveCount();
+}
+
+// fn on this station's drive model under the simulator's lock; none when
+// the station has gone from the bus.
+template <typename R, typename Fn>
+R StationDrive::with(R none, Fn fn) const
+{
+    std::lock_guard lock(m_sim->d->mutex);
+    auto *drive = m_sim->d->find(m_station);
+    return drive ? fn(*drive) : none;
+}
+
+bool StationDrive::setModel(const std::string &model)
+{
+    return with(false, [&](auto &drive) { return drive.model.selectModel(model); });
+}
+
+std::string StationDrive::model() const
+{
+    return with(std::string(), [](auto &drive) { return drive.model.model(); });
+}
+
+void StationDrive::setTiming(const Timing &timing)
+{
+    with(0, [&](auto &drive) { return drive.model.setTiming(timing), 0; });
+}
+
+void StationDrive::powerCycle()
+{
+    with(0, [](auto &drive) { return drive.model.powerCycle(), 0; });
+}
+
+void StationDrive::setAlarms(uint16_t first, uint16_t second)
+{
+    with(0, [&](auto &drive) {
+        drive.model.poke(reg::Alarm1, first);
+        drive.model.poke(reg::Alarm2, second);
+        return 0;
+    });
+}
+
+void StationDrive::raiseAlarm(uint16_t code)
+{
+    with(0, [&](auto &drive) { return drive.model.raiseAlarm(code), 0; });
+}
+
+void StationDrive::setRegister(uint16_t address, uint16_t value)
+{
+    with(0, [&](auto &drive) { return drive.model.poke(address, value), 0; });
+}
+
+uint16_t StationDrive::registerValue(uint16_t address) const
+{
+    return with(uint16_t(0), [&](auto &drive) {
+        drive.model.advance(DriveModel::Clock::now());
+        return drive.model.peek(address);
+    });
+}
+
+uint64_t StationDrive::saveCount() const
+{
+    return with(uint64_t(0), [](auto &drive) { return drive.model.saveCount(); });
+}
+
+uint64_t StationDrive::requestCount() const
+{
+    return with(uint64_t(0), [](auto &drive) { return drive.requests; });
+}
+
+std::vector<LoggedRequest> StationDrive::requests() const
+{
+    std::lock_guard lock(m_sim->d->mutex);
+    std::vector<LoggedRequest> taken;
+    if (m_sim->d->find(m_station))
+        for (const LoggedRequest &r : m_sim->d->log)
+            if (r.station == m_station || r.station == 0)
+                taken.push_back(r);
+    return taken;
 }
 
 void DriveSim::Impl::serve()
@@ -336,7 +485,8 @@ void DriveSim::Impl::serve()
         }
         if (ready == 0) {
             std::lock_guard lock(mutex);
-            model.advance(std::chrono::steady_clock::now());
+            for (const auto &drive : drives)
+                drive->model.advance(std::chrono::steady_clock::now());
             continue;
         }
         if (fds[1].revents || !running)
@@ -346,10 +496,12 @@ void DriveSim::Impl::serve()
         // A request's time on the line starts with its first byte, before
         // the simulator has read and checked it.
         const auto arrived = std::chrono::steady_clock::now();
+        // libmodbus takes the frames for one station (and address 0); those
+        // for the other drives of the bus come through as skipped.
         {
             std::lock_guard lock(mutex);
-            if (station != applied)
-                modbus_set_slave(ctx, applied = station);
+            if (drives.front()->station != applied)
+                modbus_set_slave(ctx, applied = drives.front()->station);
         }
         const int rc = modbus_receive(ctx, req);
         if (rc > 0) {
@@ -367,6 +519,21 @@ void DriveSim::Impl::serve()
                 modbus_free(ctx);
                 ctx = fresh;
                 modbus_set_slave(ctx, applied);
+            }
+            // libmodbus has read the skipped frame whole into req, as long as
+            // its function says, without checking its CRC: when it is for
+            // another drive of the bus, that is checked here.
+            const int length = requestFrameLength(req);
+            bool another = false;
+            {
+                std::lock_guard lock(mutex);
+                another = drives.size() > 1 && find(req[0]);
+            }
+            if (another && length <= MODBUS_RTU_MAX_ADU_LENGTH &&
+                modbuscrc::frameCrcOk(req, std::size_t(length)) &&
+                !handle(req, length, arrived)) {
+                hangUp();
+                break;
             }
         } else if (errno != EMBBADCRC && errno != ETIMEDOUT && errno != EMBBADDATA) {
             sleepFor(std::chrono::milliseconds(10)); // the pty failed; do not spin
@@ -425,6 +592,23 @@ bool DriveSim::Impl::handle(const uint8_t *req, int length,
     bool hangUpAfter = false;
     {
         std::lock_guard lock(mutex);
+        // Address 0 reaches every drive; a read for it is meant for the one
+        // drive on a point-to-point cable, unless the drive is strict. Any
+        // other address reaches the drive with that number, if there is one.
+        const bool broadcast = isBroadcast(req, strictBroadcast || drives.size() > 1);
+        std::vector<Drive *> targets;
+        if (req[0] == 0) {
+            for (const auto &drive : drives)
+                targets.push_back(drive.get());
+            if (!broadcast)
+                targets.resize(1);
+        } else if (Drive *drive = find(req[0])) {
+            targets.push_back(drive);
+        } else {
+            return true; // renumbered while the frame came in: not ours now
+        }
+        for (Drive *drive : targets)
+            ++drive->requests;
         ++requests;
         LoggedRequest entry;
         entry.station = req[0];
@@ -445,33 +629,31 @@ bool DriveSim::Impl::handle(const uint8_t *req, int length,
         // A reply echoes the request's address: a read for address 0 is
         // answered from address 0.
         const int from = faults.replyStation >= 0 ? faults.replyStation : req[0];
-        const bool broadcast = isBroadcast(req, strictBroadcast);
         const auto now = DriveModel::Clock::now();
         std::uniform_real_distribution<double> share(0.0, 1.0);
-        if (const NamedFault *f = namedFaultFor(req, length)) {
-            using Kind = NamedFault::Kind;
-            model.heardFromMaster(now);
-            if (f->kind == Kind::Exception) {
-                if (!broadcast)
-                    reply = exceptionReply(from, req[1], f->exceptionCode);
-            } else {
-                reply = answerRequest(model, req, length, from, broadcast, now);
-            }
-            if (f->kind == Kind::LoseReply)
+        // The fault is the line's: it decides for every drive the request
+        // reaches. At most one of them answers.
+        const NamedFault *f = namedFaultFor(req, length);
+        if (!f && share(rng) < faults.lostShare)
+            return true; // lost on the way: no drive saw it
+        for (Drive *drive : targets)
+            drive->model.heardFromMaster(now);
+        const bool refused = f ? f->kind == NamedFault::Kind::Exception
+                               : share(rng) < faults.exceptionShare;
+        if (refused) {
+            if (!broadcast)
+                reply = exceptionReply(from, req[1], f ? f->exceptionCode : faults.exceptionCode);
+        } else {
+            for (Drive *drive : targets)
+                reply = answerRequest(drive->model, req, length, from, broadcast, now);
+        }
+        if (f) {
+            if (f->kind == NamedFault::Kind::LoseReply)
                 reply.clear();
             malformReply(reply, f->kind);
-            hangUpAfter = f->kind == Kind::HangUp;
-        } else {
-            if (share(rng) < faults.lostShare)
-                return true; // lost on the way: the drive never saw it
-            model.heardFromMaster(now);
-            if (share(rng) < faults.exceptionShare)
-                reply = broadcast ? std::vector<uint8_t>{}
-                                  : exceptionReply(from, req[1], faults.exceptionCode);
-            else
-                reply = answerRequest(model, req, length, from, broadcast, now);
-            if (!reply.empty() && share(rng) < faults.badCrcShare)
-                reply.back() ^= 0x5A;
+            hangUpAfter = f->kind == NamedFault::Kind::HangUp;
+        } else if (!reply.empty() && share(rng) < faults.badCrcShare) {
+            reply.back() ^= 0x5A;
         }
         if (reply.empty())
             return !hangUpAfter;

@@ -1,7 +1,9 @@
 #pragma once
 // drivesim as a library: a simulated servo drive, a Modbus RTU slave serving
 // the drive's register file on a pseudo-terminal, run on a thread of its own.
-// Tests start one in-process; the drivesim program wraps one.
+// Tests start one in-process; the drivesim program wraps one. Several drives
+// can share the one pty as they share an RS-485 bus, each with a station
+// number, register file, model, alarms, save and servo of its own.
 
 #include <cstdint>
 #include <memory>
@@ -80,9 +82,45 @@ struct LoggedRequest {
     std::vector<std::uint16_t> values;  // values written (functions 6 and 16)
 };
 
+class DriveSim;
+
+// One drive on the simulated bus, reached by its station number. A handle:
+// cheap to copy, usable while its DriveSim lives. Once its station is taken
+// off the bus, setters do nothing and readers return 0, "" or nothing.
+class StationDrive {
+public:
+    int station() const { return m_station; }
+    // As DriveSim's functions of the same names, for this drive alone.
+    bool setModel(const std::string &model);
+    std::string model() const;
+    void setTiming(const Timing &timing);
+    void powerCycle();
+    void setAlarms(uint16_t first, uint16_t second);
+    void raiseAlarm(uint16_t code);
+    void setRegister(uint16_t address, uint16_t value);
+    uint16_t registerValue(uint16_t address) const;
+    uint64_t saveCount() const;
+    // Requests this drive took: those for its station and the broadcasts.
+    uint64_t requestCount() const;
+    // The bus's request log (DriveSim::requests) as far as this drive took
+    // part: its own station's requests and the broadcasts.
+    std::vector<LoggedRequest> requests() const;
+
+private:
+    friend class DriveSim;
+    StationDrive(DriveSim *sim, int station) : m_sim(sim), m_station(station) {}
+    template <typename R, typename Fn>
+    R with(R none, Fn fn) const;
+    DriveSim *m_sim;
+    int m_station;
+};
+
 class DriveSim {
 public:
     explicit DriveSim(int station = 1);
+    // Several drives on one bus, one per station number (1..247, none twice).
+    // std::invalid_argument for a bad list.
+    explicit DriveSim(const std::vector<int> &stations);
     ~DriveSim(); // stops the simulator and removes its publication
     DriveSim(const DriveSim &) = delete;
     DriveSim &operator=(const DriveSim &) = delete;
@@ -97,17 +135,34 @@ public:
     // Makes the port appear in the connection dialog's list; removed by stop().
     bool publish();
 
-    void setStation(int station);
-    int station() const;
+    // The station numbers of the drives on the bus, in order. Renumbering
+    // (also while running) keeps each position's drive as it is: the first
+    // number goes to the first drive, and so on; a drive added gets the first
+    // drive's model and timing at factory values, one beyond the new list is
+    // gone. False, and nothing changed, for a bad list.
+    bool setStations(const std::vector<int> &stations);
+    std::vector<int> stations() const;
+    bool setStation(int station); // setStations({station})
+    int station() const;          // the first drive's
+    // The drive with this station number. std::out_of_range when the bus has
+    // none.
+    StationDrive drive(int station);
+
     // Address 0 is the Modbus broadcast address. Writes to it are carried out
-    // and never answered. A read for address 0 is, by default, taken as meant
-    // for this drive, the only one on a point-to-point cable, and answered
-    // with address 0 in the reply. Strict: reads for address 0 go unanswered,
-    // as with a slave that keeps to the broadcast rule to the letter.
+    // by every drive and answered by none. A read for address 0 is, by
+    // default, taken as meant for the drive when it is the only one, as on a
+    // point-to-point cable, and answered with address 0 in the reply; with
+    // several drives nobody answers it. Strict: reads for address 0 go
+    // unanswered always, as with a slave that keeps to the broadcast rule to
+    // the letter. Faults are the line's: they hit requests for any station.
     void setStrictBroadcast(bool strict);
     bool strictBroadcast() const;
     void setFaults(const FaultOptions &faults);
     FaultOptions faults() const;
+
+    // The drive's own state. With several drives on the bus, the setters
+    // from here to setRegister act on every drive, and the readers (saveCount
+    // too) tell about the first; drive() reaches each on its own.
     void setTiming(const Timing &timing);
     Timing timing() const;
 
@@ -137,8 +192,8 @@ public:
     void setRegister(uint16_t address, uint16_t value);
     uint16_t registerValue(uint16_t address) const;
 
-    // Requests received so far for this station (any function, any outcome,
-    // lost ones included).
+    // Requests received so far for the stations of the bus, broadcasts
+    // included (any function, any outcome, lost ones included).
     uint64_t requestCount() const;
     // Replies written whole to the pty so far, late ones included.
     uint64_t replyCount() const;
@@ -149,6 +204,7 @@ public:
     uint64_t saveCount() const;
 
 private:
+    friend class StationDrive;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

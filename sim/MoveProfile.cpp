@@ -8,8 +8,9 @@ namespace drivesim {
 MoveProfile::MoveProfile(const MoveSettings &move)
 {
     const double v = std::fabs(move.speedRpm) / 60.0 * kPulsesPerRev;
-    const double ta = std::max(0.001, move.accelMs / 1000.0);
-    const double td = std::max(0.001, move.decelMs / 1000.0);
+    const double perSpeed = std::fabs(move.speedRpm) / 1000.0; // ramp times are per 1000 rpm
+    const double ta = std::max(0.001, move.accelMs / 1000.0 * perSpeed);
+    const double td = std::max(0.001, move.decelMs / 1000.0 * perSpeed);
     m_endless = move.travelPulses == 0;
     m_dir = (m_endless ? move.speedRpm : move.travelPulses) < 0 ? -1 : 1;
     m_peak = v;

@@ -8,8 +8,11 @@ namespace drivesim {
 struct MoveSettings {
     double travelPulses = 0; // signed; 0: run at speed until stopped
     double speedRpm = 0;     // command revolutions (of kPulsesPerRev pulses) per minute
-    double accelMs = 100;    // time from standstill to speed
-    double decelMs = 100;    // time from speed to standstill
+    // Ramp times as the drive's parameters give them: from standstill to
+    // 1000 rpm and from 1000 rpm to standstill; other speeds take as much
+    // longer or shorter.
+    double accelMs = 100;
+    double decelMs = 100;
 };
 
 class MoveProfile {

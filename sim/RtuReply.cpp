@@ -32,6 +32,20 @@ std::vector<uint8_t> exceptionReply(int station, int function, int code)
     return frame;
 }
 
+int requestFrameLength(const uint8_t *req)
+{
+    const int function = req[1];
+    if (function <= 6)
+        return 8;
+    if (function == 15 || function == 16)
+        return 9 + req[6];
+    if (function == 22)
+        return 10;
+    if (function == 23)
+        return 13 + req[10];
+    return 4;
+}
+
 bool isBroadcast(const uint8_t *req, bool strict)
 {
     return req[0] == 0 && (strict || req[1] != 3);

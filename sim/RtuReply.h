@@ -22,4 +22,11 @@ std::vector<uint8_t> answerRequest(DriveModel &model, const uint8_t *req, int le
                                    DriveModel::Clock::time_point now);
 std::vector<uint8_t> exceptionReply(int station, int function, int code);
 
+// The length of the request frame starting at req, CRC included, as its
+// function code tells a receiver that reads it in (libmodbus's rule): 8 for
+// functions 0..6, 9 plus the byte count for 15 and 16, 10 for 22, 13 plus
+// the byte count for 23, and 4 for any other. req holds at least the bytes
+// this length needs up to the byte count (7 for 15 and 16, 11 for 23).
+int requestFrameLength(const uint8_t *req);
+
 } // namespace drivesim

@@ -4,20 +4,24 @@
 // switches the drive off and on). Registers can be preset (--set), the drive
 // model chosen (--model), alarms raised (--alarm, --alarm2), faults injected,
 // and the drive can keep strictly to the broadcast rule for address 0
-// (--strict-broadcast).
+// (--strict-broadcast). Several station numbers put several drives on the
+// one pty, as on an RS-485 bus.
 #include "sim/DriveSim.h"
 #include "sim/NamedFaults.h"
+#include "sim/StationList.h"
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,8 +45,16 @@ const char kUsage[] =
     "the reply, as the one drive on a point-to-point cable does, so Axtune's\n"
     "default device number 0 works; --strict-broadcast turns that off.\n"
     "\n"
+    "Several station numbers (--station 1,2,5) put several drives on the one\n"
+    "pty, as on an RS-485 bus: each has its own parameters, alarms, save and\n"
+    "servo and answers the requests for its number only. A write for address\n"
+    "0 is carried out by all of them and answered by none; a read for address\n"
+    "0 is then answered by none. The options below apply to every drive; after\n"
+    "--drive N, --model, --alarm, --alarm2 and --set apply to drive N alone.\n"
+    "\n"
     "options:\n"
-    "  --station N         Modbus station number, 1..247 (default 1)\n"
+    "  --station N[,N...]  Modbus station number(s), 1..247, none twice\n"
+    "                      (default 1)\n"
     "  --model NAME        drive model: KTA_X (default), KTA_W, KTB, KTE, or \"\"\n"
     "                      for the generic one. Its parameters start at their\n"
     "                      factory values from the sample drive database, and a\n"
@@ -56,6 +68,9 @@ const char kUsage[] =
     "  --set REG=VALUE     preset a register; VALUE is decimal (-32768..65535)\n"
     "                      or hexadecimal with 0x (0x0..0xFFFF); repeatable.\n"
     "                      --set 2=0xFFFF fails Axtune's connection test\n"
+    "  --drive N           the --model, --alarm, --alarm2 and --set options after\n"
+    "                      it, up to the next --drive, are drive N's alone (N\n"
+    "                      one of --station's numbers)\n"
     "  --strict-broadcast  never answer address 0, like a strict Modbus slave\n"
     "                      (reads for address 0 then time out)\n"
     "  --link PATH         also make PATH a symbolic link to the device (a\n"
@@ -96,7 +111,11 @@ const char kUsage[] =
     "      drivesim printed) and device number 1, and connect.\n"
     "  drivesim --station 1 --link /tmp/drive.tty &\n"
     "  mbpoll -m rtu -a 1 -b 115200 -P none -t 4 -r 1 -c 5 -1 /tmp/drive.tty\n"
-    "      reads holding registers 0..4 with a foreign master (-r is 1-based).\n";
+    "      reads holding registers 0..4 with a foreign master (-r is 1-based).\n"
+    "  drivesim --station 1,2,5 --model KTB\n"
+    "      three KTB drives on one bus, devices 1, 2 and 5.\n"
+    "  drivesim --station 1,2 --alarm 12 --drive 2 --model KTB --alarm 7\n"
+    "      a KTA_X drive with AL-12 at 1 and a KTB drive with AL-7 at 2.\n";
 
 // REG=VALUE: a register address and the 16-bit pattern to put there.
 bool registerSetting(const char *text, uint16_t &address, uint16_t &value)
@@ -162,17 +181,24 @@ std::optional<drivesim::NamedFault::Kind> faultKind(const std::string &opt)
     return std::nullopt;
 }
 
+// What the options make of one drive, or of all.
+struct DriveSettings {
+    std::optional<std::string> model;
+    std::optional<int> alarm1, alarm2;
+    std::vector<std::pair<uint16_t, uint16_t>> presets;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    int station = 1;
-    std::string model = "KTA_X";
-    int alarm1 = 0, alarm2 = 0;
+    std::vector<int> stations{1};
+    DriveSettings all;
+    std::map<int, DriveSettings> each; // after --drive N
+    DriveSettings *target = &all;
     std::string link;
     bool publish = true;
     bool strictBroadcast = false;
-    std::vector<std::pair<uint16_t, uint16_t>> presets;
     drivesim::FaultOptions faults;
     drivesim::Timing timing;
     for (int i = 1; i < argc; ++i) {
@@ -196,13 +222,16 @@ int main(int argc, char **argv)
         }
         const char *value = argv[++i];
         bool ok = true;
-        if (opt == "--station")
-            ok = integer(value, 1, 247, station);
-        else if (opt == "--set") {
+        if (opt == "--station") {
+            const auto list = drivesim::parseStations(value);
+            ok = list.has_value();
+            if (ok)
+                stations = *list;
+        } else if (opt == "--set") {
             uint16_t address = 0, word = 0;
             ok = registerSetting(value, address, word);
             if (ok) {
-                presets.emplace_back(address, word);
+                target->presets.emplace_back(address, word);
             } else {
                 std::fprintf(stderr,
                              "drivesim: bad value for --set: %s (expected REG=VALUE, REG "
@@ -210,13 +239,18 @@ int main(int argc, char **argv)
                              value);
                 return 2;
             }
+        } else if (opt == "--drive") {
+            int station = 0;
+            ok = integer(value, 1, 247, station);
+            if (ok)
+                target = &each[station]; // checked against --station below
         } else if (opt == "--model")
-            model = value; // checked against the database below
-        else if (opt == "--alarm")
-            ok = integer(value, 0, 32767, alarm1);
-        else if (opt == "--alarm2")
-            ok = integer(value, 0, 32767, alarm2);
-        else if (opt == "--link")
+            target->model = value; // checked against the database below
+        else if (opt == "--alarm" || opt == "--alarm2") {
+            int code = 0;
+            ok = integer(value, 0, 32767, code);
+            (opt == "--alarm" ? target->alarm1 : target->alarm2) = code;
+        } else if (opt == "--link")
             link = value;
         else if (opt == "--lost")
             ok = number(value, 0, 1, faults.lostShare);
@@ -259,19 +293,40 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGUSR1); // power cycle, not a stop
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    drivesim::DriveSim sim(station);
-    if (!sim.setModel(model)) {
+    drivesim::DriveSim sim(stations);
+    for (const auto &[station, settings] : each)
+        if (std::find(stations.begin(), stations.end(), station) == stations.end()) {
+            std::fprintf(stderr, "drivesim: --drive %d: no drive of that number on the bus\n",
+                         station);
+            return 2;
+        }
+    auto badModel = [](const std::string &model) {
         std::fprintf(stderr,
                      "drivesim: bad value for --model: %s (KTA_X, KTA_W, KTB, KTE or \"\")\n",
                      model.c_str());
         return 2;
-    }
+    };
+    // A model resets its drive's parameters: the models first, then what the
+    // other options set, for all and then for each drive.
+    if (!sim.setModel(all.model.value_or("KTA_X")))
+        return badModel(*all.model);
+    for (const auto &[station, settings] : each)
+        if (settings.model && !sim.drive(station).setModel(*settings.model))
+            return badModel(*settings.model);
     sim.setFaults(faults);
     sim.setTiming(timing);
     sim.setStrictBroadcast(strictBroadcast);
-    sim.setAlarms(uint16_t(alarm1), uint16_t(alarm2));
-    for (const auto &[address, word] : presets)
+    sim.setAlarms(uint16_t(all.alarm1.value_or(0)), uint16_t(all.alarm2.value_or(0)));
+    for (const auto &[address, word] : all.presets)
         sim.setRegister(address, word);
+    for (const auto &[station, settings] : each) {
+        drivesim::StationDrive drive = sim.drive(station);
+        if (settings.alarm1 || settings.alarm2)
+            drive.setAlarms(uint16_t(settings.alarm1.value_or(all.alarm1.value_or(0))),
+                            uint16_t(settings.alarm2.value_or(all.alarm2.value_or(0))));
+        for (const auto &[address, word] : settings.presets)
+            drive.setRegister(address, word);
+    }
     std::string error;
     if (!sim.start(&error)) {
         std::fprintf(stderr, "drivesim: %s\n", error.c_str());

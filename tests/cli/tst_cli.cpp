@@ -86,6 +86,9 @@ private slots:
     void paramsSave_data();
     void paramsSave();
     void paramsRefusedValue();
+    void severalDrivesOnOneBus();
+    void aLostReplyIsTriedOnceMore_data();
+    void aLostReplyIsTriedOnceMore();
     void captureToWaveFile();
     void captureWithALostBlock();
     void captureUsage_data();
@@ -431,7 +434,7 @@ void TestCli::paramsWriteDiffRoundTrip()
     if (each)
         write << "--each";
     const Run w = runCli(write + driveArgs(sim, model));
-    QCOMPARE(w.status, 0);
+    QVERIFY2(w.status == 0, w.err.constData());
     QCOMPARE(QString::fromUtf8(w.out).trimmed(), QStringLiteral("1\t%1\twritten").arg(paramTable(model).size()));
     QCOMPARE(int(std::int16_t(sim.registerValue(std::uint16_t(changed.address)))), before + 1);
     bool wroteRegister0 = false;
@@ -516,6 +519,74 @@ void quickCapture(drivesim::DriveSim &sim)
 }
 
 } // namespace
+
+void TestCli::severalDrivesOnOneBus()
+{
+    drivesim::DriveSim sim(std::vector<int>{1, 2, 5});
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    sim.drive(2).setAlarms(12, 0);
+    const QString port = QString::fromStdString(sim.portPath());
+    const QStringList bus{"--port", port, "--device", "1,2,5", "--model", "KTB"};
+
+    // One line of result per drive, each drive's own.
+    const Run alarms = runCli(QStringList{"alarms"} + bus);
+    QCOMPARE(alarms.status, 0);
+    QCOMPARE(outLines(alarms), (QStringList{"1\tnone", "2\t" + alarmLine("AL-12"), "5\tnone"}));
+
+    // A backup per drive; after drive 5 changes one value, diff names that
+    // drive and value only.
+    const Run read = runCli(QStringList{"params", "read", "-o", path("drive{device}.para")} + bus);
+    QCOMPARE(read.status, 0);
+    QCOMPARE(outLines(read).size(), 3);
+    QVERIFY(outLines(read)[2].startsWith("5\t") && outLines(read)[2].endsWith(path("drive5.para")));
+    for (int n : {1, 2, 5})
+        QVERIFY(QFile::exists(path(QStringLiteral("drive%1.para").arg(n))));
+    const Param p = paramTable(QStringLiteral("KTB")).value(20);
+    const int before = std::int16_t(sim.drive(5).registerValue(std::uint16_t(p.address)));
+    const int after = before < p.max ? before + 1 : before - 1;
+    sim.drive(5).setRegister(std::uint16_t(p.address), std::uint16_t(after));
+    const Run diff = runCli(QStringList{"params", "diff", path("drive1.para")} + bus);
+    QCOMPARE(diff.status, 1);
+    QCOMPARE(outLines(diff).size(), 1);
+    QVERIFY2(outLines(diff)[0].startsWith(QStringLiteral("5\t%1\t").arg(p.address)), diff.out.constData());
+    QVERIFY(outLines(diff)[0].endsWith(QStringLiteral("\t%1\t%2").arg(before).arg(after)));
+
+    const Run noPattern = runCli(QStringList{"params", "read", "-o", path("one.para")} + bus);
+    QCOMPARE(noPattern.status, 2);
+    QVERIFY(noPattern.err.contains("{device}"));
+}
+
+void TestCli::aLostReplyIsTriedOnceMore_data()
+{
+    QTest::addColumn<int>("lostReplies");
+    QTest::addColumn<int>("status");
+    QTest::newRow("one lost reply: tried again") << 1 << 0;
+    QTest::newRow("lost twice: the drive does not answer") << 2 << 1;
+}
+
+void TestCli::aLostReplyIsTriedOnceMore()
+{
+    QFETCH(int, lostReplies);
+    QFETCH(int, status);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    drivesim::FaultOptions faults;
+    for (int n = 1; n <= lostReplies; ++n) {
+        drivesim::NamedFault lose; // the reads of the block at 40
+        lose.reg = 40;
+        lose.access = drivesim::NamedFault::Access::Read;
+        lose.nth = std::uint64_t(n);
+        faults.named.push_back(lose);
+    }
+    sim.setFaults(faults);
+    const Run r = runCli(QStringList{"params", "read"} + driveArgs(sim, "KTA_X"));
+    QCOMPARE(r.status, status);
+    if (status)
+        QVERIFY2(r.err.contains("drive 1 on ") && r.err.contains("no answer"), r.err.constData());
+    else
+        QVERIFY(r.out.contains("\r\n40="));
+}
 
 void TestCli::captureToWaveFile()
 {

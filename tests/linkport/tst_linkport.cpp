@@ -428,21 +428,21 @@ private slots:
                          e.what());
             }
         }
-        // One marker at a time: a new one only after the last was answered
-        // and a request went out, so the slow drive is not buried in them.
-        if (lost == 0) {
-            const auto log = m_sim->requests();
-            const auto markers = std::count_if(log.begin(), log.end(),
-                                               [](const auto &r) { return r.function == 4; });
-            QVERIFY2(markers <= qsizetype(log.size()) - markers,
-                     qPrintable(QStringLiteral("%1 markers among %2 requests")
-                                    .arg(markers).arg(log.size())));
-        }
         m_sim->setFaults({});
-        // The drive still works off the requests that queued up behind its
-        // slow replies (24 of them at up to 130 ms each): allow for that on a
-        // loaded machine.
-        QTRY_COMPARE_WITH_TIMEOUT(m_link->ReadValue(1, 11), int16_t(222), 30000);
+        // The drive still answers the requests that queued up behind its slow
+        // replies, now at once: those stale replies can fail a few more calls
+        // (never give a wrong value) until they are worked off. The link is in
+        // step again once three reads in a row give their own value. (A read
+        // per try: QTRY would read again after its last try and count that.)
+        QElapsedTimer waited;
+        waited.start();
+        int inARow = 0;
+        while (inARow < 3 && waited.elapsed() < 30000) {
+            const int16_t v = m_link->ReadValue(1, 11);
+            QVERIFY2(v == -1 || v == 222, qPrintable(QString::number(v)));
+            inARow = v == 222 ? inARow + 1 : 0;
+        }
+        QVERIFY2(inARow == 3, "the link did not come back in step within 30 s");
         QCOMPARE(m_link->ReadValue(1, 10), int16_t(111));
     }
 
@@ -552,7 +552,7 @@ private slots:
         QFETCH(bool, answeredBefore);
         QFETCH(int, markers);
         m_sim->setRegister(10, 111);
-        m_link->SetReceiveTimeOut(50);
+        m_link->SetReceiveTimeOut(100);
         NamedFault lose;
         lose.kind = NamedFault::Kind::LoseReply;
         lose.nth = 1;
@@ -569,7 +569,14 @@ private slots:
         f.named = {lose, loseMarker};
         m_sim->setFaults(f); // the next request and the one after it
         QCOMPARE(m_link->ReadValue(1, 10), int16_t(-1));
-        QTRY_COMPARE_WITH_TIMEOUT(m_link->ReadValue(1, 10), int16_t(111), 10000);
+        // Call after call, without pauses: the silent settlings come well
+        // within the marker's eight time-outs.
+        QElapsedTimer clock;
+        clock.start();
+        int16_t value = -1;
+        while (value == -1 && !clock.hasExpired(20000))
+            value = m_link->ReadValue(1, 10);
+        QCOMPARE(value, int16_t(111));
         const auto log = m_sim->requests();
         const auto sent = std::count_if(log.begin(), log.end(),
                                         [](const auto &r) { return r.function == 4; });

@@ -100,9 +100,11 @@ private slots:
     void enterIsSwallowed();
     void saveToDrive_data();
     void saveToDrive();
+    void closingDuringTheSavePollWritesTheFlags();
     void parameterFileRoundTrip();
     void parameterFileFailures();
     void layoutFollowsTheSize();
+    void sessionWithTheSampleDatabase();
 
 private:
     // The program with an open link to the simulated drive, model KTB.
@@ -614,6 +616,28 @@ void TestParamDlg::saveToDrive()
     QCOMPARE(int(dlg->paramSlots().m_nAttr[1]), 1);
 }
 
+void TestParamDlg::closingDuringTheSavePollWritesTheFlags()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    drivesim::Timing timing;
+    timing.saveMs = -1; // the drive never finishes
+    m_sim->setTiming(timing);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QPointer<CParamDlg> guard(dlg);
+    dlg->list()->SetCheck(1, true);
+    button(dlg, IDC_SAVE)->click();
+    QVERIFY(dlg->isBusy());
+    QVERIFY(dlg->subWindow()->close());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 10000);
+    QTest::qWait(300);
+    // No save message for a closed window, but the flags are in the database.
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    const QString db = m_app->programDir() + QStringLiteral("/LumoDB.db");
+    QCOMPARE(dbfixture::queryValue(db, QStringLiteral("SELECT Attribute FROM ParametersTableKTB WHERE Address=1")).toInt(), 1);
+}
+
 void TestParamDlg::parameterFileRoundTrip()
 {
     startProgram();
@@ -733,6 +757,52 @@ void TestParamDlg::layoutFollowsTheSize()
     QCOMPARE(button(dlg, IDC_SHOWALL)->geometry(), QRect(w - 100, 60, 90, 25));
     QCOMPARE(button(dlg, IDC_SHOWCOMMON)->geometry(), QRect(w - 100, 90, 90, 25));
     QCOMPARE(button(dlg, IDC_UPLOAD)->pos(), topButton);
+}
+
+void TestParamDlg::sessionWithTheSampleDatabase()
+{
+    // The sample database and the simulated drive built from it, as a new
+    // user meets them: read, save to a file, load it back, download, save.
+    startProgram();
+    QVERIFY(QFile::copy(QStringLiteral(AXTUNE_SAMPLE_DB), m_app->programDir() + QStringLiteral("/LumoDB.db")));
+    QVERIFY(m_sim->setModel("KTB")); // factory values again
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    const int n = m_ranges.size();
+    QCOMPARE(int(g_nParamCount), n);
+    QCOMPARE(requests().size(), (n + 19) / 20);
+    CParamListCtrl *list = dlg->list();
+    QVERIFY(list->GetItemCount() > 100);
+    // The drive starts from the defaults the database shows, below its monitor block.
+    for (int r = 0; r < list->GetItemCount(); ++r) {
+        const int a = list->GetItemText(r, 0).toInt();
+        if (a < 140)
+            QCOMPARE(list->GetItemText(r, 3), list->GetItemText(r, 5));
+    }
+
+    const QString path = m_tmp->filePath(QStringLiteral("ktb.para"));
+    m_app->dialogs.onFileDialog = [&](const FileDialogRequest &) { return path; };
+    button(dlg, IDC_SAVEFILE)->click();
+    const auto saved = dlg->paramSlots().m_nValue;
+    for (int a = 0; a < n; ++a)
+        dlg->paramSlots().m_nValue[a] = 0;
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_READFILE)->click();
+    expectBox(QStringLiteral("读取参数列表完毕!"), QStringLiteral("读参数"));
+    QCOMPARE(dlg->paramSlots().m_nValue, saved);
+
+    m_sim->clearRequests();
+    button(dlg, IDC_DOWNLOAD)->click();
+    QVERIFY2(m_app->dialogs.boxes().isEmpty(),
+             qPrintable(m_app->dialogs.boxes().value(0).text));
+    QCOMPARE(requests().size(), (n + 19) / 20);
+
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_SAVE)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->dialogs.boxes().size(), 1, 20000);
+    expectBox(QStringLiteral("保存参数  成功!"), QStringLiteral("保存参数"));
+    QCOMPARE(m_sim->saveCount(), std::uint64_t(1));
 }
 
 QTEST_MAIN(TestParamDlg)

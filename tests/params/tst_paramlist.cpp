@@ -54,6 +54,7 @@ private slots:
     void doubleClickOnAnotherValueCommitsTheOpenEdit();
     void scrollingCommitsTheEdit();
     void editingCanBeHeld();
+    void clickOnTheBoxTogglesTheFlag();
 
 private:
     QPoint cellCenter(int row, int column) const;
@@ -241,6 +242,25 @@ void TestParamList::editingCanBeHeld()
     m_list->setEditingEnabled(true);
     doubleClick(1, 3);
     QVERIFY(m_list->isEditing());
+}
+
+void TestParamList::clickOnTheBoxTogglesTheFlag()
+{
+    // Where the list paints the box of row 0 is where a click toggles it.
+    QStyleOptionViewItem opt;
+    opt.initFrom(m_list->viewport());
+    opt.rect = m_list->visualItemRect(m_list->item(0, 0));
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = m_list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, m_list);
+    QVERIFY(!m_list->GetCheck(0));
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, box.center());
+    QVERIFY(m_list->GetCheck(0));
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, box.center());
+    QVERIFY(!m_list->GetCheck(0));
+    // A click on the address text beside it leaves the flag alone.
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, QPoint(box.right() + 30, box.center().y()));
+    QVERIFY(!m_list->GetCheck(0));
+    QVERIFY(m_sink->edits.isEmpty());
 }
 
 QTEST_MAIN(TestParamList)

@@ -57,6 +57,7 @@ private slots:
     void missingDatabaseIsNotCreated();
     void fileThatIsNoDatabase();
     void addressesOutsideTheSlots();
+    void readingStopsFillingAfter200Records();
     void saveAttributes_data();
     void saveAttributes();
     void saveAttributesWritesOnlyListedRows();
@@ -274,6 +275,24 @@ void TestParamTable::addressesOutsideTheSlots()
     QCOMPARE(m_nCount, 4);
     QCOMPARE(m_slots.m_strName[0], QStringLiteral("P0"));
     QCOMPARE(m_slots.m_strName[199], QStringLiteral("Outside"));
+}
+
+void TestParamTable::readingStopsFillingAfter200Records()
+{
+    // 200 records fill every slot; a 201st (address 5 again) and a 202nd
+    // find no slot left and change nothing.
+    const QString t = QStringLiteral("ParametersTable");
+    QStringList sql = rows(t, 200);
+    sql << insertParam(t, 5, "X", "Again", "0~1", "0", "", "", 0)
+        << insertParam(t, 6, "X", "Again", "0~1", "0", "", "", 0);
+    QVERIFY(makeDatabase(m_dir->dbPath(), sql));
+    m_dialogs->answerNext(QMessageBox::Ok);
+    paramtable::LoadParamTable(nullptr, QString(), m_slots, m_nCount);
+    QCOMPARE(texts(*m_dialogs), QStringList(QStringLiteral(
+                                    "参数表 ParametersTable 中有 2 条记录未读入：地址不在 0~199 之内，或已超过 200 条。")));
+    QCOMPARE(m_nCount, 200);
+    QCOMPARE(m_slots.m_strName[5], QStringLiteral("P5"));
+    QCOMPARE(m_slots.m_strName[199], QStringLiteral("P199"));
 }
 
 void TestParamTable::saveAttributes_data()

@@ -1,5 +1,5 @@
 // Replays the inputs kept beside the plot's fuzz target (fuzz_plotix.corpus):
-// seeds written for the cases found by probing (vast windows and real ranges,
+// seeds written for the hard cases (vast windows and real ranges,
 // display rectangles at the ends of int, samples near the largest float,
 // zooms on a span that is no whole number of tens) and every input that once
 // broke a check or crashed. Each must run through every check of the fuzz

@@ -2,7 +2,7 @@
 // master sends, a request that is not a broadcast gets exactly one reply,
 // and that reply is a whole frame with a valid CRC, the drive's station and
 // either the request's function in the shape that function has, or an
-// exception for it.
+// exception for it; a request carried out has the length its function frames.
 //
 // Input: one byte of options, then requests, each a length byte and that
 // many bytes (address, function, data; the CRC is added here, as the
@@ -44,6 +44,10 @@ void checkReply(const std::vector<uint8_t> &req, const std::vector<uint8_t> &rep
         return;
     }
     check(reply[1] == function, "reply carries another function");
+    // A request the drive takes whole is one a receiver on the bus frames the
+    // same way, so a drive that skips it skips exactly its bytes.
+    check(drivesim::requestFrameLength(req.data()) == int(req.size()),
+          "request taken at another length than it is framed");
     if (function == 3) {
         const int count = word(&req[4]);
         check(req.size() == 8, "read answered although its length is wrong");

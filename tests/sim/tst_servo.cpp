@@ -414,6 +414,40 @@ private slots:
         QVERIFY2(std::fabs(top - 1000 * ratio) < 25 * ratio, qPrintable(QString::number(top)));
     }
 
+    void rampTimes_data()
+    {
+        QTest::addColumn<int>("rpm");
+        QTest::addColumn<int>("accelMs"); // register 29: from standstill to 1000 rpm
+        QTest::newRow("1000 rpm, 100 ms") << 1000 << 100;
+        QTest::newRow("2000 rpm, 100 ms: a 200 ms ramp") << 2000 << 100;
+        QTest::newRow("500 rpm, 200 ms: a 100 ms ramp") << 500 << 200;
+        QTest::newRow("reverse 3000 rpm, 50 ms: a 150 ms ramp") << -3000 << 50;
+    }
+
+    // The ramp times are those of the parameter table: the time from
+    // standstill to 1000 rpm, so a move to another speed ramps at the same
+    // rate for as much longer or shorter. The position command follows the
+    // ramp: a t^2 / 2 while it lasts, then the set speed.
+    void rampTimes()
+    {
+        QFETCH(int, rpm);
+        QFETCH(int, accelMs);
+        const Settings settings{{99, rpm}, {97, rpm < 0 ? -10 : 10}, {29, accelMs}, {30, accelMs}};
+        const auto data = recordMove(settings, {2}, 100); // 0.82 s, sample k at k x 0.1 ms
+        QVERIFY(!data.empty());
+        const double accel = 1000.0 / 60 * 10000 / (accelMs / 1000.0); // pulses/s^2
+        const double ramp = accelMs / 1000.0 * std::abs(rpm) / 1000.0;   // s
+        const double speed = std::abs(rpm) / 60.0 * 10000;               // pulses/s
+        const int sign = rpm < 0 ? -1 : 1;
+        for (double t : {0.5 * ramp, ramp, ramp + 0.05}) {
+            const double expected =
+                t <= ramp ? accel * t * t / 2 : speed * ramp / 2 + speed * (t - ramp);
+            const int got = sign * asInt(data[0][size_t(std::lround(t / 100e-6))]);
+            QVERIFY2(std::fabs(got - expected) <= 2 + expected * 0.005,
+                     qPrintable(QString("at %1 s: %2, not %3").arg(t).arg(got).arg(expected)));
+        }
+    }
+
     void torqueLimits_data()
     {
         QTest::addColumn<int>("forward"); // % of rated torque (register 40)
@@ -547,6 +581,35 @@ private slots:
         QTest::qWait(50);
         QVERIFY(readMonitor(drive, m));
         QCOMPARE(m.position, stopped);
+    }
+
+    // A second run command during a move changes nothing: the motor goes on
+    // at its speed. During the ramp down after a stop, a run command starts
+    // the new move, which then ends where it should.
+    void runCommandDuringAMove()
+    {
+        Drive drive(1.0);
+        QVERIFY(drive.ok());
+        QVERIFY(drive.write(97, 0) && drive.write(99, 1000) && drive.write(53, 2));
+        Monitor m;
+        QTRY_VERIFY_WITH_TIMEOUT(readMonitor(drive, m) && std::abs(m.speed - 1000) < 20, 5000);
+        QVERIFY(drive.write(53, 2));
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(readMonitor(drive, m));
+            QVERIFY2(std::abs(m.speed - 1000) < 20, qPrintable(QString::number(m.speed)));
+            QVERIFY(std::abs(m.speedCommand - 1000) < 20);
+            QTest::qWait(10);
+        }
+
+        // Stop, and at once a move of one revolution at 300 rpm (the ramp
+        // down from 1000 rpm takes 100 ms).
+        QVERIFY(drive.write(97, 1) && drive.write(99, 300));
+        QVERIFY(drive.write(53, 0) && drive.write(53, 2));
+        Monitor start;
+        QVERIFY(readMonitor(drive, start));
+        QTRY_VERIFY_WITH_TIMEOUT(readMonitor(drive, m) && m.speed == 0 && m.error == 0, 5000);
+        QVERIFY2(std::abs(m.command - start.command - 10000) < 1000, // from where it stood
+                 qPrintable(QString("%1 -> %2").arg(start.command).arg(m.command)));
     }
 
     // A following error beyond five revolutions trips the drive with alarm

@@ -1,6 +1,7 @@
 // The wave file as plain data: its exact bytes against a reference file, GBK
 // on disk, GBK and UTF-8 on reading, the refusals, and the channel signal list
 // whose names the file carries.
+#include "../params/FileSizeLimit.h"
 #include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"
 
@@ -69,6 +70,7 @@ private slots:
     void refused_data();
     void refused();
     void saveFailsWithoutTouchingAnything();
+    void fullDiskKeepsThePreviousFile();
     void pathProblem_data();
     void pathProblem();
     void pointIndex_data();
@@ -253,6 +255,31 @@ void TestWaveFile::saveFailsWithoutTouchingAnything()
     Content c;
     QVERIFY(!wavefile::load(path, c, &error));
     QVERIFY2(error.contains(path), qPrintable(error));
+}
+
+// The disk fills up while the file is written: the save fails, and the file
+// of that name is the previous one, whole.
+void TestWaveFile::fullDiskKeepsThePreviousFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    QString error;
+    QVERIFY(wavefile::save(path, goldenContent(), &error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    Content big = goldenContent();
+    for (int i = 0; i < 8192; ++i)
+        big.rows.push_back({i * 150, {float(i), -float(i), 0.5f, 1e6f}});
+    {
+        const FileSizeLimit full(20000); // far less than 8192 data lines
+        QVERIFY(!wavefile::save(path, big, &error));
+    }
+    QVERIFY(!error.isEmpty());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"run.csv"});
 }
 
 void TestWaveFile::pathProblem_data()
