@@ -166,8 +166,9 @@ int captureCommand(const QStringList &args)
     setup.waitLimit = std::chrono::seconds(waitSeconds);
     Listener listener;
     CCaptureWorker worker(&link.link(), std::uint8_t(device), setup, &listener);
-    link.write(device, capture::kRegArm, DRIVE_CAPTURE_ARM_WORD);
-    link.write(device, kRegRun, 2);
+    // Sent once each: a repeated run word could start a second move.
+    link.write(device, capture::kRegArm, DRIVE_CAPTURE_ARM_WORD, false);
+    link.write(device, kRegRun, 2, false);
     worker.start();
     listener.waitFor(worker);
     const bool complete = worker.completed();

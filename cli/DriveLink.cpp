@@ -59,12 +59,34 @@ void DriveLink::fail(int device, const CLinkError &e) const
                       .arg(m_options.port, why, QString::fromLocal8Bit(e.what())));
 }
 
+namespace {
+
+// A failure of the line itself (a reply lost or garbled) is worth one more
+// try; a refusal by the drive or a port that failed is not.
+bool worthRetrying(const CLinkError &e)
+{
+    switch (e.kind()) {
+    case LinkErrorKind::Timeout:
+    case LinkErrorKind::BadCrc:
+    case LinkErrorKind::BadFrame:
+    case LinkErrorKind::WrongAddress:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 std::vector<std::uint8_t> DriveLink::batchRead(int device, int first, int count)
 {
-    try {
-        return m_link.BatchRead(std::uint8_t(device), std::uint16_t(first), std::uint16_t(count));
-    } catch (const CLinkError &e) {
-        fail(device, e);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return m_link.BatchRead(std::uint8_t(device), std::uint16_t(first), std::uint16_t(count));
+        } catch (const CLinkError &e) {
+            if (attempt > 0 || !worthRetrying(e))
+                fail(device, e);
+        }
     }
 }
 
@@ -77,18 +99,20 @@ std::vector<std::int16_t> DriveLink::read(int device, int first, int count)
     return values;
 }
 
-void DriveLink::write(int device, int reg, std::int16_t value)
+void DriveLink::write(int device, int reg, std::int16_t value, bool retry)
 {
     // Function 6, as the windows write one register. Its result is the value
     // the drive echoed, -1 on any failure; for a value of -1 itself the
     // register is read back to tell the two apart, except in the monitor
     // block, which the drive keeps changing itself (a phase current's noise
     // reads -1 one moment and 0 the next).
-    const std::int16_t echoed = m_link.WriteValue(std::uint8_t(device), std::uint16_t(reg), value);
     const bool live = reg >= monitormap::kFirstRegister &&
                       reg < monitormap::kFirstRegister + monitormap::kRegisterCount;
-    if (echoed == value && (value != -1 || device == 0 || live || read(device, reg) == -1))
-        return;
+    for (int attempt = 0; attempt < (retry ? 2 : 1); ++attempt) {
+        const std::int16_t echoed = m_link.WriteValue(std::uint8_t(device), std::uint16_t(reg), value);
+        if (echoed == value && (value != -1 || device == 0 || live || read(device, reg) == -1))
+            return;
+    }
     throw Failure(QStringLiteral("drive %1 on %2: writing register %3 failed")
                       .arg(device)
                       .arg(m_options.port)
@@ -97,16 +121,20 @@ void DriveLink::write(int device, int reg, std::int16_t value)
 
 void DriveLink::writeBlock(int device, int first, const std::vector<std::uint8_t> &bytes)
 {
-    try {
-        const int count = int(bytes.size() / 2);
-        if (m_link.BatchWrite(std::uint8_t(device), std::uint16_t(first), std::uint16_t(count), bytes) < 0)
+    const int count = int(bytes.size() / 2);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            if (m_link.BatchWrite(std::uint8_t(device), std::uint16_t(first), std::uint16_t(count), bytes) >= 0)
+                return;
             throw Failure(QStringLiteral("drive %1 on %2 refused the values of registers %3..%4")
                               .arg(device)
                               .arg(m_options.port)
                               .arg(first)
                               .arg(first + count - 1));
-    } catch (const CLinkError &e) {
-        fail(device, e);
+        } catch (const CLinkError &e) {
+            if (attempt > 0 || !worthRetrying(e))
+                fail(device, e);
+        }
     }
 }
 

@@ -27,6 +27,8 @@ QSet<QString> driveValued();
 // The drive options of a command line; throws UsageError.
 DriveOptions driveOptions(const Args &a);
 
+// Each exchange whose reply was lost or garbled is tried once more (writes
+// carry values, so a repeat does the same); a refusal is final.
 class DriveLink
 {
 public:
@@ -42,7 +44,9 @@ public:
     std::vector<std::int16_t> read(int device, int first, int count);
     std::int16_t read(int device, int reg) { return read(device, reg, 1)[0]; }
     // One register (function 6); throws Failure when the write fails.
-    void write(int device, int reg, std::int16_t value);
+    // A command word that starts something (a move) is sent once only:
+    // retry false.
+    void write(int device, int reg, std::int16_t value, bool retry = true);
     // A block (function 16); throws Failure when the drive refuses it.
     void writeBlock(int device, int first, const std::vector<std::uint8_t> &bytes);
 

@@ -68,6 +68,8 @@ bool ServoModel::startMove(const MoveSettings &move)
 {
     if (m_tripLatched)
         return false;
+    if (moving() && !m_stopRequested)
+        return true; // a run is under way: the drive goes on with it
     if (!m_on)
         turnOn();
     m_commandBase = m_command;

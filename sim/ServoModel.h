@@ -55,7 +55,9 @@ public:
     const ServoGains &gains() const { return m_gains; }
 
     // A move of the command from where it stands; the servo is on from now.
-    // False, and nothing moves, while a trip holds the servo off.
+    // A move under way goes on unchanged (true); one ramping down to a stop
+    // gives way to the new one. False, and nothing moves, while a trip holds
+    // the servo off.
     bool startMove(const MoveSettings &move);
     // Ramps a move down; the servo turns off at standstill unless held on.
     void stop();

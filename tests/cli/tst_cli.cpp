@@ -87,6 +87,8 @@ private slots:
     void paramsSave();
     void paramsRefusedValue();
     void severalDrivesOnOneBus();
+    void aLostReplyIsTriedOnceMore_data();
+    void aLostReplyIsTriedOnceMore();
     void captureToWaveFile();
     void captureWithALostBlock();
     void captureUsage_data();
@@ -432,7 +434,7 @@ void TestCli::paramsWriteDiffRoundTrip()
     if (each)
         write << "--each";
     const Run w = runCli(write + driveArgs(sim, model));
-    QCOMPARE(w.status, 0);
+    QVERIFY2(w.status == 0, w.err.constData());
     QCOMPARE(QString::fromUtf8(w.out).trimmed(), QStringLiteral("1\t%1\twritten").arg(paramTable(model).size()));
     QCOMPARE(int(std::int16_t(sim.registerValue(std::uint16_t(changed.address)))), before + 1);
     bool wroteRegister0 = false;
@@ -553,6 +555,37 @@ void TestCli::severalDrivesOnOneBus()
     const Run noPattern = runCli(QStringList{"params", "read", "-o", path("one.para")} + bus);
     QCOMPARE(noPattern.status, 2);
     QVERIFY(noPattern.err.contains("{device}"));
+}
+
+void TestCli::aLostReplyIsTriedOnceMore_data()
+{
+    QTest::addColumn<int>("lostReplies");
+    QTest::addColumn<int>("status");
+    QTest::newRow("one lost reply: tried again") << 1 << 0;
+    QTest::newRow("lost twice: the drive does not answer") << 2 << 1;
+}
+
+void TestCli::aLostReplyIsTriedOnceMore()
+{
+    QFETCH(int, lostReplies);
+    QFETCH(int, status);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    drivesim::FaultOptions faults;
+    for (int n = 1; n <= lostReplies; ++n) {
+        drivesim::NamedFault lose; // the reads of the block at 40
+        lose.reg = 40;
+        lose.access = drivesim::NamedFault::Access::Read;
+        lose.nth = std::uint64_t(n);
+        faults.named.push_back(lose);
+    }
+    sim.setFaults(faults);
+    const Run r = runCli(QStringList{"params", "read"} + driveArgs(sim, "KTA_X"));
+    QCOMPARE(r.status, status);
+    if (status)
+        QVERIFY2(r.err.contains("drive 1 on ") && r.err.contains("no answer"), r.err.constData());
+    else
+        QVERIFY(r.out.contains("\r\n40="));
 }
 
 void TestCli::captureToWaveFile()

@@ -583,6 +583,35 @@ private slots:
         QCOMPARE(m.position, stopped);
     }
 
+    // A second run command during a move changes nothing: the motor goes on
+    // at its speed. During the ramp down after a stop, a run command starts
+    // the new move, which then ends where it should.
+    void runCommandDuringAMove()
+    {
+        Drive drive(1.0);
+        QVERIFY(drive.ok());
+        QVERIFY(drive.write(97, 0) && drive.write(99, 1000) && drive.write(53, 2));
+        Monitor m;
+        QTRY_VERIFY_WITH_TIMEOUT(readMonitor(drive, m) && std::abs(m.speed - 1000) < 20, 5000);
+        QVERIFY(drive.write(53, 2));
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(readMonitor(drive, m));
+            QVERIFY2(std::abs(m.speed - 1000) < 20, qPrintable(QString::number(m.speed)));
+            QVERIFY(std::abs(m.speedCommand - 1000) < 20);
+            QTest::qWait(10);
+        }
+
+        // Stop, and at once a move of one revolution at 300 rpm (the ramp
+        // down from 1000 rpm takes 100 ms).
+        QVERIFY(drive.write(97, 1) && drive.write(99, 300));
+        QVERIFY(drive.write(53, 0) && drive.write(53, 2));
+        Monitor start;
+        QVERIFY(readMonitor(drive, start));
+        QTRY_VERIFY_WITH_TIMEOUT(readMonitor(drive, m) && m.speed == 0 && m.error == 0, 5000);
+        QVERIFY2(std::abs(m.command - start.command - 10000) < 1000, // from where it stood
+                 qPrintable(QString("%1 -> %2").arg(start.command).arg(m.command)));
+    }
+
     // A following error beyond five revolutions trips the drive with alarm
     // 15: the servo lets go, the motor coasts to a stop, and it stays off
     // until the alarm is cleared.
