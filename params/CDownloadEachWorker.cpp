@@ -44,9 +44,12 @@ void CDownloadEachWorker::run(CLinkport *link, std::uint8_t device,
 {
     const int n = static_cast<int>(values.size());
     for (int a = 1; a < n; ++a) {
-        if (link)
-            link->WriteValue(device, static_cast<std::uint16_t>(a), values[a]);
-        postMessage(notify, WM_DOWNLOAD_PROGRESS, std::uintptr_t(a + 1));
+        const std::int16_t answer =
+            link ? link->WriteValue(device, static_cast<std::uint16_t>(a), values[a]) : std::int16_t(-1);
+        // A failed write answers -1, so only another value tells that the
+        // drive took it.
+        const bool taken = link && values[a] != -1 && answer == values[a];
+        postMessage(notify, WM_DOWNLOAD_PROGRESS, std::uintptr_t(a + 1), taken ? 1 : 0);
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_bStop; }))
             break;

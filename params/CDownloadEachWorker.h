@@ -2,7 +2,8 @@
 // The one-by-one download ("逐个下发"): a worker thread writes the registers
 // 1..n-1 with single-register writes, pausing 5 ms after each, and posts its
 // progress to the window that started it (WM_DOWNLOAD_PROGRESS with the
-// position a + 1 after register a, WM_DOWNLOAD_DONE at the end). It never
+// position a + 1 after register a, and 1 as second parameter when the drive
+// answered that it took the value; WM_DOWNLOAD_DONE at the end). It never
 // touches a widget. Register 0 is not written.
 //
 // The worker works on a copy of the values taken at the start. stop() asks it

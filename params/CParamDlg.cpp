@@ -7,6 +7,7 @@
 #include "params/RegisterBlocks.h"
 
 #include "app/ui/ControlId.h"
+#include "app/ui/DecimalText.h"
 #include "app/ui/DialogSeam.h"
 #include "app/ui/DialogUnits.h"
 #include "app/ui/LinkState.h"
@@ -137,6 +138,19 @@ void CParamDlg::UpdateLinkButtons()
     m_list->setEditingEnabled(!isBusy());
 }
 
+QString CParamDlg::markTip(int address) const
+{
+    return m_drive.IsMarked(address)
+               ? QStringLiteral("驱动器中的值: %1").arg(m_drive.DriveValue(address))
+               : QString();
+}
+
+void CParamDlg::ShowMarks()
+{
+    for (int r = 0; r < m_list->GetItemCount(); ++r)
+        m_list->SetRowMark(r, markTip(DecimalToInt(m_list->GetItemText(r, 0))));
+}
+
 void CParamDlg::FillList(int first, int last, bool commonOnly)
 {
     first = std::max(first, 0);
@@ -160,6 +174,8 @@ void CParamDlg::FillList(int first, int last, bool commonOnly)
                         QStringLiteral("%1 ~ %2").arg(m_slots.m_nMin[a]).arg(m_slots.m_nMax[a]),
                         m_slots.m_strDefault[a], m_slots.m_strUnit[a], m_slots.m_strRemark[a]},
                        (m_slots.m_nAttr[a] & 1u) != 0);
+        if (m_drive.IsMarked(a))
+            m_list->SetRowMark(i, markTip(a));
     }
     m_list->setUpdatesEnabled(true);
 }
@@ -186,7 +202,9 @@ void CParamDlg::OnUpload()
                          kCommFault, QMessageBox::Ok, QMessageBox::Warning);
             return;
         }
-        paramblocks::TakeReply(reply, b.start, b.count, m_slots.m_nValue);
+        const int taken = paramblocks::TakeReply(reply, b.start, b.count, m_slots.m_nValue);
+        for (int a = b.start; a < b.start + taken; ++a)
+            m_drive.Took(a, m_slots.m_nValue[a]);
         m_progress->setValue(int(k) + 1);
     }
     FillList(0, paramCount() - 1, false);
@@ -207,6 +225,7 @@ void CParamDlg::OnDownload()
             result = l->BatchWrite(deviceAddress(), std::uint16_t(b.start), std::uint16_t(b.count),
                                    paramblocks::BlockBytes(m_slots.m_nValue, b.start, b.count));
         } catch (const std::exception &) {
+            ShowMarks();
             AxMessageBox(this, QStringLiteral("下传参数过程中出错!可能是数据丢失或通信出现故障!"),
                          kCommFault, QMessageBox::Ok, QMessageBox::Warning);
             return;
@@ -215,8 +234,12 @@ void CParamDlg::OnDownload()
             AxMessageBox(this, QStringLiteral("下发参数到伺服驱动器中出错！"), QStringLiteral("传输出错"));
             continue;
         }
+        // The drive took the block: it holds these values now.
+        for (int a = b.start; a < b.start + b.count; ++a)
+            m_drive.Took(a, m_slots.m_nValue[a]);
         m_progress->setValue(int(k) + 1);
     }
+    ShowMarks();
 }
 
 void CParamDlg::OnDownloadEach()
@@ -298,10 +321,13 @@ void CParamDlg::OnParamEdited(std::uintptr_t p, std::int32_t v)
     if (CLinkport *l = link()) {
         l->WriteValue(deviceAddress(), std::uint16_t(address), static_cast<std::int16_t>(v));
         m_slots.m_nValue[address] = l->ReadValue(deviceAddress(), std::uint16_t(address));
+        m_drive.Took(address, m_slots.m_nValue[address]); // read back: what the drive holds
     } else {
         m_slots.m_nValue[address] = -1; // what a failed read gives
+        m_drive.Remark(address, m_slots.m_nValue[address]);
     }
     m_list->SetItemText(row, column, QString::number(m_slots.m_nValue[address]));
+    m_list->SetRowMark(row, markTip(address));
 }
 
 void CParamDlg::OnReadFile()
@@ -321,6 +347,7 @@ void CParamDlg::OnReadFile()
                      QStringLiteral("读参数"), QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
+    m_drive.MarkDiffering(m_slots.m_nValue, paramCount());
     FillList(0, 127, false);
     AxMessageBox(this, QStringLiteral("读取参数列表完毕!"), QStringLiteral("读参数"));
 }
@@ -351,12 +378,21 @@ bool CParamDlg::event(QEvent *e)
         OnParamEdited(m->wParam(), static_cast<std::int32_t>(m->lParam()));
         return true;
     }
-    case WM_DOWNLOAD_PROGRESS:
-        m_progress->setValue(int(static_cast<const CPostedMessage *>(e)->wParam()));
+    case WM_DOWNLOAD_PROGRESS: {
+        const auto *m = static_cast<const CPostedMessage *>(e);
+        const int position = int(m->wParam());
+        m_progress->setValue(position);
+        // The values cannot change while the download runs (the list and
+        // the buttons that change them are held): the slot is what was sent.
+        const int a = position - 1;
+        if (m->lParam() == 1 && a >= 0 && a < kParamSlotCount)
+            m_drive.Took(a, m_slots.m_nValue[a]);
         return true;
+    }
     case WM_DOWNLOAD_DONE:
         m_bDownloading = false;
         UpdateLinkButtons();
+        ShowMarks();
         return true;
     default:
         return CChildDialog::event(e);

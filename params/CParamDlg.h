@@ -7,11 +7,17 @@
 // the parameter file ("读取", "另存"). A value edited in the list is written
 // to the drive at once and read back, so the list shows what the drive holds.
 //
+// After a file is read, the rows whose value differs from the drive's (as last
+// read) are marked, with the drive's value as their tooltip. A value the drive
+// then holds unmarks its row: read by "上传", taken by "下发" or "逐个下发"
+// (which never writes register 0), or written and read back by an edit.
+//
 // While the one-by-one download or the save poll runs, the buttons that use
 // the link or change the values are disabled and in-place edits are not
 // sent. Closing the window stops the download and waits for its worker.
 
 #include "params/CDownloadEachWorker.h"
+#include "params/DriveValues.h"
 #include "params/ParamSlots.h"
 
 #include "app/ui/CChildDialog.h"
@@ -52,6 +58,7 @@ public:
     const CParamSlots &paramSlots() const { return m_slots; }
     CParamSlots &paramSlots() { return m_slots; }
     CParamListCtrl *list() const { return m_list; }
+    const CDriveValues &driveValues() const { return m_drive; }
     // The one-by-one download or the save poll is under way.
     bool isBusy() const;
 
@@ -71,11 +78,16 @@ private:
     void FinishSave(bool saved);
     void SaveAttributes();
     void UpdateLinkButtons();
+    // The tooltip of a marked address, empty for any other.
+    QString markTip(int address) const;
+    // Puts the marks of the listed addresses on their rows.
+    void ShowMarks();
     int paramCount() const;
     CLinkport *link() const;
 
     CParamListCtrl *m_list = nullptr;
     CParamSlots m_slots;
+    CDriveValues m_drive;
     QMap<int, QPushButton *> m_buttons;
     QProgressBar *m_progress = nullptr;
     QGroupBox *m_group = nullptr;

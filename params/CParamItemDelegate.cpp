@@ -34,8 +34,14 @@ void CParamItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 {
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette &pal = option.palette;
-    if (selected)
+    if (selected) {
         painter->fillRect(option.rect, pal.brush(QPalette::Highlight));
+    } else {
+        // A marked row's colour (CParamListCtrl::SetRowMark); most cells have none.
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.isValid())
+            painter->fillRect(option.rect, background.value<QBrush>());
+    }
     QRect text = option.rect.adjusted(3, 0, -3, 0);
     const QVariant check = index.data(Qt::CheckStateRole);
     if (check.isValid()) {

@@ -1,7 +1,8 @@
 #pragma once
 // Paints the parameter list's cells the way a report list does: one line of
 // text, left-aligned and cut at the cell's edge, the check box in column 0,
-// the selection as a full-row highlight. Plain drawing, without the general
+// the selection as a full-row highlight, and a cell's own background colour
+// (a marked row) where it has one. Plain drawing, without the general
 // item delegate's per-cell layout, so the list paints in a fraction of the
 // time (it is on screen while the drive is read).
 

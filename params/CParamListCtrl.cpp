@@ -100,6 +100,30 @@ void CParamListCtrl::SetCheck(int row, bool checked)
         it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
+const QColor CParamListCtrl::kMarkColor(255, 226, 160);
+
+void CParamListCtrl::SetRowMark(int row, const QString &tip)
+{
+    for (int c = 0; c < kColumns; ++c) {
+        QTableWidgetItem *it = item(row, c);
+        if (!it)
+            continue;
+        if (tip.isEmpty()) {
+            it->setData(Qt::BackgroundRole, QVariant());
+            it->setData(Qt::ToolTipRole, QVariant());
+        } else {
+            it->setBackground(kMarkColor);
+            it->setToolTip(tip);
+        }
+    }
+}
+
+QString CParamListCtrl::RowMark(int row) const
+{
+    const QTableWidgetItem *it = item(row, 0);
+    return it && it->data(Qt::BackgroundRole).isValid() ? it->toolTip() : QString();
+}
+
 std::uintptr_t CParamListCtrl::PackEdited(int address, int row, int column)
 {
     return std::uintptr_t(std::uint32_t(address & 0xFFFF) | (std::uint32_t(row & 0xFFF) << 16)

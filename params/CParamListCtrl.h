@@ -10,6 +10,7 @@
 // 0..15), row (16..27) and column (28..31), second parameter the typed value
 // by the decimal text rule. The list itself never talks to the drive.
 
+#include <QColor>
 #include <QStringList>
 #include <QTableWidget>
 #include <cstdint>
@@ -38,6 +39,13 @@ public:
     void SetItemText(int row, int column, const QString &text);
     bool GetCheck(int row) const;
     void SetCheck(int row, bool checked);
+
+    // A marked row stands out in kMarkColor and shows tip as the tooltip of
+    // each of its cells; an empty tip takes the mark away. RowMark is the
+    // tip of a marked row, empty for any other.
+    static const QColor kMarkColor;
+    void SetRowMark(int row, const QString &tip);
+    QString RowMark(int row) const;
 
     // While false, a double click opens no editor (a drive transfer runs).
     void setEditingEnabled(bool enabled) { m_bEditingEnabled = enabled; }

@@ -154,6 +154,20 @@ void CRunParamPage::WriteAll()
     writeSelected(m_cbForceEnable, kEnable);
 }
 
+tuning::TrialMove CRunParamPage::trialMove() const
+{
+    // Each setting travels in 16 bits, as writeRegister sends it.
+    auto value = [](const QLineEdit *e) {
+        return double(static_cast<std::int16_t>(DecimalToInt(e->text())));
+    };
+    tuning::TrialMove m;
+    m.travelPulses = value(m_edRevolutions) * tuning::kPulsesPerRev + value(m_edPulses);
+    m.speedRpm = value(m_edSpeed);
+    m.accelMs = value(m_edAccelTime);
+    m.decelMs = value(m_edDecelTime);
+    return m;
+}
+
 void CRunParamPage::OnEnable()
 {
     if (CLinkport *l = link())

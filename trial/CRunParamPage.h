@@ -5,6 +5,7 @@
 // at once: motor enable, and the simulated-run set-up.
 
 #include "trial/CTrialPage.h"
+#include "tuning/TrialMove.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +21,9 @@ public:
     // Click on "电机使能" and on "模拟运行".
     void OnEnable();
     void OnSimulate();
+
+    // The trial move as WriteAll writes it to the drive.
+    tuning::TrialMove trialMove() const;
 
     std::int32_t ReadLong(std::uint16_t address);
     std::int16_t WriteLong(std::uint16_t address, std::int32_t value);

@@ -14,7 +14,9 @@
 #include "trial/CCaptureWorker.h"
 #include "trial/CGainPage.h"
 #include "trial/CRunParamPage.h"
+#include "trial/CStepPanel.h"
 #include "trial/CapturePlan.h"
+#include "trial/RunFigures.h"
 #include "trial/RunTestDlgIds.h"
 #include "wave/ChannelSignals.h"
 
@@ -39,6 +41,9 @@ constexpr auto kWorkerJoin = std::chrono::seconds(5);
 // CH1 red, CH2 yellow, CH3 RGB(0,128,255), CH4 RGB(255,128,0): the plot's own.
 constexpr std::array<COLORREF, 4> kChannelColors = {0x0000FF, 0x00FFFF, 0xFF8000, 0x0080FF};
 constexpr int kInitialSignal[4] = {1, 3, 4, 5}; // positions in the sorted lists
+// The figures' table sits under the plot; the controls beneath it and the
+// window are this much lower than in the template.
+constexpr int kPanelHeight = 54;
 } // namespace
 
 // Hears the worker on its thread and posts what it hears to the window.
@@ -63,7 +68,7 @@ CRunTestDlg::CRunTestDlg(QWidget *view)
     setObjectName(idName(IDD_RUN_TEST));
     setWindowTitle(QStringLiteral("运行测试"));
     setFont(dlgunits::templateFont());
-    setFixedSize(dlgunits::toPixels(font(), QSize(580, 391)));
+    setFixedSize(dlgunits::toPixels(font(), QSize(580, 391 + kPanelHeight)));
     buildControls();
     OnInitDialog();
 }
@@ -97,12 +102,16 @@ void CRunTestDlg::buildControls()
     m_plot = new Plotix(this); // its colour changes come back to this window
     m_plot->setObjectName(idName(IDC_PLOT));
     dlgunits::place(m_plot, f, 2, 27, 576, 208);
+    m_stepPanel = new CStepPanel(this);
+    m_stepPanel->setObjectName(idName(IDC_STEP_FIGURES));
+    dlgunits::place(m_stepPanel, f, 2, 237, 576, kPanelHeight - 2);
+    const int dy = kPanelHeight;
 
     const QStringList names = channelsignals::sortedNames();
     for (int i = 0; i < 4; ++i) {
         auto *box = new QCheckBox(QStringLiteral("CH%1").arg(i + 1), this);
         box->setObjectName(idName(IDC_CH1 + 2 * i));
-        dlgunits::place(box, f, 5 + 124 * i, 251, 28, 10);
+        dlgunits::place(box, f, 5 + 124 * i, 251 + dy, 28, 10);
         connect(box, &QCheckBox::clicked, this, [this, i] { OnCh(i); });
         m_chkChannel[i] = box;
         auto *list = new CColorComboBox(this);
@@ -110,32 +119,32 @@ void CRunTestDlg::buildControls()
         list->setEditable(true);
         list->setInsertPolicy(QComboBox::NoInsert);
         list->addItems(names);
-        dlgunits::place(list, f, 35 + 124 * i, 249, 80, 14);
+        dlgunits::place(list, f, 35 + 124 * i, 249 + dy, 80, 14);
         m_cbChannel[i] = list;
     }
     auto *intervalLabel = new QLabel(QStringLiteral("采样间隔(us)"), this);
-    dlgunits::place(intervalLabel, f, 505, 238, 60, 10);
+    dlgunits::place(intervalLabel, f, 505, 238 + dy, 60, 10);
     m_cbInterval = new QComboBox(this);
     m_cbInterval->setObjectName(idName(IDC_INTERVAL));
     m_cbInterval->setEditable(true);
     m_cbInterval->setInsertPolicy(QComboBox::NoInsert);
-    dlgunits::place(m_cbInterval, f, 505, 249, 60, 14);
+    dlgunits::place(m_cbInterval, f, 505, 249 + dy, 60, 14);
 
     m_tab = new QTabWidget(this);
     m_tab->setObjectName(idName(IDC_TAB));
-    dlgunits::place(m_tab, f, 2, 268, 486, 120);
+    dlgunits::place(m_tab, f, 2, 268 + dy, 486, 120);
     m_gainPage = new CGainPage(m_tab);
     m_runPage = new CRunParamPage(m_tab);
 
-    m_btnStart = button(IDC_START, QStringLiteral("起动"), 498, 282, 76, 30);
+    m_btnStart = button(IDC_START, QStringLiteral("起动"), 498, 282 + dy, 76, 30);
     connect(m_btnStart, &QPushButton::clicked, this, &CRunTestDlg::OnStartStop);
     m_lblProgress = new QLabel(QStringLiteral("0%"), this);
     m_lblProgress->setObjectName(idName(IDC_PROGRESS_TEXT));
-    dlgunits::place(m_lblProgress, f, 498, 322, 76, 10);
+    dlgunits::place(m_lblProgress, f, 498, 322 + dy, 76, 10);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(idName(IDC_PROGRESS));
     m_progress->setTextVisible(false);
-    dlgunits::place(m_progress, f, 498, 336, 76, 12);
+    dlgunits::place(m_progress, f, 498, 336 + dy, 76, 12);
 }
 
 void CRunTestDlg::OnInitDialog()
@@ -240,12 +249,16 @@ void CRunTestDlg::OnStartStop()
     }
 
     GatherSettings();
+    m_stepPanel->ClearFigures(); // the plot no longer shows the last run
     if (m_nChannels == 0)
         return;
     m_btnStart->setText(QStringLiteral("停止"));
     CCaptureWorker::WriteSelectors(l, dev, m_nChannels, m_nType, m_nInterval);
     m_gainPage->WriteAll();
     m_runPage->WriteAll();
+    m_runMove = m_runPage->trialMove();
+    m_runInterval = m_nInterval;
+    m_runNames = m_strChannel;
 
     // New capture buffers, once the previous worker can no longer fill its own.
     retireWorker();
@@ -378,6 +391,14 @@ void CRunTestDlg::OnCaptureDone()
         }
     }
     m_plot->RefreshDisplay();
+    showStepFigures();
+}
+
+void CRunTestDlg::showStepFigures()
+{
+    const CaptureResult &r = m_worker->result();
+    const tuning::MovePlan plan = tuning::planMove(m_runMove);
+    m_stepPanel->ShowFigures(runfigures::compute(r, m_runInterval * 1e-6, plan), m_runNames);
 }
 
 void CRunTestDlg::OnCh(int channel)

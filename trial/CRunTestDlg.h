@@ -3,7 +3,8 @@
 // sample interval, edits the loop gains and the trial move on two tab pages,
 // starts a trial move together with the drive's high-rate capture, watches
 // its progress and sees the captured curves; the curves are saved to and
-// loaded from wave files.
+// loaded from wave files. Under the plot a table gives the step-response
+// figures of the captured speed, position and following-error signals.
 //
 // The capture is read back by a worker (CCaptureWorker). The worker never
 // touches this window: it posts its progress, its completion and its read
@@ -13,6 +14,7 @@
 #include "app/ui/CChildDialog.h"
 #include "common/ColorRef.h"
 #include "common/PostedMessage.h"
+#include "tuning/TrialMove.h"
 
 #include <array>
 #include <chrono>
@@ -25,6 +27,7 @@ class CColorComboBox;
 class CGainPage;
 class CLinkport;
 class CRunParamPage;
+class CStepPanel;
 class Plotix;
 class QCheckBox;
 class QComboBox;
@@ -72,6 +75,7 @@ private:
     void buildControls();
     void setUpPlot();
     void OnCaptureFailed();
+    void showStepFigures();
     CLinkport *link() const;
     // Stops the previous run's worker and waits for it (bounded); one that
     // does not end in time is kept until it has.
@@ -90,12 +94,17 @@ private:
     QLabel *m_lblProgress = nullptr;
     QProgressBar *m_progress = nullptr;
     Plotix *m_plot = nullptr;
+    CStepPanel *m_stepPanel = nullptr;
 
     std::int16_t m_nInterval = 0; // microseconds
     std::array<int, 4> m_bShow{};
     std::array<QString, 4> m_strChannel;
     std::array<std::uint16_t, 4> m_nType{};
     std::uint16_t m_nChannels = 0;
+    // What the latest start wrote, for the figures of its capture.
+    tuning::TrialMove m_runMove;
+    std::int16_t m_runInterval = 0; // microseconds
+    std::array<QString, 4> m_runNames;
 
     std::chrono::milliseconds m_waitLimit{120000};
     std::unique_ptr<Listener> m_listener;

@@ -5,6 +5,7 @@
 #include "app/ui/DialogSeam.h"
 #include "wave/ScreenPoints.h"
 #include "plot/Plotix.h"
+#include "trial/CStepPanel.h"
 #include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"
 
@@ -102,6 +103,8 @@ void CRunTestDlg::ReadWaveFile(const QString &path)
         return;
     }
 
+    // The file holds no trial move: the figures of the last run go with its curves.
+    m_stepPanel->ClearFigures();
     m_plot->Clear();
     m_plot->SetRangeCHN1(-5, 5, 1);
     m_plot->SetRangeCHN2(-5, 5);

@@ -20,4 +20,5 @@ constexpr int IDC_INTERVAL = 1036; // sample interval in microseconds
 constexpr int IDC_PLOT = 1038;
 constexpr int IDC_PROGRESS_TEXT = 1044;
 constexpr int IDC_PROGRESS = 1012;
+constexpr int IDC_STEP_FIGURES = 1049; // the step-response figures under the plot
 } // namespace runtestdlg

@@ -103,6 +103,8 @@ private slots:
     void closingDuringTheSavePollWritesTheFlags();
     void parameterFileRoundTrip();
     void parameterFileFailures();
+    void rowMarksAfterFileLoad_data();
+    void rowMarksAfterFileLoad();
     void layoutFollowsTheSize();
     void sessionWithTheSampleDatabase();
 
@@ -116,6 +118,7 @@ private:
     QPushButton *button(CParamDlg *dlg, int id) const;
     QList<Req> requests() const;
     QList<int> listedAddresses(CParamDlg *dlg) const;
+    QList<int> markedAddresses(CParamDlg *dlg) const;
     // Answers the next box and checks it was this one.
     void expectBox(const QString &text, const QString &caption,
                    QMessageBox::Icon icon = QMessageBox::NoIcon);
@@ -216,6 +219,15 @@ QList<int> TestParamDlg::listedAddresses(CParamDlg *dlg) const
     QList<int> l;
     for (int r = 0; r < dlg->list()->GetItemCount(); ++r)
         l << dlg->list()->GetItemText(r, 0).toInt();
+    return l;
+}
+
+QList<int> TestParamDlg::markedAddresses(CParamDlg *dlg) const
+{
+    QList<int> l;
+    for (int r = 0; r < dlg->list()->GetItemCount(); ++r)
+        if (!dlg->list()->RowMark(r).isEmpty())
+            l << dlg->list()->GetItemText(r, 0).toInt();
     return l;
 }
 
@@ -738,6 +750,114 @@ void TestParamDlg::parameterFileFailures()
     m_app->dialogs.clearBoxes();
     QCOMPARE(dlg->paramSlots().m_nValue, before);
     QCOMPARE(dlg->list()->GetItemText(0, 3), QStringLiteral("marker"));
+}
+
+void TestParamDlg::rowMarksAfterFileLoad_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QList<int>>("marked");
+    const QList<int> all{0, 5, 25, 42};
+    QTest::newRow("the load alone") << "" << all;
+    QTest::newRow("上传 reads the drive's values back") << "upload" << QList<int>{};
+    QTest::newRow("下发: the drive takes them") << "download" << QList<int>{};
+    QTest::newRow("下发: the drive refuses the second block") << "download refused" << QList<int>{25};
+    QTest::newRow("下发: the link fails at the second block") << "download lost" << QList<int>{25, 42};
+    QTest::newRow("逐个下发: register 0 is never written") << "download each" << QList<int>{0};
+    QTest::newRow("逐个下发: the drive refuses one") << "download each refused" << QList<int>{0, 25};
+    QTest::newRow("an edit the drive takes") << "edit" << QList<int>{0, 25, 42};
+    QTest::newRow("an edit the drive refuses") << "edit refused" << QList<int>{0, 25, 42};
+    QTest::newRow("an edit while 逐个下发 runs is not sent") << "edit while busy" << QList<int>{0};
+    QTest::newRow("常规参数 lists the marks of its rows") << "common" << QList<int>{0, 42};
+}
+
+void TestParamDlg::rowMarksAfterFileLoad()
+{
+    QFETCH(QString, then);
+    QFETCH(QList<int>, marked);
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    // The drive holds values in its ranges, so it takes them all back.
+    auto held = [&](int a) { return clampTo(m_ranges[a], a + 1); };
+    for (int a = 0; a < 45; ++a)
+        m_sim->setRegister(std::uint16_t(a), std::uint16_t(held(a)));
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    // A file that sets 0, 5, 25 and 42 to other values the drive accepts,
+    // 6 to the drive's own and 41 to the drive's in its 16 bits.
+    auto other = [&](int a) { return m_ranges[a].min != held(a) ? m_ranges[a].min : m_ranges[a].max; };
+    QByteArray text;
+    for (int a = 0; a < 45; ++a) {
+        const int v = QList<int>{0, 5, 25, 42}.contains(a) ? other(a) : a == 41 ? 65536 + held(a) : held(a);
+        QVERIFY(m_ranges[a].holds(std::int16_t(v)));
+        text += QByteArray::number(a) + '=' + QByteArray::number(v) + "\r\n";
+    }
+    QVERIFY(other(0) != held(0) && other(25) != held(25));
+    const QString path = m_tmp->filePath(QStringLiteral("other.para"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    m_app->dialogs.onFileDialog = [&](const FileDialogRequest &) { return path; };
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_READFILE)->click();
+    expectBox(QStringLiteral("读取参数列表完毕!"), QStringLiteral("读参数"));
+    QCOMPARE(markedAddresses(dlg), (QList<int>{0, 5, 25, 42}));
+    const int row5 = listedAddresses(dlg).indexOf(5);
+
+    if (then == "upload") {
+        button(dlg, IDC_UPLOAD)->click();
+        QCOMPARE(dlg->paramSlots().m_nValue[5], held(5));
+    } else if (then.startsWith("download each")) {
+        if (then.endsWith("refused"))
+            setFaults({NamedFault{NamedFault::Kind::Exception, 25, NamedFault::Access::Write, 1, 1}});
+        button(dlg, IDC_DOWNLOADEACH)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg->isBusy(), 30000);
+    } else if (then.startsWith("download")) {
+        const bool refused = then.endsWith("refused"), lost = then.endsWith("lost");
+        if (refused || lost) {
+            setFaults({NamedFault{refused ? NamedFault::Kind::Exception : NamedFault::Kind::LoseReply, 20,
+                                  NamedFault::Access::Write, 1, 3}});
+            m_app->dialogs.answerNext(QMessageBox::Ok);
+        }
+        button(dlg, IDC_DOWNLOAD)->click();
+        if (refused)
+            expectBox(QStringLiteral("下发参数到伺服驱动器中出错！"), QStringLiteral("传输出错"));
+        if (lost)
+            expectBox(QStringLiteral("下传参数过程中出错!可能是数据丢失或通信出现故障!"), kCommFault,
+                      QMessageBox::Warning);
+    } else if (then.startsWith("edit")) {
+        // 5 gets its file value again, sent by hand; refused, it keeps the drive's.
+        const bool refused = then.endsWith("refused");
+        if (then.endsWith("busy")) {
+            setFaults({}, 9600); // slow enough to edit while the worker runs
+            button(dlg, IDC_DOWNLOADEACH)->click();
+            QVERIFY(dlg->isBusy());
+        }
+        postMessage(dlg, WM_PARAM_EDITED, CParamListCtrl::PackEdited(5, row5, 3), refused ? 30000 : other(5));
+        QCoreApplication::sendPostedEvents(dlg); // handled now
+        QCOMPARE(dlg->list()->GetItemText(row5, 3),
+                 QString::number(then.endsWith("busy") || !refused ? other(5) : held(5)));
+        QCOMPARE(dlg->list()->RowMark(row5).isEmpty(), !then.endsWith("busy"));
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg->isBusy(), 30000);
+    } else if (then == "common") {
+        button(dlg, IDC_SHOWCOMMON)->click();
+    }
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QCOMPARE(markedAddresses(dlg), marked);
+    // Each mark tells the drive's value, which is still the one it held.
+    for (int r = 0; r < dlg->list()->GetItemCount(); ++r) {
+        const int a = dlg->list()->GetItemText(r, 0).toInt();
+        if (marked.contains(a)) {
+            QCOMPARE(dlg->list()->RowMark(r), QStringLiteral("驱动器中的值: %1").arg(held(a)));
+            if (then != "download lost") // there the drive took the block it did not answer
+                QCOMPARE(std::int16_t(m_sim->registerValue(std::uint16_t(a))), std::int16_t(held(a)));
+        }
+    }
+    // A refill shows the same marks.
+    if (then != "common") {
+        button(dlg, IDC_SHOWALL)->click();
+        QCOMPARE(markedAddresses(dlg), marked);
+    }
 }
 
 void TestParamDlg::layoutFollowsTheSize()

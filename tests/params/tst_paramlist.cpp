@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -55,6 +57,8 @@ private slots:
     void scrollingCommitsTheEdit();
     void editingCanBeHeld();
     void clickOnTheBoxTogglesTheFlag();
+    void markedRowsPaintAndTell_data();
+    void markedRowsPaintAndTell();
 
 private:
     QPoint cellCenter(int row, int column) const;
@@ -261,6 +265,58 @@ void TestParamList::clickOnTheBoxTogglesTheFlag()
     QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, QPoint(box.right() + 30, box.center().y()));
     QVERIFY(!m_list->GetCheck(0));
     QVERIFY(m_sink->edits.isEmpty());
+}
+
+void TestParamList::markedRowsPaintAndTell_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("not selected") << false;
+    QTest::newRow("selected: the highlight wins") << true;
+}
+
+void TestParamList::markedRowsPaintAndTell()
+{
+    QFETCH(bool, selected);
+    const QString tip = QStringLiteral("驱动器中的值: 12");
+    m_list->SetRowMark(2, tip);
+    m_list->SetRowMark(4, tip);
+    m_list->SetRowMark(4, QString()); // marked, then no more
+    if (selected)
+        m_list->selectRow(2);
+    QCOMPARE(m_list->RowMark(2), tip);
+    QCOMPARE(m_list->RowMark(3), QString());
+    QCOMPARE(m_list->RowMark(4), QString());
+    QCOMPARE(m_list->RowMark(999), QString()); // no such row
+
+    // The colour is painted over the whole marked row, on no other row; a
+    // spot right of each cell's text, inside the grid lines.
+    const QImage shot = m_list->viewport()->grab().toImage();
+    auto pixel = [&](int row, int column) {
+        const QRect r = m_list->visualItemRect(m_list->item(row, column));
+        return shot.pixelColor(r.right() - 4, r.center().y());
+    };
+    const QColor highlight = m_list->palette().color(QPalette::Highlight);
+    for (int c = 0; c < CParamListCtrl::kColumns; ++c) {
+        QCOMPARE(pixel(2, c), selected ? highlight : CParamListCtrl::kMarkColor);
+        QVERIFY(pixel(3, c) != CParamListCtrl::kMarkColor);
+        QVERIFY(pixel(4, c) != CParamListCtrl::kMarkColor);
+    }
+
+    // Hovering any cell of the marked row shows the drive's value; an
+    // unmarked row shows no tip.
+    auto tipAt = [&](int row, int column) {
+        QToolTip::hideText(); // after a short delay
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000))
+            return QStringLiteral("the previous tip stays");
+        const QPoint at = cellCenter(row, column);
+        QHelpEvent help(QEvent::ToolTip, at, m_list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(m_list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(2, 3), tip);
+    QCOMPARE(tipAt(2, 7), tip);
+    QCOMPARE(tipAt(3, 3), QString());
+    QCOMPARE(tipAt(4, 0), QString());
 }
 
 QTEST_MAIN(TestParamList)
