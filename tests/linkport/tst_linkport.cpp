@@ -812,6 +812,34 @@ private slots:
         m_link.reset(); // before the drive goes
     }
 
+    // The link path that was opened names another device now (the adapter
+    // unplugged and its name given to another, a symbolic link moved on):
+    // the port held is not the chosen one any more.
+    void pathNamingAnotherDeviceIsALostPort()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray link = dir.filePath(QStringLiteral("axdrive")).toLocal8Bit();
+        QVERIFY(symlink(m_sim->portPath().c_str(), link.constData()) == 0);
+        m_link->CloseCom();
+        QCOMPARE(m_link->ConfigCom(link.constData(), "115200", "8", "NONe", "1"), 1);
+        QVERIFY2(m_link->OpenCom() != 0, m_link->LastOpenError().c_str());
+        QCOMPARE(m_link->CheckLink(), 0);
+
+        DriveSim other(1);
+        std::string error;
+        QVERIFY2(other.start(&error), error.c_str());
+        other.setRegister(2, 44);
+        QVERIFY(unlink(link.constData()) == 0);
+        QVERIFY(symlink(other.portPath().c_str(), link.constData()) == 0);
+        QCOMPARE(m_link->CheckLink(), 1);
+        QCOMPARE(m_link->GetConnectStatus(), 0);
+        QCOMPARE(m_sim->requestCount(), uint64_t(0));
+        QCOMPARE(m_link->ReopenCom(), 1);
+        QCOMPARE(m_link->ReadValue(1, 2), int16_t(44));
+        m_link.reset(); // before the other drive goes
+    }
+
     // A port the user closed is not one that went away: nothing reopens it.
     void closedPortIsNotReopened()
     {
