@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include "app/CAxtuneView.h"
+#include "app/CLinkWatch.h"
 #include "app/ui/LinkState.h"
 #include "app/ui/Pictures.h"
 #include "app/Resource.h"
@@ -19,6 +20,8 @@ namespace {
 CMainFrame *s_pMainFrame = nullptr;
 
 const QString kIdleText = QStringLiteral("就绪");
+// How long the message pane tells of a lost or returned link.
+constexpr int kLinkNoticeMs = 10000;
 
 constexpr int kDriveCommands[] = {res::ID_PARAMETERS, res::ID_TRIAL_RUN, res::ID_WAVE_MONITOR,
                                   res::ID_ALARMS};
@@ -36,6 +39,7 @@ CMainFrame::~CMainFrame()
     // The view's dialogs go first: their workers may still use the link.
     delete m_pView;
     m_pView = nullptr;
+    delete m_pLinkWatch;
     // The link object's destructor releases a port that is still open.
     delete m_pLinkport;
     if (s_pMainFrame == this)
@@ -51,6 +55,12 @@ bool CMainFrame::Create()
         return false;
     m_pLinkport = new CLinkport;
     m_pLinkport->ConfigCom("COM1", "9600", "8", "NONe", "1");
+    m_pLinkWatch = new CLinkWatch(m_pLinkport);
+    connect(m_pLinkWatch, &CLinkWatch::linkLost, this,
+            [this](const QString &port) { showLinkState(linkLostText(port)); });
+    connect(m_pLinkWatch, &CLinkWatch::linkBack, this,
+            [this](const QString &port) { showLinkState(linkBackText(port)); });
+    connect(m_pLinkWatch, &CLinkWatch::linkReset, this, [this] { showLinkState(QString()); });
     OnUpdateAlwaysEnabled();
     OnUpdateDriveCommand();
     return true;
@@ -134,6 +144,13 @@ bool CMainFrame::createStatusBar()
         if (text.isEmpty())
             m_wndStatusBar->showMessage(kIdleText);
     });
+    // The link's state after its port went away; empty and hidden until then.
+    m_wndLinkPane = new QLabel(m_wndStatusBar);
+    m_wndLinkPane->setObjectName(QStringLiteral("pane_link"));
+    m_wndLinkPane->setFrameShape(QFrame::Panel);
+    m_wndLinkPane->setFrameShadow(QFrame::Sunken);
+    m_wndLinkPane->hide();
+    m_wndStatusBar->addPermanentWidget(m_wndLinkPane);
     // The key-lock indicator panes. Qt cannot read the lock keys' state on
     // every platform, so they are shown dimmed, as the indicators look when off.
     for (const char *pane : {"CAP", "NUM", "SCRL"}) {
@@ -145,6 +162,24 @@ bool CMainFrame::createStatusBar()
         m_wndStatusBar->addPermanentWidget(label);
     }
     return true;
+}
+
+QString CMainFrame::linkLostText(const QString &port)
+{
+    return QStringLiteral("通信中断：串口 %1 已断开").arg(port);
+}
+
+QString CMainFrame::linkBackText(const QString &port)
+{
+    return QStringLiteral("通信恢复：串口 %1 已重新打开").arg(port);
+}
+
+void CMainFrame::showLinkState(const QString &text)
+{
+    m_wndLinkPane->setText(text);
+    m_wndLinkPane->setVisible(!text.isEmpty());
+    if (!text.isEmpty())
+        m_wndStatusBar->showMessage(text, kLinkNoticeMs);
 }
 
 void CMainFrame::OnUpdateAlwaysEnabled()

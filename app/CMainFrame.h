@@ -8,6 +8,8 @@
 #include <QMainWindow>
 
 class CAxtuneView;
+class CLinkWatch;
+class QLabel;
 class QAction;
 class QStatusBar;
 class QToolBar;
@@ -38,6 +40,10 @@ public:
     // The action of a command id (32771 ...); also found as its object name.
     QAction *commandAction(int id) const { return m_actions.value(id, nullptr); }
 
+    // The status bar's texts of a port that went away and came back.
+    static QString linkLostText(const QString &port);
+    static QString linkBackText(const QString &port);
+
 protected:
     bool event(QEvent *e) override;
 
@@ -49,9 +55,14 @@ private:
     // link-active flag changes.
     void OnUpdateAlwaysEnabled();
     void OnUpdateDriveCommand();
+    // Shows the link's state in its status bar pane and, for a while, in
+    // the message pane; an empty text clears the pane.
+    void showLinkState(const QString &text);
 
     QStatusBar *m_wndStatusBar = nullptr;
     QToolBar *m_wndToolBar = nullptr;
+    QLabel *m_wndLinkPane = nullptr;
+    CLinkWatch *m_pLinkWatch = nullptr;
 
     CAxtuneView *m_pView = nullptr;
     QHash<int, QAction *> m_actions;

@@ -9,11 +9,14 @@
 // in the order given (see ScreenshotSteps.h), before the picture is taken.
 // --wave-seconds S (with the wave monitor's command) then polls the drive's
 // trial moves for S seconds before the picture (see ScreenshotWave.h).
+// --open-file PATH answers every file dialog with PATH and every message box
+// with its first button (its text goes to stderr), so a step can load a file.
 #include "app/CAxtuneApp.h"
 #include "app/CMainFrame.h"
 #include "app/Resource.h"
 #include "app/ScreenshotSteps.h"
 #include "app/ScreenshotWave.h"
+#include "app/ui/DialogSeam.h"
 #include "app/ui/LinkState.h"
 #include "linkport/CLinkport.h"
 
@@ -30,7 +33,7 @@ int main(int argc, char **argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: axtune_screenshot OUTPUT.png [WIDTH HEIGHT] [--drive PORT] [--model NAME]\n"
                              "       [--device N] [--command ID] [--set PATH=TEXT] [--click PATH] [--wait PATH=TEXT]...\n"
-                             "       [--wave-seconds S]\n");
+                             "       [--wave-seconds S] [--open-file PATH]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -45,6 +48,7 @@ int main(int argc, char **argv)
     int command = res::ID_CONNECT;
     QList<ScreenshotStep> steps;
     int waveSeconds = 0;
+    QString openFile;
     for (; next + 1 < argc; next += 2) {
         const std::string opt = argv[next];
         if (opt == "--drive")
@@ -55,6 +59,8 @@ int main(int argc, char **argv)
             g_nDeviceNo = static_cast<std::int16_t>(std::atoi(argv[next + 1]));
         else if (opt == "--command")
             command = std::atoi(argv[next + 1]);
+        else if (opt == "--open-file")
+            openFile = QString::fromLocal8Bit(argv[next + 1]);
         else if (opt == "--wave-seconds")
             waveSeconds = std::atoi(argv[next + 1]);
         else if (opt == "--set" || opt == "--click" || opt == "--wait") {
@@ -71,6 +77,15 @@ int main(int argc, char **argv)
     if (next < argc) {
         std::fprintf(stderr, "axtune_screenshot: unknown option %s\n", argv[next]);
         return 2;
+    }
+    if (!openFile.isEmpty()) {
+        DialogHooks hooks;
+        hooks.fileDialog = [openFile](const FileDialogRequest &) { return openFile; };
+        hooks.messageBox = [](const MessageBoxRequest &r) {
+            std::fprintf(stderr, "axtune_screenshot: box \"%s\"\n", qPrintable(r.text));
+            return QMessageBox::Ok;
+        };
+        setDialogHooks(hooks);
     }
     CAxtuneApp theApp;
     if (!theApp.InitInstance())

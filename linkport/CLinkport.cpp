@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -145,6 +146,16 @@ bool isMarkerAnswer(const uint8_t *rsp, int length)
            (length == 7 && rsp[1] == kMarkerFunction && rsp[2] == 2);
 }
 
+// What a read, write or poll of a port that went away fails with: EIO from a
+// pty whose other side hung up or a tty hung up on unplugging, ECONNRESET
+// for a read that returned nothing (libmodbus's word for end of file).
+bool portGoneErrno(int err)
+{
+    return err == EIO || err == ENXIO || err == ENODEV || err == ECONNRESET || err == EBADF;
+}
+
+CLinkError portClosed() { return CLinkError(LinkErrorKind::PortClosed, "port closed"); }
+
 // Failures after which the drive may still send (part of) a reply.
 bool leavesLineUnsettled(LinkErrorKind kind)
 {
@@ -201,6 +212,8 @@ int CLinkport::ConfigCom(const char *port, const char *baud, const char *dataBit
         s.port = "/dev/" + s.port;
     std::lock_guard lock(m_portLock);
     m_settings = s;
+    std::lock_guard pathLock(m_pathMutex);
+    m_strPortPath = s.port;
     return s.valid ? 1 : 0;
 }
 
@@ -208,6 +221,12 @@ int CLinkport::OpenCom()
 {
     std::lock_guard lock(m_portLock);
     closeLocked();
+    m_bLost = false;
+    return openLocked();
+}
+
+int CLinkport::openLocked()
+{
     if (!m_settings.valid) {
         m_strOpenError = m_settings.problem;
         return 0;
@@ -258,6 +277,9 @@ int CLinkport::OpenCom()
     m_ctx = ctx;
     applyTimeouts();
     m_strOpenError.clear();
+    // A port opened afresh carries no late reply of an earlier exchange.
+    m_bSettle = false;
+    m_nSilentSettles = 0;
     m_bOpen = true;
     return 1;
 }
@@ -266,7 +288,70 @@ int CLinkport::CloseCom()
 {
     std::lock_guard lock(m_portLock);
     closeLocked();
+    m_bLost = false;
     return 1;
+}
+
+int CLinkport::LinkLost() { return m_bLost ? 1 : 0; }
+
+int CLinkport::CheckLink()
+{
+    if (m_bLost || !m_bOpen)
+        return m_bLost ? 1 : 0;
+    // An exchange under way notices a lost port itself.
+    std::unique_lock lock(m_portLock, std::try_to_lock);
+    if (lock.owns_lock() && portGoneLocked())
+        markLostLocked();
+    return m_bLost ? 1 : 0;
+}
+
+int CLinkport::ReopenCom(const char *port)
+{
+    std::lock_guard lock(m_portLock);
+    if (!m_bLost)
+        return m_ctx ? 1 : 0;
+    if (port && *port) {
+        std::string path = port;
+        if (path.find('/') == std::string::npos)
+            path = "/dev/" + path;
+        m_settings.port = path;
+        std::lock_guard pathLock(m_pathMutex);
+        m_strPortPath = path;
+    }
+    if (!openLocked())
+        return 0;
+    m_bLost = false;
+    return 1;
+}
+
+std::string CLinkport::PortPath()
+{
+    std::lock_guard lock(m_pathMutex);
+    return m_strPortPath;
+}
+
+bool CLinkport::portGoneLocked() const
+{
+    if (!m_ctx)
+        return false;
+    const int fd = modbus_get_socket(m_ctx);
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return true;
+    // The device node gone, or its path (a symbolic link) naming another
+    // device now: the one held is no longer the one chosen.
+    struct stat held {}, named {};
+    if (fstat(fd, &held) != 0)
+        return true;
+    if (stat(m_settings.port.c_str(), &named) != 0)
+        return errno == ENOENT || errno == ENOTDIR || errno == ENXIO || errno == ENODEV;
+    return named.st_rdev != held.st_rdev;
+}
+
+void CLinkport::markLostLocked()
+{
+    closeLocked();
+    m_bLost = true;
 }
 
 void CLinkport::closeLocked()
@@ -317,6 +402,8 @@ void CLinkport::throwIfOffline() const
 {
     if (m_nUseMode == 0)
         throw CLinkError(LinkErrorKind::PortClosed, "the link is in offline mode");
+    if (m_bLost)
+        throw portClosed();
 }
 
 void CLinkport::exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &reply)
@@ -331,11 +418,20 @@ void CLinkport::exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &r
     if (modbus_set_slave(m_ctx, station) == -1)
         throw CLinkError(LinkErrorKind::BadRequest,
                          format("device %d is no Modbus station (0 to 247)", station));
-    if (m_bSettle)
-        settleLine(station);
+    if (portGoneLocked()) {
+        markLostLocked();
+        throw portClosed();
+    }
+    m_nPortErrno = 0;
     try {
+        if (m_bSettle)
+            settleLine(station);
         exchangeOnce(req, reqLen, reply);
     } catch (const CLinkError &e) {
+        if (e.kind() == LinkErrorKind::Io && (portGoneErrno(m_nPortErrno) || portGoneLocked())) {
+            markLostLocked();
+            throw portClosed();
+        }
         if (leavesLineUnsettled(e.kind()))
             m_bSettle = true;
         throw;
@@ -357,9 +453,11 @@ void CLinkport::settleLine(int station)
     if (marker && !m_bMarkerOut) {
         tcflush(fd, TCIFLUSH); // nothing that is in can matter now
         const uint8_t req[6] = {static_cast<uint8_t>(station), kMarkerFunction, 0, 0, 0, 1};
-        if (modbus_send_raw_request(m_ctx, req, sizeof req) == -1)
+        if (modbus_send_raw_request(m_ctx, req, sizeof req) == -1) {
+            m_nPortErrno = errno;
             throw CLinkError(LinkErrorKind::Io, std::string("cannot write to the serial port: ") +
-                                                    modbus_strerror(errno));
+                                                    modbus_strerror(m_nPortErrno));
+        }
         m_bMarkerOut = true;
         m_markerSentAt = Clock::now();
     }
@@ -377,6 +475,8 @@ void CLinkport::settleLine(int station)
         const int rc = poll(&p, 1, static_cast<int>(waitMs));
         if (rc < 0 && errno == EINTR)
             continue;
+        if (rc < 0)
+            m_nPortErrno = errno;
         if (rc < 0 || (rc > 0 && !(p.revents & POLLIN)))
             throw CLinkError(LinkErrorKind::Io, "serial port failed while waiting for the line "
                                                 "to fall silent");
@@ -386,6 +486,8 @@ void CLinkport::settleLine(int station)
         const ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
+        if (n <= 0)
+            m_nPortErrno = n < 0 ? errno : ECONNRESET;
         if (n <= 0)
             throw CLinkError(LinkErrorKind::Io, "serial port failed while waiting for the line "
                                                 "to fall silent");
@@ -431,10 +533,12 @@ void CLinkport::exchangeOnce(const uint8_t *req, int reqLen, std::vector<uint8_t
     // its way (a broadcast) must stay.
     const int fd = modbus_get_socket(m_ctx);
     tcflush(fd, TCIFLUSH);
-    if (modbus_send_raw_request(m_ctx, req, reqLen) == -1)
+    if (modbus_send_raw_request(m_ctx, req, reqLen) == -1) {
+        m_nPortErrno = errno;
         throw CLinkError(LinkErrorKind::Io,
                          std::string("cannot write to the serial port: ") +
-                             modbus_strerror(errno));
+                             modbus_strerror(m_nPortErrno));
+    }
     reply.clear();
     if (station == 0 && function != 3) {
         // Broadcast: no station answers; done once it is on the line. A read
@@ -446,8 +550,10 @@ void CLinkport::exchangeOnce(const uint8_t *req, int reqLen, std::vector<uint8_t
 
     uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
     const int rc = modbus_receive_confirmation(m_ctx, rsp);
-    if (rc == -1)
-        throwFromErrno(errno, station, m_nTimeoutMs);
+    if (rc == -1) {
+        m_nPortErrno = errno;
+        throwFromErrno(m_nPortErrno, station, m_nTimeoutMs);
+    }
     // The answer to a marker that came after its settling gave up waiting
     // (a drive slower than two time-outs): the next settling sends a new one.
     if (rc > 0 && rsp[1] != function && isMarkerAnswer(rsp, rc))

@@ -26,12 +26,21 @@
 // know function 4: after three settlings in a row that heard nothing at all,
 // the call goes ahead. Device 0 gets no marker (it would be a broadcast that
 // nobody answers); the line only has to be silent for a time-out.
+//
+// A port can go away under the link: a USB serial adapter pulled out, the
+// drive simulator's pty hung up. The link notices it at the next call (the
+// line hung up, the device node gone or another device at its path, reads or
+// writes failing with EIO, ENXIO or ENODEV) or when CheckLink looks: the port
+// is then closed, GetConnectStatus says 0 and every call fails at once with
+// PortClosed ("port closed") without waiting for the port. ReopenCom opens it
+// again with the same settings once the device is back.
 
 #include "linkport/FairLock.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,6 +96,20 @@ public:
     int OpenCom();
     int CloseCom();         // non-zero when the port closed
     int GetConnectStatus(); // non-zero while the port is open
+    // Non-zero while the port has gone away (see the top of this file); an
+    // OpenCom, CloseCom or successful ReopenCom ends it.
+    int LinkLost();
+    // Looks whether the open port has gone away without waiting for an
+    // exchange under way (it notices then itself). Returns LinkLost().
+    int CheckLink();
+    // After the port went away: opens it again with the same settings, at
+    // port when given (the same adapter under another name), else at the
+    // same path. Non-zero when it is open again; 0 when the device is not
+    // back yet or the port did not go away (a port the user closed stays
+    // closed).
+    int ReopenCom(const char *port = nullptr);
+    // The device path the settings name (a name without a slash is below /dev).
+    std::string PortPath();
     // 0: offline, every drive call fails at once without touching the port,
     // even while another thread's exchange holds it; 1: online.
     void SetCurrentUseMode(int mode);
@@ -139,7 +162,12 @@ private:
     // Drops late replies of a failed exchange (see the top of this file);
     // throws a time-out when the line does not settle. Caller holds m_portLock.
     void settleLine(int station);
+    int openLocked();
     void closeLocked();
+    // Whether the open port has hung up or its path no longer names it.
+    bool portGoneLocked() const;
+    // The port went away: closed, and every call fails until it is reopened.
+    void markLostLocked();
     void applyTimeouts();
 
     FairLock m_portLock;
@@ -147,6 +175,8 @@ private:
     _modbus *m_ctx = nullptr;
     int m_nLockFd = -1; // holds the port's lock while open
     std::atomic<bool> m_bOpen{false};
+    std::atomic<bool> m_bLost{false};
+    int m_nPortErrno = 0; // errno of the last failed read, write or poll of the port
     std::atomic<int> m_nUseMode{1};
     uint16_t m_nTimeoutMs = 200;
     bool m_bSettle = false;         // an exchange failed; settle before the next
@@ -155,4 +185,8 @@ private:
     bool m_bMarkerOut = false;      // a marker is out, its answer not seen yet
     std::chrono::steady_clock::time_point m_markerSentAt;
     std::string m_strOpenError;
+    // The settings' port path for PortPath, which must not wait for an
+    // exchange under way.
+    mutable std::mutex m_pathMutex;
+    std::string m_strPortPath = "/dev/COM1";
 };

@@ -18,6 +18,16 @@ public:
         m_turn.wait(guard, [&] { return m_nServing == ticket; });
     }
 
+    // Takes the port only when nobody holds it or waits for it.
+    bool try_lock()
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_nNext != m_nServing)
+            return false;
+        ++m_nNext;
+        return true;
+    }
+
     void unlock()
     {
         {

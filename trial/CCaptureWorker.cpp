@@ -157,6 +157,12 @@ std::int16_t CCaptureWorker::State::WaitForCapture()
         last = link->ReadValue(device, capture::kRegCount);
         if (last >= n)
             return last;
+        // The port went away: every further read would fail at once. The
+        // user hears of it once, and the run ends.
+        if (last < 0 && link->LinkLost()) {
+            askFailure();
+            return last;
+        }
         // A failed read (-1) tells nothing about the drive's progress.
         if (last >= 0)
             progress(static_cast<std::uint32_t>(last), n);
@@ -207,6 +213,10 @@ void CCaptureWorker::CaptureThread(std::shared_ptr<State> s)
                 s->progress(static_cast<std::uint32_t>(done & 0xFFFF), total & 0xFFFF);
             } else {
                 s->askFailure();
+                // Once the port has gone away no block can be read; one
+                // failure is told, not one per block.
+                if (s->link->LinkLost())
+                    s->m_bRunning = 0;
             }
             if (s->m_bRunning.load() == 0) {
                 s->ended = true;

@@ -453,16 +453,17 @@ void TestCommDlg::simulatorVanishesWhileConnected()
 
     m_sim.reset(); // the drive is gone
     QCOMPARE(f->m_pLinkport->ReadValue(1, 2), std::int16_t(-1)); // fails, does not hang
+    QCOMPARE(f->m_pLinkport->GetConnectStatus(), 0); // its port went with it
 
-    // Disconnecting still works, and a new attempt says what happened.
+    // The dialog shows the port closed, and a new attempt says what happened.
     c = openDialog();
     QCOMPARE(c.ports(), QStringList()); // its publication is gone too
-    c.connect->click();
     QCOMPARE(c.connect->text(), QStringLiteral("连接"));
-    QCOMPARE(f->m_bLinkActive, 0);
     m_app->dialogs.answerNext(QMessageBox::Ok);
     c.connect->click();
     expectBox(QStringLiteral("连接失败,可能线路异常或端口被占用!"), QStringLiteral("连接失败"));
+    QCOMPARE(c.connect->text(), QStringLiteral("连接"));
+    QCOMPARE(f->m_bLinkActive, 0);
 }
 
 void TestCommDlg::everyOpenDialogFollowsThePort()

@@ -14,11 +14,17 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 using drivesim::DriveSim;
 using drivesim::FaultOptions;
 
 Q_DECLARE_METATYPE(LinkErrorKind)
 Q_DECLARE_METATYPE(drivesim::FaultOptions)
+
+// How the drive's port goes away in a test.
+enum class Unplug { HangUpFault, Stop };
+Q_DECLARE_METATYPE(Unplug)
 
 namespace {
 
@@ -68,6 +74,41 @@ private:
             return e.kind();
         }
         return LinkErrorKind::Io; // not reached when the test holds
+    }
+
+    // The failure of one BatchRead, as "kind: message"; empty when it worked.
+    QString failedRead(uint8_t device = 1)
+    {
+        try {
+            m_link->BatchRead(device, 0, 4);
+        } catch (const CLinkError &e) {
+            return QStringLiteral("%1: %2").arg(int(e.kind())).arg(QString::fromStdString(e.what()));
+        }
+        return QString();
+    }
+
+    static QString portClosedText()
+    {
+        return QStringLiteral("%1: port closed").arg(int(LinkErrorKind::PortClosed));
+    }
+
+    // Takes the drive's port away as a pulled adapter would.
+    void unplug(Unplug how)
+    {
+        if (how == Unplug::Stop) {
+            m_sim->stop();
+            return;
+        }
+        drivesim::NamedFault hangUp;
+        hangUp.kind = drivesim::NamedFault::Kind::HangUp;
+        hangUp.reg = 2;
+        hangUp.nth = 1;
+        FaultOptions faults;
+        faults.named = {hangUp};
+        m_sim->setFaults(faults);
+        m_sim->setRegister(2, 33);
+        QCOMPARE(m_link->ReadValue(1, 2), int16_t(33)); // answered, then hung up
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sim->isRunning(), 10000);
     }
 
 private slots:
@@ -662,6 +703,158 @@ private slots:
 
         QVERIFY(m_link->OpenCom() != 0);
         QCOMPARE(m_link->ReadValue(1, 5), int16_t(40));
+    }
+
+    void portGoesAway_data()
+    {
+        QTest::addColumn<Unplug>("how");
+        QTest::addColumn<bool>("idle"); // noticed by CheckLink, not by a call
+        QTest::newRow("hang-up, next call") << Unplug::HangUpFault << false;
+        QTest::newRow("stop, next call") << Unplug::Stop << false;
+        QTest::newRow("hang-up, idle check") << Unplug::HangUpFault << true;
+        QTest::newRow("stop, idle check") << Unplug::Stop << true;
+    }
+
+    // A port that goes away is taken as closed: the next call (or a look
+    // while idle) finds it gone, and every call after it fails at once with
+    // "port closed", without waiting out a time-out.
+    void portGoesAway()
+    {
+        QFETCH(Unplug, how);
+        QFETCH(bool, idle);
+        m_link->SetReceiveTimeOut(30000);
+        QCOMPARE(m_link->CheckLink(), 0);
+        unplug(how);
+        if (QTest::currentTestFailed())
+            return;
+        if (idle) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_link->CheckLink(), 1, 10000);
+            QCOMPARE(m_link->GetConnectStatus(), 0);
+        }
+        QCOMPARE(failedRead(), portClosedText());
+        QCOMPARE(m_link->GetConnectStatus(), 0);
+        QCOMPARE(m_link->LinkLost(), 1);
+        QCOMPARE(m_link->ReadValue(1, 2), int16_t(-1));
+        QCOMPARE(m_link->WriteValue(1, 2, 5), int16_t(-1));
+        try {
+            m_link->BatchWrite(1, 0, 1, {0, 1});
+            QFAIL("a write on a lost port succeeded");
+        } catch (const CLinkError &e) {
+            QCOMPARE(e.kind(), LinkErrorKind::PortClosed);
+        }
+        QCOMPARE(m_link->ReopenCom(), 0); // the drive is not back
+        QCOMPARE(m_link->LinkLost(), 1);
+    }
+
+    // The port hung up while a call waits for a slow reply: that call ends
+    // with "port closed" instead of waiting out its time-out.
+    void portGoesAwayDuringAnExchange()
+    {
+        FaultOptions slow;
+        slow.extraDelayMs = 60000;
+        m_sim->setFaults(slow);
+        m_link->SetReceiveTimeOut(30000);
+        QString failure;
+        std::thread worker([&] { failure = failedRead(); });
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->requestCount(), uint64_t(1), 5000);
+        m_sim->stop();
+        worker.join();
+        QCOMPARE(failure, portClosedText());
+        QCOMPARE(m_link->GetConnectStatus(), 0);
+    }
+
+    void reopenWhenTheDriveIsBack_data()
+    {
+        QTest::addColumn<bool>("newPath"); // the adapter came back under another name
+        QTest::newRow("same path") << false;
+        QTest::newRow("another path") << true;
+    }
+
+    // A drive that comes back, behind the same link path (a new simulator
+    // there) or at another path, is opened again with the same settings;
+    // while the path names nothing, the port stays lost.
+    void reopenWhenTheDriveIsBack()
+    {
+        QFETCH(bool, newPath);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray link = dir.filePath(QStringLiteral("axdrive")).toLocal8Bit();
+        QVERIFY(symlink(m_sim->portPath().c_str(), link.constData()) == 0);
+        m_link->CloseCom();
+        QCOMPARE(m_link->ConfigCom(link.constData(), "115200", "8", "EVEN", "1"), 1);
+        QVERIFY2(m_link->OpenCom() != 0, m_link->LastOpenError().c_str());
+        m_sim->setRegister(2, 11);
+        QCOMPARE(m_link->ReadValue(1, 2), int16_t(11));
+
+        m_sim->stop();
+        QCOMPARE(failedRead(), portClosedText());
+        QVERIFY(unlink(link.constData()) == 0);
+        QCOMPARE(m_link->ReopenCom(), 0);
+        QCOMPARE(m_link->LinkLost(), 1);
+
+        DriveSim back(1);
+        std::string error;
+        QVERIFY2(back.start(&error), error.c_str());
+        back.setRegister(2, 22);
+        if (newPath) {
+            QCOMPARE(m_link->ReopenCom(back.portPath().c_str()), 1);
+            QCOMPARE(m_link->PortPath(), back.portPath());
+        } else {
+            QVERIFY(symlink(back.portPath().c_str(), link.constData()) == 0);
+            QCOMPARE(m_link->ReopenCom(), 1);
+            QCOMPARE(m_link->PortPath(), std::string(link.constData()));
+        }
+        QCOMPARE(m_link->GetConnectStatus(), 1);
+        QCOMPARE(m_link->LinkLost(), 0);
+        QCOMPARE(m_link->ReadValue(1, 2), int16_t(22));
+        QCOMPARE(m_link->WriteValue(1, 2, 23), int16_t(23));
+        QCOMPARE(back.registerValue(2), uint16_t(23));
+        m_link.reset(); // before the drive goes
+    }
+
+    // The link path that was opened names another device now (the adapter
+    // unplugged and its name given to another, a symbolic link moved on):
+    // the port held is not the chosen one any more.
+    void pathNamingAnotherDeviceIsALostPort()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray link = dir.filePath(QStringLiteral("axdrive")).toLocal8Bit();
+        QVERIFY(symlink(m_sim->portPath().c_str(), link.constData()) == 0);
+        m_link->CloseCom();
+        QCOMPARE(m_link->ConfigCom(link.constData(), "115200", "8", "NONe", "1"), 1);
+        QVERIFY2(m_link->OpenCom() != 0, m_link->LastOpenError().c_str());
+        QCOMPARE(m_link->CheckLink(), 0);
+
+        DriveSim other(1);
+        std::string error;
+        QVERIFY2(other.start(&error), error.c_str());
+        other.setRegister(2, 44);
+        QVERIFY(unlink(link.constData()) == 0);
+        QVERIFY(symlink(other.portPath().c_str(), link.constData()) == 0);
+        QCOMPARE(m_link->CheckLink(), 1);
+        QCOMPARE(m_link->GetConnectStatus(), 0);
+        QCOMPARE(m_sim->requestCount(), uint64_t(0));
+        QCOMPARE(m_link->ReopenCom(), 1);
+        QCOMPARE(m_link->ReadValue(1, 2), int16_t(44));
+        m_link.reset(); // before the other drive goes
+    }
+
+    // A port the user closed is not one that went away: nothing reopens it.
+    void closedPortIsNotReopened()
+    {
+        QVERIFY(m_link->CloseCom() != 0);
+        QCOMPARE(m_link->CheckLink(), 0);
+        QCOMPARE(m_link->ReopenCom(), 0);
+        QCOMPARE(m_link->GetConnectStatus(), 0);
+
+        QVERIFY(m_link->OpenCom() != 0);
+        QCOMPARE(m_link->ReopenCom(), 1); // open and never lost: left as it is
+        m_sim->stop();
+        QCOMPARE(failedRead(), portClosedText());
+        QVERIFY(m_link->CloseCom() != 0); // the user's close ends the lost state
+        QCOMPARE(m_link->LinkLost(), 0);
+        QCOMPARE(m_link->ReopenCom(), 0);
     }
 
     // Offline mode fails a call at once even while another thread's exchange

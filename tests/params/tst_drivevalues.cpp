@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <climits>
+
 class TestDriveValues : public QObject {
     Q_OBJECT
 private slots:

@@ -128,6 +128,8 @@ private slots:
     void failedBlockKeepsItsPlace_data();
     void failedBlockKeepsItsPlace();
     void stopWhileAFailureIsOpenEnds();
+    void lostPortEndsWithOneFailure_data();
+    void lostPortEndsWithOneFailure();
     void destroyWhileWaitingEnds();
     void writeSelectorsOrder_data();
     void writeSelectorsOrder();
@@ -229,6 +231,43 @@ void TestCapture::driveNeverFillingEndsSilently()
     QVERIFY(m_probe->failures.isEmpty());
     for (const auto &p : m_probe->progress)
         QCOMPARE(p, qMakePair(quint32(5), qint32(8192)));
+}
+
+void TestCapture::lostPortEndsWithOneFailure_data()
+{
+    QTest::addColumn<int>("stallAt"); // where the drive's count stops, -1: it fills
+    QTest::addColumn<int>("hangUpAt"); // the register whose read the drive answers last
+    QTest::newRow("while waiting") << 5 << 9808;
+    QTest::newRow("while reading back") << -1 << 10000;
+}
+
+// The port goes away during a capture: the worker tells of it once and
+// ends, instead of polling on until its wait limit or failing every block.
+void TestCapture::lostPortEndsWithOneFailure()
+{
+    QFETCH(int, stallAt);
+    QFETCH(int, hangUpAt);
+    const int points = 8192;
+    const Types types{0x0101, 0, 0, 0};
+    QVERIFY(startDrive({}, stallAt));
+    armDrive(types, points, stallAt < 0 ? points : stallAt);
+    drivesim::NamedFault hangUp;
+    hangUp.kind = drivesim::NamedFault::Kind::HangUp;
+    hangUp.reg = hangUpAt;
+    hangUp.access = drivesim::NamedFault::Access::Read;
+    hangUp.nth = 1;
+    drivesim::FaultOptions faults;
+    faults.named = {hangUp};
+    m_fx.sim().setFaults(faults);
+
+    startWorker(types, points, 120s);
+    QTRY_VERIFY_WITH_TIMEOUT(m_worker->finished(), 60000);
+    QVERIFY(!m_worker->running());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_probe->failures,
+             QStringList{QStringLiteral("读取波形数据过程中出错!可能是数据丢失或通信出现故障!")});
+    QCOMPARE(m_probe->done, 0);
+    QCOMPARE(m_fx.link()->GetConnectStatus(), 0);
 }
 
 void TestCapture::stopWhileReadingEndsWithoutDone()

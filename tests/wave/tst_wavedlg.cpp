@@ -344,10 +344,12 @@ void TestWaveDlg::startAndStop()
 
 void TestWaveDlg::failedPollStopsAndLeavesStop_data()
 {
-    QTest::addColumn<int>("fault"); // 0: offline link, 1: lost replies, 2: exception replies
+    // 0: offline link, 1: lost replies, 2: exception replies, 3: the port went away
+    QTest::addColumn<int>("fault");
     QTest::newRow("offline link") << 0;
     QTest::newRow("replies lost") << 1;
     QTest::newRow("exception reply") << 2;
+    QTest::newRow("port gone") << 3;
 }
 
 void TestWaveDlg::failedPollStopsAndLeavesStop()
@@ -356,6 +358,8 @@ void TestWaveDlg::failedPollStopsAndLeavesStop()
     QVERIFY(connectSimulator());
     if (fault == 0) {
         m_app->frame()->m_pLinkport->SetCurrentUseMode(0);
+    } else if (fault == 3) {
+        m_sim->stop(); // hangs the pty up
     } else {
         drivesim::NamedFault f;
         f.kind = fault == 1 ? drivesim::NamedFault::Kind::LoseReply

@@ -1,0 +1,85 @@
+#include "app/CLinkWatch.h"
+
+#include "linkport/CLinkport.h"
+
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+namespace {
+
+// The device file a path names, symbolic links followed; the path itself
+// when it names nothing.
+QString deviceFile(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+QString serialNumberOf(const QString &path)
+{
+    const QString device = deviceFile(path);
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        if (deviceFile(info.systemLocation()) == device)
+            return info.serialNumber();
+    return QString();
+}
+
+} // namespace
+
+CLinkWatch::CLinkWatch(CLinkport *link, QObject *parent) : QObject(parent), m_pLink(link)
+{
+    connect(&m_timer, &QTimer::timeout, this, &CLinkWatch::check);
+    m_timer.start(kIntervalMs);
+}
+
+void CLinkWatch::check()
+{
+    if (!m_bLost) {
+        if (m_pLink->CheckLink()) {
+            m_bLost = true;
+            emit linkLost(QString::fromStdString(m_pLink->PortPath()));
+        } else if (m_pLink->GetConnectStatus()) {
+            rememberDevice();
+        }
+        return;
+    }
+    if (!m_pLink->LinkLost()) { // the connection dialog took over
+        m_bLost = false;
+        emit linkReset();
+        return;
+    }
+    const QString where = whereIsDevice();
+    if (where.isEmpty())
+        return;
+    // A path that still leads to the device is kept (a symbolic link the
+    // user chose); otherwise the device is opened where it is now.
+    const QString path = QString::fromStdString(m_pLink->PortPath());
+    const bool samePath = deviceFile(path) == deviceFile(where);
+    if (!m_pLink->ReopenCom(samePath ? nullptr : where.toLocal8Bit().constData()))
+        return;
+    m_bLost = false;
+    rememberDevice();
+    emit linkBack(QString::fromStdString(m_pLink->PortPath()));
+}
+
+void CLinkWatch::rememberDevice()
+{
+    const QString path = QString::fromStdString(m_pLink->PortPath());
+    if (path == m_strOpenPath)
+        return;
+    m_strOpenPath = path;
+    m_strSerial = serialNumberOf(path);
+}
+
+QString CLinkWatch::whereIsDevice() const
+{
+    const QString path = QString::fromStdString(m_pLink->PortPath());
+    if (m_strSerial.isEmpty() || path != m_strOpenPath)
+        return QFileInfo::exists(path) ? path : QString();
+    // An adapter with a serial number is found by it: another adapter that
+    // got its old name is not the drive's.
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        if (info.serialNumber() == m_strSerial)
+            return info.systemLocation();
+    return QString();
+}
