@@ -21,6 +21,8 @@ constexpr unsigned kWmCommand = 0x0111;
 constexpr unsigned kCmdColorBack = 1025;
 constexpr unsigned kCmdColorCh1 = 1026;
 constexpr unsigned kCmdCursorA = 1030; // show or hide cursor A; B is the next one
+constexpr unsigned kCmdKeepReference = 1032;
+constexpr unsigned kCmdClearReference = 1033;
 constexpr int kSnap = 10; // pixels within which a corner snaps onto the plot's side
 
 PlotixDialogs &dialogs()
@@ -235,7 +237,7 @@ void Plotix::RefreshDisplay()
     }
     if (d->trace.isNull())
         d->trace = newPlotLayer(st.m_rcScreen);
-    paintTraceLayer(d->trace, st, d->scratch);
+    paintTraceLayer(d->trace, st, d->scratch, true, d->reference.empty() ? nullptr : &d->reference);
     update(st.m_rcScreen.toQRect());
 }
 
@@ -472,6 +474,10 @@ void Plotix::contextMenuEvent(QContextMenuEvent *e)
         a->setCheckable(true);
         a->setChecked(d->cursors.shown[k]);
     }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("保留为参考"), this, [this] { onCommand(kCmdKeepReference); });
+    menu->addAction(QStringLiteral("清除参考"), this, [this] { onCommand(kCmdClearReference); })
+        ->setEnabled(HasReference());
     menu->popup(e->globalPos());
 }
 
@@ -480,6 +486,14 @@ void Plotix::onCommand(unsigned id)
     // Preset colours per command; not the current colour.
     static const QRgb presets[] = {qRgb(255, 0, 0), qRgb(196, 8, 21), qRgb(0, 64, 0),
                                    qRgb(128, 0, 255), qRgb(0, 0, 255)};
+    if (id == kCmdKeepReference) {
+        KeepAsReference();
+        return;
+    }
+    if (id == kCmdClearReference) {
+        ClearReference();
+        return;
+    }
     if (id == kCmdCursorA || id == kCmdCursorA + 1) {
         const int k = int(id - kCmdCursorA);
         ShowCursor(k, !d->cursors.shown[k]);
@@ -537,6 +551,26 @@ void Plotix::ShowCursor(int k, bool show)
 }
 
 bool Plotix::IsCursorShown(int k) const { return k >= 0 && k <= 1 && d->cursors.shown[k]; }
+
+void Plotix::KeepAsReference()
+{
+    const PlotixState &st = d->st;
+    for (int c = 0; c < kPlotChannels; ++c) {
+        std::vector<tagMyPoint> &v = d->reference.pts[c];
+        v.clear();
+        if (st.isDrawn(c))
+            v.assign(st.m_pPoints[c].get(), st.m_pPoints[c].get() + st.m_nPoints);
+    }
+    RefreshDisplay();
+}
+
+void Plotix::ClearReference()
+{
+    d->reference = PlotixReference();
+    RefreshDisplay();
+}
+
+bool Plotix::HasReference() const { return !d->reference.empty(); }
 
 PlotixFigures Plotix::GetCursorFigures(int channel) const
 {

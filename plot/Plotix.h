@@ -104,6 +104,12 @@ public:
     // Figures of channel 1..4 between the cursors, from the channel's records.
     PlotixFigures GetCursorFigures(int channel) const;
 
+    // Reference run: keeps the records of the channels drawn now and draws
+    // them faded under the live traces until cleared; both refresh.
+    void KeepAsReference();
+    void ClearReference();
+    bool HasReference() const;
+
     // The program's dialog seam; an empty member restores the Qt dialog.
     static void setDialogs(PlotixDialogs dialogs);
     // The program's string table, read by WM_PLOT_SHOWTEXT.

@@ -129,7 +129,8 @@ void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,
     }
 }
 
-void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, bool reduce)
+void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, bool reduce,
+                     const PlotixReference *ref)
 {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -139,6 +140,16 @@ void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, 
     p.fillRect(r.toQRect(), QColor(5, 0, 0));
     if (!usableScale(st.m_fXPerPixel))
         return;
+    for (int c = 0; ref && c < kPlotChannels; ++c) {
+        const std::vector<tagMyPoint> &pts = ref->pts[c];
+        if (!st.isDrawn(c) || !usableScale(st.m_fYPerPixel[c]) || pts.empty())
+            continue;
+        p.setPen(linePen(referenceColor(st.m_crChannel[c])));
+        for (int first = 0, end = 0; nextStretch(pts.data(), int(pts.size()), end, &first, &end);) {
+            mapPoints(st, c, pts.data(), int(pts.size()), scratch.mapped, first, end);
+            p.drawPolyline(scratch.mapped.data(), int(scratch.mapped.size()));
+        }
+    }
     for (int c = 0; c < kPlotChannels; ++c) {
         if (!st.isDrawn(c) || !usableScale(st.m_fYPerPixel[c]) || st.m_nPoints == 0)
             continue;

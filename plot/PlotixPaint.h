@@ -65,7 +65,10 @@ struct TraceScratch {
 
 // Fills the plot area with the trace ground and draws each drawn channel as
 // one polyline; reduce thins the points per pixel column (same pixels).
-void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, bool reduce = true);
+// A reference run, when given, is drawn first in faded colours, under the
+// live traces, for the channels drawn now.
+void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, bool reduce = true,
+                     const PlotixReference *ref = nullptr);
 
 // The frame the window shows: the grid layer with the plot-area part of the
 // trace layer ORed onto it.

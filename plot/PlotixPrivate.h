@@ -33,5 +33,6 @@ struct PlotixPrivate {
     QCursor savedCursor;
     bool cursorSaved = false;
     CursorState cursors;
+    PlotixReference reference; // off (empty) until a run is kept
     int cursorDrag = -1; // the measuring cursor being dragged, or -1
 };

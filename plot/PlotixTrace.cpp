@@ -28,12 +28,19 @@ void pushPoint(std::vector<QPoint> &out, QPoint p)
 
 void mapTrace(const PlotixState &st, int ch, std::vector<QPoint> &out, int from, int to)
 {
+    mapPoints(st, ch, st.m_pPoints[ch].get(), st.m_nPoints, out, from, to);
+}
+
+QRgb referenceColor(QRgb c) { return qRgb(qRed(c) * 2 / 5, qGreen(c) * 2 / 5, qBlue(c) * 2 / 5); }
+
+void mapPoints(const PlotixState &st, int ch, const tagMyPoint *pts, int n, std::vector<QPoint> &out, int from,
+               int to)
+{
     out.clear();
-    const tagMyPoint *pts = st.m_pPoints[ch].get();
     if (!pts)
         return;
-    if (to < 0 || to > st.m_nPoints)
-        to = st.m_nPoints;
+    if (to < 0 || to > n)
+        to = n;
     const int L = st.m_nZoom;
     const float x0 = st.m_fXMin[L], y0 = st.m_fYMin[ch][L];
     const float xpp = st.m_fXPerPixel, ypp = st.m_fYPerPixel[ch];
@@ -49,7 +56,11 @@ void mapTrace(const PlotixState &st, int ch, std::vector<QPoint> &out, int from,
 bool nextTraceStretch(const PlotixState &st, int ch, int from, int *first, int *end)
 {
     const tagMyPoint *pts = st.m_pPoints[ch].get();
-    const int n = pts ? int(st.m_nPoints) : 0;
+    return nextStretch(pts, pts ? int(st.m_nPoints) : 0, from, first, end);
+}
+
+bool nextStretch(const tagMyPoint *pts, int n, int from, int *first, int *end)
+{
     int a = std::max(0, from);
     while (a < n && std::isnan(pts[a].y))
         ++a;
