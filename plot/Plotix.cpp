@@ -5,6 +5,8 @@
 
 #include <QColorDialog>
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QSaveFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -23,6 +25,8 @@ constexpr unsigned kCmdColorCh1 = 1026;
 constexpr unsigned kCmdCursorA = 1030; // show or hide cursor A; B is the next one
 constexpr unsigned kCmdKeepReference = 1032;
 constexpr unsigned kCmdClearReference = 1033;
+constexpr unsigned kCmdExportPicture = 1034;
+constexpr unsigned kCmdExportRange = 1035;
 constexpr int kSnap = 10; // pixels within which a corner snaps onto the plot's side
 
 PlotixDialogs &dialogs()
@@ -46,6 +50,17 @@ void messageBox(QWidget *parent, const QString &text, const QString &caption,
     }
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+QString saveFileName(QWidget *parent, const QString &title, const QString &filter, const QString &suffix)
+{
+    if (dialogs().saveFileName)
+        return dialogs().saveFileName(parent, title, filter, suffix);
+    QFileDialog dlg(parent, title, QString(), filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(suffix);
+    return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
+                                                                             : QString();
 }
 
 std::optional<QColor> chooseColor(QWidget *parent, const QColor &preset)
@@ -478,6 +493,9 @@ void Plotix::contextMenuEvent(QContextMenuEvent *e)
     menu->addAction(QStringLiteral("保留为参考"), this, [this] { onCommand(kCmdKeepReference); });
     menu->addAction(QStringLiteral("清除参考"), this, [this] { onCommand(kCmdClearReference); })
         ->setEnabled(HasReference());
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("导出图片..."), this, [this] { onCommand(kCmdExportPicture); });
+    menu->addAction(QStringLiteral("导出显示范围..."), this, [this] { onCommand(kCmdExportRange); });
     menu->popup(e->globalPos());
 }
 
@@ -486,6 +504,18 @@ void Plotix::onCommand(unsigned id)
     // Preset colours per command; not the current colour.
     static const QRgb presets[] = {qRgb(255, 0, 0), qRgb(196, 8, 21), qRgb(0, 64, 0),
                                    qRgb(128, 0, 255), qRgb(0, 0, 255)};
+    if (id == kCmdExportPicture) {
+        const QString path = saveFileName(this, QStringLiteral("导出图片"), QStringLiteral("PNG (*.png)"),
+                                          QStringLiteral("png"));
+        if (!path.isEmpty() && !SavePicture(path))
+            messageBox(this, QStringLiteral("无法保存图片%1，原有的文件保持不变。").arg(path),
+                       QStringLiteral("导出图片"), QMessageBox::Warning);
+        return;
+    }
+    if (id == kCmdExportRange) {
+        emit rangeExportRequested();
+        return;
+    }
     if (id == kCmdKeepReference) {
         KeepAsReference();
         return;
@@ -551,6 +581,60 @@ void Plotix::ShowCursor(int k, bool show)
 }
 
 bool Plotix::IsCursorShown(int k) const { return k >= 0 && k <= 1 && d->cursors.shown[k]; }
+
+QImage Plotix::GetPicture(QSize size)
+{
+    const PlotixState &st = d->st;
+    if (d->grid.isNull())
+        RefreshDisplay();
+    QImage frame(d->grid.size(), d->grid.format());
+    composeFrame(frame, d->grid, d->trace, st.m_rcPlot);
+    paintCursors(frame, st, d->cursors, d->fontLabel);
+    // The display rectangle's part of the layers (they start at the origin).
+    const QRect shown = st.m_rcScreen.toQRect() & frame.rect();
+    QImage out = frame.copy(shown);
+    if (size.isValid() && !size.isEmpty() && size != out.size())
+        out = out.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return out;
+}
+
+bool Plotix::SavePicture(QString path, QSize size)
+{
+    const QImage img = GetPicture(size);
+    if (img.isNull())
+        return false;
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && img.save(&f, "PNG") && f.commit();
+}
+
+namespace {
+
+// Records first..last of n inside the window lo..hi (either order), as a
+// first index and a count.
+std::pair<int, int> shownRecords(float lo, float hi, int n)
+{
+    if (hi < lo)
+        std::swap(lo, hi);
+    const double first = std::max(0.0, std::ceil(double(lo)));
+    const double last = std::min(double(n) - 1, std::floor(double(hi)));
+    if (!(first <= last))
+        return {0, 0};
+    return {int(first), int(last - first) + 1};
+}
+
+} // namespace
+
+int Plotix::ShownFirstPoint() const
+{
+    const int L = d->st.m_nZoom;
+    return shownRecords(d->st.m_fXMin[L], d->st.m_fXMax[L], d->st.m_nPoints).first;
+}
+
+int Plotix::ShownPointCount() const
+{
+    const int L = d->st.m_nZoom;
+    return shownRecords(d->st.m_fXMin[L], d->st.m_fXMax[L], d->st.m_nPoints).second;
+}
 
 void Plotix::KeepAsReference()
 {

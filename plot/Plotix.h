@@ -7,6 +7,8 @@
 // the context menu recolours the channels.
 
 #include <QColor>
+#include <QImage>
+#include <QSize>
 #include <QMessageBox>
 #include <QRect>
 #include <QString>
@@ -38,6 +40,10 @@ struct PlotixDialogs {
         messageBox;
     // Returns the chosen colour, or nothing when the user cancelled.
     std::function<std::optional<QColor>(QWidget *parent, const QColor &preset)> chooseColor;
+    // Returns the path chosen to save to, or an empty one when cancelled.
+    std::function<QString(QWidget *parent, const QString &title, const QString &filter,
+                          const QString &suffix)>
+        saveFileName;
 };
 
 // What the cursors measure on one channel (GetCursorFigures).
@@ -110,10 +116,26 @@ public:
     void ClearReference();
     bool HasReference() const;
 
+    // The picture on screen: the composed frame of the display rectangle
+    // with the cursors, scaled to size when one is given.
+    QImage GetPicture(QSize size = QSize());
+    // Writes GetPicture(size) as PNG; the file is replaced only once it is
+    // complete. False when it could not be written.
+    bool SavePicture(QString path, QSize size = QSize());
+    // The records inside the shown time window of the current zoom level:
+    // indices first .. first + count - 1 (count 0 when none).
+    int ShownFirstPoint() const;
+    int ShownPointCount() const;
+
     // The program's dialog seam; an empty member restores the Qt dialog.
     static void setDialogs(PlotixDialogs dialogs);
     // The program's string table, read by WM_PLOT_SHOWTEXT.
     static void setStringTable(std::function<QString(unsigned id)> table);
+
+signals:
+    // The user asked, from the context menu, to save the shown time range as
+    // a wave file; the owning window writes it.
+    void rangeExportRequested();
 
 protected:
     bool event(QEvent *e) override;

@@ -100,6 +100,7 @@ void CRunTestDlg::buildControls()
             &CRunTestDlg::OnSave);
 
     m_plot = new Plotix(this); // its colour changes come back to this window
+    connect(m_plot, &Plotix::rangeExportRequested, this, &CRunTestDlg::OnExportRange);
     m_plot->setObjectName(idName(IDC_PLOT));
     dlgunits::place(m_plot, f, 2, 27, 576, 208);
     m_stepPanel = new CStepPanel(this);

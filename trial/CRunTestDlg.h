@@ -80,7 +80,10 @@ private:
     // Stops the previous run's worker and waits for it (bounded); one that
     // does not end in time is kept until it has.
     void retireWorker();
-    bool WriteWaveFile(const QString &path);
+    // shownOnly: only the records of the plot's shown (zoomed) time range.
+    bool WriteWaveFile(const QString &path, bool shownOnly = false);
+    // The plot's "导出显示范围..." entry: the shown range as a wave file.
+    void OnExportRange();
     void ReadWaveFile(const QString &path);
 
     QTabWidget *m_tab = nullptr;

@@ -8,6 +8,7 @@
 #include "trial/CStepPanel.h"
 #include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"
+#include "wave/WavePlot.h"
 
 #include <QDateTime>
 
@@ -44,7 +45,14 @@ void CRunTestDlg::OnSave()
         AxMessageBox(this, QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
 }
 
-bool CRunTestDlg::WriteWaveFile(const QString &path)
+void CRunTestDlg::OnExportRange()
+{
+    const QString path = choosePath(this, FileDialogRequest::Save, QStringLiteral("导出显示范围"));
+    if (!path.isEmpty() && WriteWaveFile(path, true))
+        AxMessageBox(this, QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
+}
+
+bool CRunTestDlg::WriteWaveFile(const QString &path, bool shownOnly)
 {
     const unsigned short n = m_plot->GetPerScreanPoints();
     if (n == 0) {
@@ -69,6 +77,8 @@ bool CRunTestDlg::WriteWaveFile(const QString &path)
         for (int ch = 0; ch < 4; ++ch)
             c.rows[i].value[ch] = pts[ch][i].y;
     }
+    if (shownOnly)
+        waveplot::keepShownRows(*m_plot, c);
     QString error;
     if (!wavefile::save(path, c, &error)) {
         AxMessageBox(this, error, QStringLiteral("保存波形"), QMessageBox::Ok,

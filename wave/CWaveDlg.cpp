@@ -77,6 +77,7 @@ void CWaveDlg::createControls()
     m_btnStartStop = button(IDC_STARTSTOP, kStart, 289, 335, 64, 29);
     connect(load, &QPushButton::clicked, this, &CWaveDlg::OnLoad);
     connect(save, &QPushButton::clicked, this, &CWaveDlg::OnSave);
+    connect(&m_plot, &Plotix::rangeExportRequested, this, &CWaveDlg::OnExportRange);
     connect(m_btnStartStop, &QPushButton::clicked, this, &CWaveDlg::OnStartStop);
 
     const QStringList names = channelsignals::sortedNames();

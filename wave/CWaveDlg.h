@@ -32,7 +32,10 @@ public:
     void OnSave();
     void OnLoad();
     // Writes the plot's curves to path; true when the file was written.
-    bool WriteWaveFile(const QString &path);
+    // shownOnly: only the records of the plot's shown (zoomed) time range.
+    bool WriteWaveFile(const QString &path, bool shownOnly = false);
+    // The plot's "导出显示范围..." entry: the shown range as a wave file.
+    void OnExportRange();
     // Reads path into the plot; a file that does not pass the checks leaves
     // the plot as it was and says why.
     void ReadWaveFile(const QString &path);

@@ -41,7 +41,21 @@ void CWaveDlg::OnSave()
         AxMessageBox(this, QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
 }
 
-bool CWaveDlg::WriteWaveFile(const QString &path)
+void CWaveDlg::OnExportRange()
+{
+    const QString path =
+        AxFileDialog(waveFileDialog(this, FileDialogRequest::Save, QStringLiteral("导出显示范围")));
+    if (path.isEmpty())
+        return;
+    if (const std::optional<QString> problem = wavefile::pathProblem(path)) {
+        AxMessageBox(this, *problem);
+        return;
+    }
+    if (WriteWaveFile(path, true))
+        AxMessageBox(this, QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
+}
+
+bool CWaveDlg::WriteWaveFile(const QString &path, bool shownOnly)
 {
     if (m_plot.GetPerScreanPoints() == 0) {
         AxMessageBox(this, QStringLiteral("采集列表为空，没有需保存的数据!"),
@@ -58,6 +72,8 @@ bool CWaveDlg::WriteWaveFile(const QString &path)
         c.written[size_t(ch)] = m_nSel[ch] >= 0;
     }
     waveplot::copyRows(m_plot, m_nInterval, c);
+    if (shownOnly)
+        waveplot::keepShownRows(m_plot, c);
     QString error;
     if (!wavefile::save(path, c, &error)) {
         AxMessageBox(this,

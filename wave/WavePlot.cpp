@@ -25,6 +25,19 @@ void copyRows(Plotix &plot, int interval, wavefile::Content &content)
     }
 }
 
+void keepShownRows(const Plotix &plot, wavefile::Content &content)
+{
+    const auto first = std::size_t(plot.ShownFirstPoint());
+    const std::size_t count = std::size_t(plot.ShownPointCount());
+    auto &rows = content.rows;
+    if (first >= rows.size() || count == 0) {
+        rows.clear();
+        return;
+    }
+    rows.erase(rows.begin() + std::ptrdiff_t(std::min(rows.size(), first + count)), rows.end());
+    rows.erase(rows.begin(), rows.begin() + std::ptrdiff_t(first));
+}
+
 void showFile(Plotix &plot, const wavefile::Content &c, const QString &xUnits)
 {
     plot.Clear();

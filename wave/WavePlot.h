@@ -16,6 +16,10 @@ namespace waveplot {
 // storage), a channel without storage gives 0. Only the rows are filled.
 void copyRows(Plotix &plot, int interval, wavefile::Content &content);
 
+// Keeps of rows from copyRows (row i = point i) those inside the plot's
+// shown time window: a zoomed plot saves only what it shows.
+void keepShownRows(const Plotix &plot, wavefile::Content &content);
+
 // Shows a checked file in the plot: clears it, ranges -5..5, the channel
 // types of the file's names and storage of its point count, every data line
 // at the point index of its time (lines outside the plot's points are

@@ -15,5 +15,15 @@ void RoutePlotDialogs()
         const QColor c = AxColorDialog(ColorDialogRequest{parent, preset});
         return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
     };
+    d.saveFileName = [](QWidget *parent, const QString &title, const QString &filter,
+                        const QString &suffix) {
+        FileDialogRequest r;
+        r.parent = parent;
+        r.mode = FileDialogRequest::Save;
+        r.title = title;
+        r.filter = filter;
+        r.defaultSuffix = suffix;
+        return AxFileDialog(r);
+    };
     Plotix::setDialogs(std::move(d));
 }

@@ -145,7 +145,9 @@ public:
         Plotix::setDialogs({[this](QWidget *, const QString &text, const QString &, QMessageBox::Icon) {
                                 m_boxes.push_back(text);
                             },
-                            [this](QWidget *, const QColor &) { return m_colorAnswer; }});
+                            [this](QWidget *, const QColor &) { return m_colorAnswer; },
+                            // No file is ever chosen: the calls write nothing.
+                            [](QWidget *, const QString &, const QString &, const QString &) { return QString(); }});
         Plotix::setStringTable([](unsigned id) { return QStringLiteral("text %1").arg(id); });
     }
     ~Player()

@@ -31,6 +31,8 @@ struct DialogRecorder {
     std::vector<Box> boxes;
     std::vector<QColor> colorPresets;
     std::deque<std::optional<QColor>> colorAnswers;
+    std::vector<QString> saveTitles;  // file dialogs asked for
+    std::deque<QString> saveAnswers; // their answers; none left: cancelled
 
     void install()
     {
@@ -43,6 +45,14 @@ struct DialogRecorder {
                                 auto a = colorAnswers.front();
                                 colorAnswers.pop_front();
                                 return a;
+                            },
+                            [this](QWidget *, const QString &title, const QString &, const QString &) {
+                                saveTitles.push_back(title);
+                                if (saveAnswers.empty())
+                                    return QString();
+                                QString a = saveAnswers.front();
+                                saveAnswers.pop_front();
+                                return a;
                             }});
     }
     void reset()
@@ -50,6 +60,8 @@ struct DialogRecorder {
         boxes.clear();
         colorPresets.clear();
         colorAnswers.clear();
+        saveTitles.clear();
+        saveAnswers.clear();
     }
 };
 
