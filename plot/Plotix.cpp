@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -19,6 +20,7 @@ namespace {
 constexpr unsigned kWmCommand = 0x0111;
 constexpr unsigned kCmdColorBack = 1025;
 constexpr unsigned kCmdColorCh1 = 1026;
+constexpr unsigned kCmdCursorA = 1030; // show or hide cursor A; B is the next one
 constexpr int kSnap = 10; // pixels within which a corner snaps onto the plot's side
 
 PlotixDialogs &dialogs()
@@ -267,8 +269,10 @@ void Plotix::paintEvent(QPaintEvent *)
         }
         return;
     }
-    if (!d->grid.isNull())
+    if (!d->grid.isNull()) {
         composeFrame(d->compose, d->grid, d->trace, d->st.m_rcPlot);
+        paintCursors(d->compose, d->st, d->cursors, d->fontLabel);
+    }
     p.drawImage(0, 0, d->compose);
 }
 
@@ -280,6 +284,13 @@ void Plotix::mousePressEvent(QMouseEvent *e)
         return;
     const PlotRect &plot = d->st.m_rcPlot;
     QPoint p = e->position().toPoint();
+    // Ctrl places cursor A, Shift cursor B; the held button drags it.
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    if (plot.contains(p) && (mods & (Qt::ControlModifier | Qt::ShiftModifier))) {
+        d->cursorDrag = (mods & Qt::ControlModifier) ? 0 : 1;
+        moveCursorTo(d->cursorDrag, p.x());
+        return;
+    }
     if (plot.contains(p)) {
         if (p.x() - plot.left < kSnap)
             p.setX(plot.left);
@@ -299,6 +310,10 @@ void Plotix::mouseMoveEvent(QMouseEvent *e)
         return;
     const PlotRect &plot = d->st.m_rcPlot;
     QPoint p = e->position().toPoint();
+    if (d->cursorDrag >= 0) {
+        moveCursorTo(d->cursorDrag, std::max(plot.left, std::min(p.x(), plot.right - 1)));
+        return;
+    }
     if (plot.contains(p)) {
         if (plot.right - p.x() < kSnap)
             p.setX(plot.right);
@@ -332,6 +347,12 @@ void Plotix::mouseReleaseEvent(QMouseEvent *e)
 
 void Plotix::leftRelease(QPoint p)
 {
+    if (d->cursorDrag >= 0) {
+        // A cursor was placed or dragged: no zoom.
+        d->cursorDrag = -1;
+        postMessage(parentWidget(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+        return;
+    }
     if (d->cursorSaved) {
         setCursor(d->savedCursor);
         d->cursorSaved = false;
@@ -444,6 +465,13 @@ void Plotix::contextMenuEvent(QContextMenuEvent *e)
         const unsigned id = kCmdColorCh1 + ch - 1;
         menu->addAction(QStringLiteral("Color CHN%1").arg(ch), this, [this, id] { onCommand(id); });
     }
+    menu->addSeparator();
+    for (int k = 0; k < 2; ++k) {
+        QAction *a = menu->addAction(k == 0 ? QStringLiteral("光标 A") : QStringLiteral("光标 B"), this,
+                                     [this, k] { onCommand(kCmdCursorA + unsigned(k)); });
+        a->setCheckable(true);
+        a->setChecked(d->cursors.shown[k]);
+    }
     menu->popup(e->globalPos());
 }
 
@@ -452,6 +480,11 @@ void Plotix::onCommand(unsigned id)
     // Preset colours per command; not the current colour.
     static const QRgb presets[] = {qRgb(255, 0, 0), qRgb(196, 8, 21), qRgb(0, 64, 0),
                                    qRgb(128, 0, 255), qRgb(0, 0, 255)};
+    if (id == kCmdCursorA || id == kCmdCursorA + 1) {
+        const int k = int(id - kCmdCursorA);
+        ShowCursor(k, !d->cursors.shown[k]);
+        return;
+    }
     if (id < kCmdColorBack || id > kCmdColorCh1 + 3)
         return;
     const unsigned k = id - kCmdColorBack;
@@ -466,6 +499,52 @@ void Plotix::onCommand(unsigned id)
     RefreshDisplay();
     if (k > 0)
         postMessage(parentWidget(), WM_CHANNEL_COLOR, k, colorRef(rgb));
+}
+
+void Plotix::moveCursorTo(int k, int px)
+{
+    // The middle of the pixel column, so the line is drawn where the click was.
+    const PlotixState &st = d->st;
+    SetCursorPosition(k, st.m_fXMin[st.m_nZoom] + (float(px - st.m_rcPlot.left) + 0.5f) * st.m_fXPerPixel);
+}
+
+void Plotix::SetCursorPosition(int k, float x)
+{
+    if (k < 0 || k > 1)
+        return;
+    d->cursors.x[k] = rangeValue(x);
+    d->cursors.placed[k] = true;
+    d->cursors.shown[k] = true;
+    update(d->st.m_rcScreen.toQRect());
+}
+
+float Plotix::GetCursorPosition(int k) const { return k < 0 || k > 1 ? 0.0f : d->cursors.x[k]; }
+
+void Plotix::ShowCursor(int k, bool show)
+{
+    if (k < 0 || k > 1)
+        return;
+    CursorState &c = d->cursors;
+    if (show && !c.placed[k]) {
+        // First shown: a third (A) or two thirds (B) across the shown window.
+        const int L = d->st.m_nZoom;
+        const float lo = d->st.m_fXMin[L], hi = d->st.m_fXMax[L];
+        c.x[k] = rangeValue(lo + (hi - lo) * (k == 0 ? 1.0f / 3 : 2.0f / 3));
+        c.placed[k] = true;
+    }
+    c.shown[k] = show;
+    update(d->st.m_rcScreen.toQRect());
+}
+
+bool Plotix::IsCursorShown(int k) const { return k >= 0 && k <= 1 && d->cursors.shown[k]; }
+
+PlotixFigures Plotix::GetCursorFigures(int channel) const
+{
+    if (channel < 1 || channel > kPlotChannels)
+        return {};
+    const PlotixState &st = d->st;
+    return cursorFigures(st.m_pPoints[channel - 1].get(), st.m_nPoints, d->cursors.x[0], d->cursors.x[1],
+                         st.m_fPointScale);
 }
 
 void Plotix::onShowText(unsigned id)

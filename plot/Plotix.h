@@ -40,6 +40,17 @@ struct PlotixDialogs {
     std::function<std::optional<QColor>(QWidget *parent, const QColor &preset)> chooseColor;
 };
 
+// What the cursors measure on one channel (GetCursorFigures).
+struct PlotixFigures {
+    bool valid = false; // the channel has records
+    float valueA = 0, valueB = 0; // the channel's value at each cursor
+    float dt = 0;                 // B - A in real units (points x point scale)
+    float dValue = 0;             // valueB - valueA
+    int count = 0;                // records between the cursors, both ends included
+    // Over those records; 0 when there are none.
+    float min = 0, max = 0, mean = 0, rms = 0;
+};
+
 struct PlotixPrivate;
 
 class PLOTIX_EXPORT Plotix : public QWidget {
@@ -83,6 +94,16 @@ public:
                                   unsigned short n);
     void RefreshDisplay();
 
+    // Measuring cursors A (0) and B (1), positions in points (record
+    // indices, fractions allowed). Ctrl+click places A, Shift+click places
+    // B; holding the button drags it. Setting a position shows the cursor.
+    void SetCursorPosition(int cursor, float x);
+    float GetCursorPosition(int cursor) const;
+    void ShowCursor(int cursor, bool show);
+    bool IsCursorShown(int cursor) const;
+    // Figures of channel 1..4 between the cursors, from the channel's records.
+    PlotixFigures GetCursorFigures(int channel) const;
+
     // The program's dialog seam; an empty member restores the Qt dialog.
     static void setDialogs(PlotixDialogs dialogs);
     // The program's string table, read by WM_PLOT_SHOWTEXT.
@@ -103,6 +124,7 @@ private:
     void limitMessage();
     void onCommand(unsigned id);
     void onShowText(unsigned id);
+    void moveCursorTo(int cursor, int px);
 
     std::unique_ptr<PlotixPrivate> d;
 };

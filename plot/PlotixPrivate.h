@@ -1,6 +1,7 @@
 #pragma once
 // Inside of the Plotix widget: model, last layout, layers and drag state.
 
+#include "plot/PlotixCursor.h"
 #include "plot/PlotixLayout.h"
 #include "plot/PlotixPaint.h"
 #include "plot/PlotixState.h"
@@ -31,4 +32,6 @@ struct PlotixPrivate {
     QPoint dragStart, dragEnd;
     QCursor savedCursor;
     bool cursorSaved = false;
+    CursorState cursors;
+    int cursorDrag = -1; // the measuring cursor being dragged, or -1
 };

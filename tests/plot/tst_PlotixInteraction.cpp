@@ -376,7 +376,8 @@ private slots:
         QStringList items;
         for (QAction *a : menu->actions())
             items << a->text();
-        QCOMPARE(items, QStringList({"Color CHN1", "Color CHN2", "Color CHN3", "Color CHN4"}));
+        // The colour entries come first; the cursor entries follow after a separator.
+        QCOMPARE(items.mid(0, 4), QStringList({"Color CHN1", "Color CHN2", "Color CHN3", "Color CHN4"}));
         rec.colorAnswers.push_back(QColor(10, 20, 30));
         menu->actions()[ch - 1]->trigger();
         menu->close();

@@ -1,0 +1,137 @@
+#include "plot/PlotixCursor.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Value at position x, between the records on either side; held at the ends.
+// A neighbour that is no number leaves the other one's value.
+float valueAt(const tagMyPoint *pts, int n, float x)
+{
+    if (!(x > 0))
+        return pts[0].y;
+    if (x >= float(n - 1))
+        return pts[n - 1].y;
+    const int i = int(std::floor(x));
+    const float f = x - float(i);
+    const float a = pts[i].y, b = pts[i + 1].y;
+    if (std::isnan(a) || f == 1.0f)
+        return b;
+    if (std::isnan(b) || f == 0.0f)
+        return a;
+    return a + (b - a) * f;
+}
+
+QString figure(float v) { return QString::number(double(v), 'g', 6); }
+
+} // namespace
+
+PlotixFigures cursorFigures(const tagMyPoint *pts, int n, float xa, float xb, float pointScale)
+{
+    PlotixFigures f;
+    if (pts == nullptr || n <= 0)
+        return f;
+    f.valid = true;
+    f.valueA = valueAt(pts, n, xa);
+    f.valueB = valueAt(pts, n, xb);
+    f.dt = (xb - xa) * pointScale;
+    f.dValue = f.valueB - f.valueA;
+    const float lo = std::min(xa, xb), hi = std::max(xa, xb);
+    // Whole records from the lower cursor to the higher one, held to the storage.
+    const double first = std::max(0.0, std::ceil(double(lo)));
+    const double last = std::min(double(n - 1), std::floor(double(hi)));
+    double sum = 0, sumSq = 0;
+    float mn = 0, mx = 0;
+    int count = 0;
+    for (double di = first; di <= last; di += 1.0) {
+        const float y = pts[int(di)].y;
+        if (std::isnan(y))
+            continue;
+        if (count == 0 || y < mn)
+            mn = y;
+        if (count == 0 || y > mx)
+            mx = y;
+        sum += y;
+        sumSq += double(y) * y;
+        ++count;
+    }
+    f.count = count;
+    if (count > 0) {
+        f.min = mn;
+        f.max = mx;
+        f.mean = float(sum / count);
+        f.rms = float(std::sqrt(sumSq / count));
+    }
+    return f;
+}
+
+std::optional<int> cursorColumn(const PlotixState &st, float x)
+{
+    const PlotRect &plot = st.m_rcPlot;
+    const float per = st.m_fXPerPixel;
+    if (plot.isEmpty() || !(per > 0) || !std::isfinite(per))
+        return std::nullopt;
+    const double px = std::trunc((double(x) - st.m_fXMin[st.m_nZoom]) / per) + plot.left;
+    if (!(px >= plot.left && px < plot.right))
+        return std::nullopt;
+    return int(px);
+}
+
+void paintCursors(QImage &img, const PlotixState &st, const CursorState &cur, const QFont &font)
+{
+    if (img.isNull() || (!cur.shown[0] && !cur.shown[1]))
+        return;
+    const PlotRect &plot = st.m_rcPlot;
+    if (plot.isEmpty())
+        return;
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (int k = 0; k < 2; ++k) {
+        if (!cur.shown[k])
+            continue;
+        if (const std::optional<int> x = cursorColumn(st, cur.x[k]))
+            p.fillRect(QRect(*x, plot.top, 1, plot.height()), QColor::fromRgb(kCursorColor[k]));
+    }
+    // The figures, one line per drawn channel, on a black ground so they
+    // stay readable over the traces.
+    QStringList lines;
+    std::vector<QRgb> colors;
+    for (int c = 0; c < kPlotChannels; ++c) {
+        if (!st.isDrawn(c))
+            continue;
+        const PlotixFigures f = cursorFigures(st.m_pPoints[c].get(), st.m_nPoints, cur.x[0], cur.x[1],
+                                              st.m_fPointScale);
+        QString line = QStringLiteral("CH%1").arg(c + 1);
+        if (cur.shown[0])
+            line += QStringLiteral("  A %1").arg(figure(f.valueA));
+        if (cur.shown[1])
+            line += QStringLiteral("  B %1").arg(figure(f.valueB));
+        if (cur.shown[0] && cur.shown[1]) {
+            line += QStringLiteral("  \u0394t %1  \u0394 %2").arg(figure(f.dt), figure(f.dValue));
+            if (f.count > 0)
+                line += QStringLiteral("  min %1  max %2  mean %3  RMS %4")
+                            .arg(figure(f.min), figure(f.max), figure(f.mean), figure(f.rms));
+        }
+        lines << line;
+        colors.push_back(st.m_crChannel[c]);
+    }
+    if (lines.isEmpty())
+        return;
+    const QFontMetrics fm(font);
+    int w = 0;
+    for (const QString &l : lines)
+        w = std::max(w, fm.horizontalAdvance(l));
+    const int h = fm.height();
+    const QRect box(plot.left + 4, plot.top + 4, w + 8, h * int(lines.size()) + 4);
+    p.setClipRect(plot.toQRect());
+    p.fillRect(box, Qt::black);
+    p.setFont(font);
+    for (int i = 0; i < lines.size(); ++i) {
+        p.setPen(QColor::fromRgb(colors[size_t(i)]));
+        p.drawText(box.left() + 4, box.top() + 2 + i * h + fm.ascent(), lines[i]);
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The two measuring cursors: the figures of a channel between them and their
+// drawing over the composed frame. The figures come from the channel's
+// records, so they do not depend on the zoom or the pixels.
+
+#include "plot/Plotix.h"
+#include "plot/PlotixState.h"
+
+#include <QFont>
+#include <QImage>
+
+// Colours of the cursor lines, A and B.
+constexpr QRgb kCursorColor[2] = {qRgb(0, 255, 255), qRgb(255, 0, 255)};
+
+// Figures of records 0..n-1 (record i at index i) for cursors at xa and xb,
+// in points; pointScale turns points into real units for dt. The values at
+// the cursors are interpolated between the two neighbouring records and held
+// at the ends; min, max, mean and RMS cover the records from the lower cursor
+// to the higher one, both included. Records that are no number (lost
+// samples) are skipped.
+PlotixFigures cursorFigures(const tagMyPoint *pts, int n, float xa, float xb, float pointScale);
+
+// Where the cursors stand and which are shown.
+struct CursorState {
+    float x[2] = {0, 0}; // in points
+    bool shown[2] = {false, false};
+    bool placed[2] = {false, false};
+};
+
+// Pixel column of position x (points) at the current level, or nothing when
+// it lies outside the plot area.
+std::optional<int> cursorColumn(const PlotixState &st, float x);
+
+// Draws the shown cursors as vertical lines across the plot area and, when
+// both are shown, one line of figures per drawn channel in its colour at the
+// top left of the plot area.
+void paintCursors(QImage &img, const PlotixState &st, const CursorState &cur, const QFont &font);
