@@ -15,16 +15,34 @@ QString deviceFile(const QString &path)
     return canonical.isEmpty() ? path : canonical;
 }
 
+CLinkWatch::PortLister &portLister()
+{
+    static CLinkWatch::PortLister lister;
+    return lister;
+}
+
+QList<CLinkWatch::SerialPort> serialPorts()
+{
+    if (portLister())
+        return portLister()();
+    QList<CLinkWatch::SerialPort> ports;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        ports.append({info.systemLocation(), info.serialNumber()});
+    return ports;
+}
+
 QString serialNumberOf(const QString &path)
 {
     const QString device = deviceFile(path);
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        if (deviceFile(info.systemLocation()) == device)
-            return info.serialNumber();
+    for (const CLinkWatch::SerialPort &port : serialPorts())
+        if (deviceFile(port.path) == device)
+            return port.serialNumber;
     return QString();
 }
 
 } // namespace
+
+void CLinkWatch::setPortLister(PortLister lister) { portLister() = std::move(lister); }
 
 CLinkWatch::CLinkWatch(CLinkport *link, QObject *parent) : QObject(parent), m_pLink(link)
 {
@@ -39,12 +57,19 @@ void CLinkWatch::check()
             m_bLost = true;
             emit linkLost(QString::fromStdString(m_pLink->PortPath()));
         } else if (m_pLink->GetConnectStatus()) {
+            // Each open may have reached another adapter at the same path.
+            if (!m_bSeenOpen)
+                m_strOpenPath.clear();
+            m_bSeenOpen = true;
             rememberDevice();
+        } else {
+            m_bSeenOpen = false;
         }
         return;
     }
     if (!m_pLink->LinkLost()) { // the connection dialog took over
         m_bLost = false;
+        m_bSeenOpen = false;
         emit linkReset();
         return;
     }
@@ -78,8 +103,8 @@ QString CLinkWatch::whereIsDevice() const
         return QFileInfo::exists(path) ? path : QString();
     // An adapter with a serial number is found by it: another adapter that
     // got its old name is not the drive's.
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        if (info.serialNumber() == m_strSerial)
-            return info.systemLocation();
+    for (const SerialPort &port : serialPorts())
+        if (port.serialNumber == m_strSerial)
+            return port.path;
     return QString();
 }

@@ -6,9 +6,12 @@
 // on the user-interface thread; the link itself notices a lost port at the
 // next drive call of any thread, this only looks while the link is idle.
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <functional>
 
 class CLinkport;
 
@@ -17,7 +20,20 @@ class CLinkWatch : public QObject {
 public:
     static constexpr int kIntervalMs = 500;
 
+    // A serial port of the machine and its USB serial number (empty when it
+    // has none).
+    struct SerialPort {
+        QString path;
+        QString serialNumber;
+    };
+    using PortLister = std::function<QList<SerialPort>()>;
+    // Where the ports come from; null: the system's (QSerialPortInfo).
+    static void setPortLister(PortLister lister);
+
     CLinkWatch(CLinkport *link, QObject *parent = nullptr);
+
+    // Looks once, now; the timer does so every kIntervalMs.
+    void check();
 
 signals:
     void linkLost(const QString &port);
@@ -27,7 +43,6 @@ signals:
     void linkReset();
 
 private:
-    void check();
     void rememberDevice();
     // Where the device that went away is now; empty while it is not back.
     QString whereIsDevice() const;
@@ -35,6 +50,7 @@ private:
     CLinkport *m_pLink;
     QTimer m_timer;
     bool m_bLost = false;
+    bool m_bSeenOpen = false; // the port was open at the last look
     QString m_strOpenPath; // the port path seen open
     QString m_strSerial;   // its USB serial number, empty when it has none
 };

@@ -55,7 +55,7 @@ bool CMainFrame::Create()
         return false;
     m_pLinkport = new CLinkport;
     m_pLinkport->ConfigCom("COM1", "9600", "8", "NONe", "1");
-    m_pLinkWatch = new CLinkWatch(m_pLinkport);
+    m_pLinkWatch = new CLinkWatch(m_pLinkport, this);
     connect(m_pLinkWatch, &CLinkWatch::linkLost, this,
             [this](const QString &port) { showLinkState(linkLostText(port)); });
     connect(m_pLinkWatch, &CLinkWatch::linkBack, this,

@@ -4,6 +4,7 @@
 // over a real pty, reached through a symbolic link as `drivesim --link` makes.
 #include "AppFixture.h"
 
+#include "app/CLinkWatch.h"
 #include "app/CMainFrame.h"
 #include "link/CPortSource.h"
 #include "linkport/CLinkport.h"
@@ -34,6 +35,8 @@ private slots:
     void lostAndBack_data();
     void lostAndBack();
     void userClosingEndsTheLostState();
+    void adapterFoundByItsSerialNumber_data();
+    void adapterFoundByItsSerialNumber();
 
 private:
     // Starts a drive (register 2 = value) and points the link path at it.
@@ -63,6 +66,7 @@ void TestLinkWatch::cleanup()
     m_sim.reset();
     unlink(m_linkPath.constData());
     CPortSource::setSystemReader(nullptr);
+    CLinkWatch::setPortLister(nullptr);
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
 }
 
@@ -156,6 +160,65 @@ void TestLinkWatch::userClosingEndsTheLostState()
     QTRY_VERIFY_WITH_TIMEOUT(pane->isHidden(), 10000);
     QVERIFY(pane->text().isEmpty());
     QCOMPARE(link->GetConnectStatus(), 0);
+}
+
+void TestLinkWatch::adapterFoundByItsSerialNumber_data()
+{
+    QTest::addColumn<bool>("renamed"); // back under another name, or another adapter took its name
+    QTest::newRow("back under another name") << true;
+    QTest::newRow("another adapter at its name") << false;
+}
+
+// An adapter with a USB serial number is known by it: it is opened again
+// wherever it comes back, and another adapter given its old name is not
+// taken for it. The adapters are simulated drives; the list of the
+// machine's ports says which serial number each has.
+void TestLinkWatch::adapterFoundByItsSerialNumber()
+{
+    QFETCH(bool, renamed);
+    QList<CLinkWatch::SerialPort> ports;
+    CLinkWatch::setPortLister([&ports] { return ports; });
+    auto *watch = m_app->mainFrame()->findChild<CLinkWatch *>();
+    QVERIFY(watch);
+    const QString name = QString(m_linkPath); // the adapter's name, as /dev/ttyUSB0
+    startDrive(m_sim, 11);
+    ports = {{name, QStringLiteral("A1")}};
+    connectProgram();
+    if (QTest::currentTestFailed())
+        return;
+    CLinkport *link = m_app->mainFrame()->m_pLinkport;
+    watch->check(); // learns the serial number
+    m_sim->stop();
+    watch->check();
+    QCOMPARE(linkPane()->text(), QStringLiteral("通信中断：串口 %1 已断开").arg(name));
+
+    std::unique_ptr<DriveSim> other;
+    if (renamed) {
+        QVERIFY(unlink(m_linkPath.constData()) == 0); // the old name is gone
+        other = std::make_unique<DriveSim>(1);
+        std::string error;
+        QVERIFY2(other->start(&error), error.c_str());
+        other->setRegister(2, 22);
+        const QString elsewhere = QString::fromStdString(other->portPath());
+        ports = {{elsewhere, QStringLiteral("A1")}};
+        watch->check();
+        QCOMPARE(linkPane()->text(), QStringLiteral("通信恢复：串口 %1 已重新打开").arg(elsewhere));
+        QCOMPARE(link->PortPath(), other->portPath());
+        QCOMPARE(link->ReadValue(1, 2), int16_t(22));
+    } else {
+        startDrive(other, 33); // at the old name
+        ports = {{name, QStringLiteral("B7")}};
+        watch->check();
+        QCOMPARE(link->GetConnectStatus(), 0);
+        QCOMPARE(other->requestCount(), uint64_t(0));
+        ports = {{name, QStringLiteral("A1")}}; // the drive's own adapter is back there
+        watch->check();
+        QCOMPARE(link->GetConnectStatus(), 1);
+        QCOMPARE(link->ReadValue(1, 2), int16_t(33));
+    }
+    link->CloseCom(); // before the drive goes
+    CLinkWatch::setPortLister(nullptr); // it reads this function's list
+    m_sim = std::move(other);
 }
 
 QTEST_MAIN(TestLinkWatch)
