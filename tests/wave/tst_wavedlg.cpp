@@ -15,6 +15,7 @@
 #include "wave/ChannelSignals.h"
 #include "wave/ScreenPoints.h"
 #include "wave/WaveDlgIds.h"
+#include "wave/WaveFile.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -116,6 +117,7 @@ private slots:
     void loadRefusesAndKeepsThePlot_data();
     void loadRefusesAndKeepsThePlot();
     void saveAndLoadRoundTrip();
+    void zoomedRangeExportHoldsTheShownSamples();
 
 private:
     void startProgram();
@@ -828,6 +830,74 @@ void TestWaveDlg::saveAndLoadRoundTrip()
         QCOMPARE(b[i].mid(b[i].indexOf(',')), a[i].mid(a[i].indexOf(',')));
     QCOMPARE(b[9 + 2], a[9 + 2]);
     QCOMPARE(b[9 + 999], a[9 + 999]);
+}
+
+void TestWaveDlg::zoomedRangeExportHoldsTheShownSamples()
+{
+    const Wave w = openWave();
+    fillKnownValues(w);
+    for (int i = 0; i < 1000; ++i) {
+        w.plot->AddValueToArraryCHN1(i, 0.5f * float(i));
+        w.plot->AddValueToArraryCHN4(i, -float(i));
+    }
+    w.plot->RefreshDisplay();
+    // Zoom into the second fifth to the middle of the time axis.
+    const PlotRect r = w.st().m_rcPlot;
+    const QPoint a(r.left + r.width() / 5, r.top + 10), b(r.left + r.width() / 2, r.bottom - 10);
+    QTest::mousePress(w.plot, Qt::LeftButton, Qt::NoModifier, a);
+    QMouseEvent move(QEvent::MouseMove, QPointF(b), QPointF(w.plot->mapToGlobal(b)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.plot, &move);
+    QTest::mouseRelease(w.plot, Qt::LeftButton, Qt::NoModifier, b);
+    QCOMPARE(w.st().m_nZoom, 1);
+    const int first = w.plot->ShownFirstPoint(), count = w.plot->ShownPointCount();
+    QVERIFY2(first > 100 && count > 100 && first + count < 700, qPrintable(QStringLiteral("%1+%2").arg(first).arg(count)));
+
+    const QString path = m_dir->filePath(QStringLiteral("zoomed.csv"));
+    answerFileDialog(path);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(50, 50), w.plot->mapToGlobal(QPoint(50, 50)));
+    QCoreApplication::sendEvent(w.plot, &menuEvent);
+    QMenu *menu = w.plot->findChild<QMenu *>();
+    QVERIFY(menu);
+    QAction *range = nullptr;
+    for (QAction *act : menu->actions())
+        if (act->text() == QStringLiteral("导出显示范围..."))
+            range = act;
+    QVERIFY(range);
+    range->trigger();
+    menu->close();
+    expectBox(QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
+    QCOMPARE(m_fileRequests.size(), 1);
+    QCOMPARE(m_fileRequests[0].mode, FileDialogRequest::Save);
+    QCOMPARE(m_fileRequests[0].title, QStringLiteral("导出显示范围"));
+
+    // Exactly the shown records, with their own times.
+    wavefile::Content c;
+    QString error;
+    QVERIFY2(wavefile::load(path, c, &error), qPrintable(error));
+    QCOMPARE(c.interval, 150);
+    QCOMPARE(c.screenPoints, 1000);
+    QCOMPARE(c.realPoints, count);
+    QCOMPARE(int(c.rows.size()), count);
+    for (int k = 0; k < count; ++k) {
+        const int i = first + k;
+        QCOMPARE(c.rows[size_t(k)].time, std::int64_t(i) * 150);
+        QCOMPARE(c.rows[size_t(k)].value[0], 0.5f * float(i));
+        QCOMPARE(c.rows[size_t(k)].value[3], -float(i));
+    }
+
+    // Loaded into a new monitor the samples return to their own points.
+    const Wave other = openWave();
+    other.load->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    const std::vector<tagMyPoint> ch1 = other.points(0), ch4 = other.points(3);
+    QCOMPARE(int(ch1.size()), 1000);
+    for (int i = 0; i < 1000; ++i) {
+        const bool shown = i >= first && i < first + count;
+        QCOMPARE(ch1[size_t(i)].y, shown ? 0.5f * float(i) : 0.0f);
+        QCOMPARE(ch4[size_t(i)].y, shown ? -float(i) : 0.0f);
+    }
 }
 
 QTEST_MAIN(TestWaveDlg)
