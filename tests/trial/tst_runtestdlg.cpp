@@ -18,10 +18,13 @@
 #include "trial/GainPageIds.h"
 #include "trial/RunTestDlgIds.h"
 #include "wave/ChannelSignals.h"
+#include "wave/WaveFile.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -177,6 +180,7 @@ private slots:
     void channelColorMessage();
     void waveFileRoundTrip();
     void waveFileWithUnknownSignal();
+    void zoomedRangeExport();
     void higherSpeedGainCutsTheFollowingError();
     void waveFileIntervalBeyond16Bits();
     void channelBoxShowsAndHides_data();
@@ -664,6 +668,64 @@ void TestRunTestDlg::waveFileRoundTrip()
     for (int ch = 0; ch < 3; ++ch)
         for (int k = 0; k < 2048; ++k)
             QCOMPARE(loaded[ch][k].y, saved[ch][k].y);
+}
+
+void TestRunTestDlg::zoomedRangeExport()
+{
+    QVERIFY(startDrive({}, 2047));
+    CRunTestDlg *d = open();
+    select(d, {QStringLiteral("跟随误差"), QStringLiteral("A电流"), QStringLiteral("B电流")});
+    startButton(d)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:99%"),
+                              30000);
+    fillMemory(0, 2048, integerWord);
+    fillMemory(1, 2048, floatWord);
+    fillMemory(2, 2048, floatWord);
+    releaseStall();
+    QVERIFY(waitFinished(d));
+    QTRY_VERIFY(points(d)[0][2047].y != 0.0f);
+    // A zoom rectangle across the middle of the plot.
+    Plotix *p = plot(d);
+    const QPoint a(p->width() * 3 / 10, p->height() / 4), b(p->width() * 6 / 10, p->height() * 3 / 4);
+    QTest::mousePress(p, Qt::LeftButton, Qt::NoModifier, a);
+    QMouseEvent move(QEvent::MouseMove, QPointF(b), QPointF(p->mapToGlobal(b)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(p, &move);
+    QTest::mouseRelease(p, Qt::LeftButton, Qt::NoModifier, b);
+    const int first = p->ShownFirstPoint(), count = p->ShownPointCount();
+    QVERIFY2(first > 0 && count > 10 && first + count < 2048, qPrintable(QStringLiteral("%1+%2").arg(first).arg(count)));
+
+    const QString path = m_dir.filePath(QStringLiteral("zoomed.csv"));
+    QStringList titles;
+    m_fx.app().dialogs.onFileDialog = [&](const FileDialogRequest &r) {
+        titles << r.title;
+        return path;
+    };
+    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, a, p->mapToGlobal(a));
+    QCoreApplication::sendEvent(p, &menuEvent);
+    QMenu *menu = p->findChild<QMenu *>();
+    QVERIFY(menu);
+    QAction *range = nullptr;
+    for (QAction *act : menu->actions())
+        if (act->text() == QStringLiteral("导出显示范围..."))
+            range = act;
+    QVERIFY(range);
+    range->trigger();
+    menu->close();
+    QCOMPARE(titles, QStringList{QStringLiteral("导出显示范围")});
+    QCOMPARE(m_fx.app().dialogs.boxes().last().text, QStringLiteral("保存波形完成!"));
+    m_fx.app().dialogs.clearBoxes();
+    wavefile::Content c;
+    QString error;
+    QVERIFY2(wavefile::load(path, c, &error), qPrintable(error));
+    QCOMPARE(int(c.rows.size()), count);
+    const auto saved = points(d);
+    for (int k = 0; k < count; ++k) {
+        QCOMPARE(c.rows[size_t(k)].time, std::int64_t(first + k) * c.interval);
+        for (int ch = 0; ch < 3; ++ch)
+            QCOMPARE(c.rows[size_t(k)].value[size_t(ch)], saved[size_t(ch)][size_t(first + k)].y);
+    }
 }
 
 void TestRunTestDlg::waveFileWithUnknownSignal()
