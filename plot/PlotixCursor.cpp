@@ -26,7 +26,7 @@ float valueAt(const tagMyPoint *pts, int n, float x)
     return a + (b - a) * f;
 }
 
-QString figure(float v) { return QString::number(double(v), 'g', 6); }
+QString figure(float v) { return QString::number(double(v), 'g', 5); }
 
 } // namespace
 
@@ -81,6 +81,9 @@ std::optional<int> cursorColumn(const PlotixState &st, float x)
     return int(px);
 }
 
+static void paintFigures(QPainter &p, const PlotRect &plot, const QStringList &lines,
+                         const std::vector<QRgb> &colors, const QFontMetrics &fm, const QFont &font);
+
 void paintCursors(QImage &img, const PlotixState &st, const CursorState &cur, const QFont &font)
 {
     if (img.isNull() || (!cur.shown[0] && !cur.shown[1]))
@@ -90,14 +93,9 @@ void paintCursors(QImage &img, const PlotixState &st, const CursorState &cur, co
         return;
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (int k = 0; k < 2; ++k) {
-        if (!cur.shown[k])
-            continue;
-        if (const std::optional<int> x = cursorColumn(st, cur.x[k]))
-            p.fillRect(QRect(*x, plot.top, 1, plot.height()), QColor::fromRgb(kCursorColor[k]));
-    }
     // The figures, one line per drawn channel, on a black ground so they
     // stay readable over the traces.
+    const QFontMetrics fm(font);
     QStringList lines;
     std::vector<QRgb> colors;
     for (int c = 0; c < kPlotChannels; ++c) {
@@ -107,21 +105,41 @@ void paintCursors(QImage &img, const PlotixState &st, const CursorState &cur, co
                                               st.m_fPointScale);
         QString line = QStringLiteral("CH%1").arg(c + 1);
         if (cur.shown[0])
-            line += QStringLiteral("  A %1").arg(figure(f.valueA));
+            line += QStringLiteral(" A %1").arg(figure(f.valueA));
         if (cur.shown[1])
-            line += QStringLiteral("  B %1").arg(figure(f.valueB));
+            line += QStringLiteral(" B %1").arg(figure(f.valueB));
+        QString range;
         if (cur.shown[0] && cur.shown[1]) {
-            line += QStringLiteral("  \u0394t %1  \u0394 %2").arg(figure(f.dt), figure(f.dValue));
+            line += QStringLiteral(" \u0394t %1 \u0394 %2").arg(figure(f.dt), figure(f.dValue));
             if (f.count > 0)
-                line += QStringLiteral("  min %1  max %2  mean %3  RMS %4")
+                range = QStringLiteral(" min %1 max %2 mean %3 RMS %4")
                             .arg(figure(f.min), figure(f.max), figure(f.mean), figure(f.rms));
         }
-        lines << line;
+        // The range figures go on a line of their own where one line would
+        // not fit the plot area.
+        if (fm.horizontalAdvance(line + range) + 16 > plot.width() && !range.isEmpty()) {
+            lines << line << QStringLiteral("   ") + range;
+            colors.push_back(st.m_crChannel[c]);
+        } else {
+            lines << line + range;
+        }
         colors.push_back(st.m_crChannel[c]);
     }
-    if (lines.isEmpty())
-        return;
-    const QFontMetrics fm(font);
+    if (!lines.isEmpty())
+        paintFigures(p, plot, lines, colors, fm, font);
+    // The lines go over the figures: the cursor stays visible all the way up.
+    p.setClipping(false);
+    for (int k = 0; k < 2; ++k) {
+        if (!cur.shown[k])
+            continue;
+        if (const std::optional<int> x = cursorColumn(st, cur.x[k]))
+            p.fillRect(QRect(*x, plot.top, 1, plot.height()), QColor::fromRgb(kCursorColor[k]));
+    }
+}
+
+static void paintFigures(QPainter &p, const PlotRect &plot, const QStringList &lines,
+                         const std::vector<QRgb> &colors, const QFontMetrics &fm, const QFont &font)
+{
     int w = 0;
     for (const QString &l : lines)
         w = std::max(w, fm.horizontalAdvance(l));

@@ -1,6 +1,8 @@
 // Renders a plot with four synthetic channels to PNG, headless: the
 // overview and the view after one zoom rectangle.
-//   render_plot <overview.png> <zoom.png>
+// With a third file, the measuring picture: a reference run under a
+// second run of smaller amplitude, and both cursors with their figures.
+//   render_plot <overview.png> <zoom.png> [<measure.png>]
 
 #include "HeadlessDialogs.h"
 #include "plot/Plotix.h"
@@ -15,8 +17,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     endOnPlotDialogs("render_plot");
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: render_plot <overview.png> <zoom.png>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: render_plot <overview.png> <zoom.png> [<measure.png>]\n");
         return 2;
     }
     Plotix plot;
@@ -37,6 +39,27 @@ int main(int argc, char **argv)
     if (!plot.grab().save(QString::fromLocal8Bit(argv[2]))) {
         std::fprintf(stderr, "render_plot: cannot write %s\n", argv[2]);
         return 1;
+    }
+    if (argc == 4) {
+        Plotix m;
+        m.resize(820, 360);
+        m.ShowScreanRect(QRect(0, 0, 820, 360));
+        m.initial();
+        SyntheticTraces t = makeSyntheticTraces(1000);
+        loadSyntheticTraces(m, t, 1000);
+        m.KeepAsReference();
+        for (auto &ch : t.ch)
+            for (float &v : ch)
+                v *= 0.8f;
+        loadSyntheticTraces(m, t, 1000);
+        m.SetCursorPosition(0, 120);
+        m.SetCursorPosition(1, 300);
+        m.RefreshDisplay();
+        m.show();
+        if (!m.SavePicture(QString::fromLocal8Bit(argv[3]))) {
+            std::fprintf(stderr, "render_plot: cannot write %s\n", argv[3]);
+            return 1;
+        }
     }
     return 0;
 }

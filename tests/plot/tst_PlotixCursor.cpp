@@ -84,7 +84,7 @@ std::vector<int> linesOf(const QImage &img, const PlotRect &plot, QRgb c)
     std::vector<int> out;
     for (int x = plot.left; x < plot.right; ++x) {
         bool all = true;
-        for (int y = plot.top + 60; y < plot.bottom && all; ++y) // below the figures' box
+        for (int y = plot.top; y < plot.bottom && all; ++y) // over the figures' box too
             all = (img.pixel(x, y) & 0xFFFFFF) == (c & 0xFFFFFF);
         if (all)
             out.push_back(x);
