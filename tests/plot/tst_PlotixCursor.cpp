@@ -172,6 +172,38 @@ private slots:
         QVERIFY(!f.p->GetCursorFigures(5).valid);
     }
 
+    void extremePositions_data()
+    {
+        QTest::addColumn<float>("x");
+        QTest::addColumn<float>("kept");
+        QTest::addColumn<float>("valueA"); // of channel 2, the ramp 0.1 per point
+        const float inf = std::numeric_limits<float>::infinity();
+        QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << 0.f << 0.f;
+        QTest::newRow("infinity") << inf << 1.0e38f << 99.9f;
+        QTest::newRow("minus infinity") << -inf << -1.0e38f << 0.f;
+        QTest::newRow("largest float") << std::numeric_limits<float>::max() << 1.0e38f << 99.9f;
+        QTest::newRow("just before the last record") << 998.5f << 998.5f << 99.85f;
+    }
+    void extremePositions()
+    {
+        QFETCH(float, x);
+        QFETCH(float, kept);
+        QFETCH(float, valueA);
+        Fixture f;
+        f.p->SetCursorPosition(0, x);
+        f.p->SetCursorPosition(1, 500);
+        QCOMPARE(f.p->GetCursorPosition(0), kept);
+        const PlotixFigures fig = f.p->GetCursorFigures(2);
+        QVERIFY(std::abs(fig.valueA - valueA) < 1e-3);
+        QVERIFY(std::isfinite(fig.dt) || std::abs(kept) == 1.0e38f);
+        QVERIFY(fig.count > 0 && std::isfinite(fig.mean) && std::isfinite(fig.rms));
+        // Drawn where it lies in the window, else not at all; B always.
+        const QImage img = f.frame();
+        const bool inside = kept >= 0 && kept < 1000;
+        QCOMPARE(linesOf(img, f.plot(), kCursorColor[0]).size(), std::size_t(inside ? 1 : 0));
+        QCOMPARE(linesOf(img, f.plot(), kCursorColor[1]).size(), std::size_t(1));
+    }
+
     void interfaceFollowsZoom()
     {
         Fixture f;
