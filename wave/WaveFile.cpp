@@ -37,27 +37,6 @@ void appendFixed(QByteArray &out, float v)
 
 bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The decimal conversion rule on bytes: blanks, an optional sign, digits.
-std::int32_t decimalInt(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size() && isBlank(s[i]))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        negative = s[i++] == '-';
-    constexpr std::int64_t limit = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
-    std::int64_t magnitude = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-        if (magnitude <= limit)
-            magnitude = magnitude * 10 + (s[i] - '0');
-    if (negative)
-        return magnitude >= limit ? std::numeric_limits<std::int32_t>::min()
-                                  : static_cast<std::int32_t>(-magnitude);
-    return magnitude >= limit ? std::numeric_limits<std::int32_t>::max()
-                              : static_cast<std::int32_t>(magnitude);
-}
-
 double outOfRangeValue(std::string_view s)
 {
     // Rare: let the C library tell overflow from underflow, in the C locale
@@ -183,13 +162,13 @@ bool parse(QByteArrayView bytes, Content &out, QString *error)
         const std::string_view value = afterFirstComma(line);
         switch (number) {
         case 2:
-            c.interval = decimalInt(value);
+            c.interval = DecimalToInt(value);
             break;
         case 3:
-            c.screenPoints = decimalInt(value);
+            c.screenPoints = DecimalToInt(value);
             break;
         case 4:
-            c.realPoints = decimalInt(value);
+            c.realPoints = DecimalToInt(value);
             break;
         case 5:
         case 6:
@@ -224,7 +203,7 @@ bool parse(QByteArrayView bytes, Content &out, QString *error)
         };
         Row row;
         const char *comma = fieldEnd(q);
-        row.time = decimalInt(std::string_view(q, size_t(comma - q)));
+        row.time = DecimalToInt(std::string_view(q, size_t(comma - q)));
         for (int ch = 0; ch < kChannels && comma < e; ++ch) {
             q = comma + 1;
             const char *numberEnd = q;

@@ -7,5 +7,9 @@
 
 #include <QStringView>
 #include <cstdint>
+#include <string_view>
 
 std::int32_t DecimalToInt(QStringView text);
+// The same rule on the bytes of a file, read without making text of them
+// first; the white space skipped is ASCII's (space, tab to carriage return).
+std::int32_t DecimalToInt(std::string_view bytes);

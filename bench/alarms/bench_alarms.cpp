@@ -8,6 +8,8 @@
 //
 //   build/bin/bench_alarms [ROUNDS]     (default 200; medians are printed)
 #include "alarms/AlarmRegisters.h"
+#include "BenchTiming.h"
+#include "BenchFrame.h"
 #include "alarms/CAlarmDlg.h"
 #include "app/ui/LinkState.h"
 #include "app/ui/MainWnd.h"
@@ -31,29 +33,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// The main frame as a window sees it: the link object, nothing else.
-class BenchFrame : public CMainWnd {
-public:
-    BenchFrame() { m_pLinkport = new CLinkport; }
-    ~BenchFrame() override { delete m_pLinkport; }
-    void EnableDriveCommands() override { m_bLinkActive = 1; }
-    void DisableDriveCommands() override { m_bLinkActive = 0; }
-    void SetWindowText(const QString &) override {}
-    QWidget *mainWindow() override { return nullptr; }
-};
+using namespace benchtiming;
 
 // The reference: the drive's two codes and their rows, with nothing around.
 int byHand(CLinkport &link, const QString &path)

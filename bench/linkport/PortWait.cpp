@@ -1,4 +1,5 @@
 #include "PortWait.h"
+#include "BenchTiming.h"
 
 #include "linkport/CLinkport.h"
 
@@ -13,18 +14,7 @@ namespace portwait {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using namespace benchtiming;
 
 void setLine(drivesim::DriveSim &sim, double lostShare)
 {

@@ -10,6 +10,7 @@
 //
 //   build/bin/bench_params [ROUNDS]      (headless; 15 rounds by default)
 #include "AppFixture.h"
+#include "BenchTiming.h"
 
 #include "app/ui/LinkState.h"
 #include "app/ui/MainWnd.h"
@@ -33,15 +34,10 @@
 #include <vector>
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using namespace benchtiming;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 } // namespace
 
 int main(int argc, char **argv)

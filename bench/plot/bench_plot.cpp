@@ -7,6 +7,7 @@
 //   bench_plot [rounds]
 
 #include "HeadlessDialogs.h"
+#include "BenchTiming.h"
 #include "plot/Plotix.h"
 #include "plot/PlotixPrivate.h"
 #include "plot/PlotixTrace.h"
@@ -29,21 +30,7 @@ public:
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class F> double msPerCall(F &&f, int calls)
-{
-    const auto t0 = Clock::now();
-    for (int i = 0; i < calls; ++i)
-        f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / calls;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using namespace benchtiming;
 
 } // namespace
 

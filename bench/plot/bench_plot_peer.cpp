@@ -6,6 +6,7 @@
 //   bench_plot_peer [rounds]
 
 #include "HeadlessDialogs.h"
+#include "BenchTiming.h"
 #include "SyntheticTraces.h"
 #include "plot/Plotix.h"
 
@@ -23,21 +24,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class F> double msPerCall(F &&f, int calls)
-{
-    const auto t0 = Clock::now();
-    for (int i = 0; i < calls; ++i)
-        f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / calls;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using namespace benchtiming;
 
 // The peer set up as a user of it would for the same picture: four graphs on
 // their own value axes, fixed ranges, no antialiasing (Plotix draws none).

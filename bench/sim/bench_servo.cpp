@@ -11,6 +11,7 @@
 //
 //   build/bin/bench_servo [ROUNDS]     (default 5; medians are printed)
 #include "common/DriveCommands.h"
+#include "BenchTiming.h"
 #include "sim/Capture.h"
 #include "sim/DriveModel.h"
 #include "sim/ServoModel.h"
@@ -23,21 +24,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace benchtiming;
 using drivesim::Capture;
 using drivesim::DriveModel;
 using drivesim::ServoModel;
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 volatile double g_sink = 0; // keeps the reference's work from being optimised away
 

@@ -9,6 +9,7 @@
 //   bench_wave [rounds]
 
 #include "plot/Plotix.h"
+#include "BenchTiming.h"
 #include "wave/WaveFile.h"
 #include "wave/WavePlot.h"
 
@@ -26,22 +27,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace benchtiming;
 constexpr int kPoints = 8192;
-
-template <class F> double msPerCall(F &&f, int calls)
-{
-    const auto t0 = Clock::now();
-    for (int i = 0; i < calls; ++i)
-        f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / calls;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Four channels as a move gives them: position, speed, current, error.
 wavefile::Content syntheticRun()

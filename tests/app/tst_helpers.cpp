@@ -60,6 +60,9 @@ void TestHelpers::decimalToInt()
     QFETCH(QString, text);
     QFETCH(int, value);
     QCOMPARE(DecimalToInt(text), value);
+    // The same rule on a file's bytes.
+    const QByteArray bytes = text.toUtf8();
+    QCOMPARE(DecimalToInt(std::string_view(bytes.constData(), size_t(bytes.size()))), value);
 }
 
 void TestHelpers::mulDiv_data()

@@ -1,6 +1,7 @@
 // axtune-cli as a script runs it: the real program in a child process, its
 // exit status, stdout and stderr; drive commands against the simulator on a
 // pseudo-terminal.
+#include "app/ui/LinkState.h"
 #include "params/DriveDatabase.h"
 #include "params/ParamTable.h"
 #include "sim/DriveSim.h"
@@ -209,10 +210,15 @@ void TestCli::wavePng()
 
 namespace {
 
+QString databasePath()
+{
+    return QFileInfo(QStringLiteral(AXTUNE_CLI_PATH)).absolutePath() + QStringLiteral("/LumoDB.db");
+}
+
 // The name and cause the sample drive database gives an alarm code.
 QString alarmLine(const QString &code)
 {
-    CDbConnection db(QFileInfo(QStringLiteral(AXTUNE_CLI_PATH)).absolutePath() + QStringLiteral("/LumoDB.db"));
+    CDbConnection db(databasePath());
     QString line;
     if (db.Open())
         db.ForEachRecord(QStringLiteral("Select * from AlarmTable Where Code='%1'").arg(code),
@@ -222,8 +228,6 @@ QString alarmLine(const QString &code)
                          });
     return line;
 }
-
-bool isKta(const QString &model) { return model == QLatin1String("KTA") || model == QLatin1String("KTA_X"); }
 
 QStringList outLines(const Run &r) { return QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts); }
 
@@ -329,11 +333,6 @@ void TestCli::driveFailures()
 }
 
 namespace {
-
-QString databasePath()
-{
-    return QFileInfo(QStringLiteral(AXTUNE_CLI_PATH)).absolutePath() + QStringLiteral("/LumoDB.db");
-}
 
 // Address, range and factory value of each parameter of a model's table.
 struct Param
@@ -483,7 +482,7 @@ void TestCli::paramsSave()
         QVERIFY2(r.err.contains("the save did not finish"), r.err.constData());
     bool polled = false;
     for (const auto &q : sim.requests())
-        polled = polled || (q.function == 3 && q.address == (isKta(model) ? 500 : 200) && q.count == 1);
+        polled = polled || (q.function == 3 && q.address == (isKtaFamily(model) ? 500 : 200) && q.count == 1);
     QVERIFY(polled);
 }
 
