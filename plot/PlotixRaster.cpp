@@ -1,5 +1,6 @@
 #include "plot/PlotixRaster.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -16,8 +17,17 @@ constexpr int kNoPixel = INT_MIN;
 // 26.6 fixed point, truncated toward zero as the painter does.
 int toFixed(double v) { return static_cast<int>(v * 64.0); }
 
-// Minor-axis step per major-axis step, 16.16.
-std::int64_t stepOf(int minor, int major) { return std::int64_t(minor) * 65536 / major; }
+// Minor-axis step per major-axis step, 16.16 (truncated toward zero). Most
+// segments of a trace are straight down a column or one column across, so
+// the common cases skip the slow wide division.
+std::int64_t stepOf(int minor, int major)
+{
+    if (minor == 0)
+        return 0;
+    if (std::abs(minor) <= 0x7fff)
+        return minor * 65536 / major;
+    return std::int64_t(minor) * 65536 / major;
+}
 
 class Walker {
 public:
@@ -46,10 +56,31 @@ public:
 private:
     bool inside(QPoint p) const { return p.x() >= -1 && p.x() <= m_xmax && p.y() >= -1 && p.y() <= m_ymax; }
 
-    void pixel(int x, int y)
+    // Lights the walk's pixels from major coordinate m up to (not
+    // including) end, the minor coordinate n advancing by inc a step. A
+    // walk that stays inside the image needs no test per pixel.
+    template <bool vertical> void light(std::int64_t n, std::int64_t inc, int m, int end)
     {
-        if (unsigned(x) < unsigned(m_w) && unsigned(y) < unsigned(m_h))
-            m_bits[qsizetype(y) * m_ppl + x] = m_color;
+        const int majorSize = vertical ? m_h : m_w, minorSize = vertical ? m_w : m_h;
+        const qsizetype majorStep = vertical ? m_ppl : 1, minorStep = vertical ? 1 : m_ppl;
+        const int n0 = int(n >> 16), n1 = int((n + std::int64_t(end - m - 1) * inc) >> 16);
+        if (m >= 0 && end <= majorSize && std::min(n0, n1) >= 0 && std::max(n0, n1) < minorSize) {
+            quint32 *line = m_bits + qsizetype(m) * majorStep;
+            if (inc == 0) {
+                quint32 *px = line + qsizetype(n0) * minorStep;
+                for (int k = end - m; k > 0; --k, px += majorStep)
+                    *px = m_color;
+                return;
+            }
+            for (; m < end; ++m, line += majorStep, n += inc)
+                line[qsizetype(n >> 16) * minorStep] = m_color;
+            return;
+        }
+        for (; m < end; ++m, n += inc) {
+            const int k = int(n >> 16);
+            if (unsigned(m) < unsigned(majorSize) && unsigned(k) < unsigned(minorSize))
+                m_bits[qsizetype(m) * majorStep + qsizetype(k) * minorStep] = m_color;
+        }
     }
 
     // The rough cut to one pixel around the image, in floating point; true
@@ -192,13 +223,7 @@ private:
             }
             m_lastDir = dir;
             m_lastAxisAligned = axisAligned;
-            do {
-                if (vertical)
-                    pixel(int(n >> 16), m);
-                else
-                    pixel(m, int(n >> 16));
-                n += inc;
-            } while (++m < ms);
+            light<vertical>(n, inc, m, std::max(ms, m + 1));
         }
         m_lastX = lastX;
         m_lastY = lastY;

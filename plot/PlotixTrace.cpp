@@ -44,13 +44,13 @@ void mapPoints(const PlotixState &st, int ch, const tagMyPoint *pts, int n, std:
     const int L = st.m_nZoom;
     const float x0 = st.m_fXMin[L], y0 = st.m_fYMin[ch][L];
     const float xpp = st.m_fXPerPixel, ypp = st.m_fYPerPixel[ch];
-    const PlotRect &plot = st.m_rcPlot;
-    out.reserve(std::size_t(std::max(0, to - from)));
-    for (int i = std::max(0, from); i < to; ++i) {
-        const int X = toPixels((pts[i].x - x0) / xpp) + plot.left;
-        const int Y = plot.bottom - toPixels((pts[i].y - y0) / ypp);
-        out.emplace_back(X, Y);
-    }
+    const int left = st.m_rcPlot.left, bottom = st.m_rcPlot.bottom;
+    from = std::max(0, from);
+    out.resize(std::size_t(std::max(0, to - from)));
+    QPoint *o = out.data();
+    const tagMyPoint *in = pts + from;
+    for (int i = 0, k = to - from; i < k; ++i)
+        o[i] = QPoint(toPixels((in[i].x - x0) / xpp) + left, bottom - toPixels((in[i].y - y0) / ypp));
 }
 
 bool nextTraceStretch(const PlotixState &st, int ch, int from, int *first, int *end)
