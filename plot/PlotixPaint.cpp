@@ -144,7 +144,7 @@ void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,
     }
 }
 
-void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, bool reduce,
+void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, bool directly,
                      const PlotixReference *ref)
 {
     const PlotRect &r = st.m_rcPlot;
@@ -152,7 +152,7 @@ void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, 
         QPainter(&img).end(); // nothing to draw into
         return;
     }
-    const bool direct = reduce && rasterFormat(img);
+    const bool direct = directly && rasterFormat(img);
     QPainter p;
     if (direct) {
         fillLayerRect(img, r.toQRect(), qRgb(5, 0, 0));
