@@ -47,10 +47,12 @@ public:
     // the cut bounds, and then the walk starts from exact fixed-point values.
     void segment(QPoint a, QPoint b)
     {
-        if (inside(a) && inside(b))
-            walk(a.x() * 64, a.y() * 64, b.x() * 64, b.y() * 64);
-        else
+        if (!inside(a) || !inside(b))
             segment(double(a.x()), double(a.y()), double(b.x()), double(b.y()));
+        else if (a.x() == b.x() && a.y() != b.y())
+            column(a.x(), a.y(), b.y());
+        else
+            walk(a.x() * 64, a.y() * 64, b.x() * 64, b.y() * 64);
     }
 
 private:
@@ -227,6 +229,47 @@ private:
         }
         m_lastX = lastX;
         m_lastY = lastY;
+    }
+
+    // The walk of a segment straight up or down pixel column x, from row ya
+    // to row yb (not equal), worked out for whole-pixel ends: the most
+    // common segment of a sampled trace, where several samples share a column.
+    void column(int x, int ya, int yb)
+    {
+        const bool swapped = ya > yb;
+        const int dir = swapped ? Up : Down;
+        const bool turn = (m_lastDir ^ Vertical) == dir;
+        int m = std::min(ya, yb);
+        int ms = std::max(ya, yb) + (turn && swapped ? 1 : 0); // a turn at the bottom end: one row more
+        if (turn && !swapped && m_lastY == m + 1)
+            ++m;
+        if (m == ms)
+            return;
+        const int fy = swapped ? ms - 1 : m, ly = swapped ? m : ms - 1;
+        if (m_lastX != kNoPixel) {
+            if (x == m_lastX && fy == m_lastY) {
+                if (swapped)
+                    --ms;
+                else
+                    ++m;
+            } else if (m_lastDir != dir && ((m_lastAxisAligned && m_lastX != x && m_lastY != fy) ||
+                                            std::abs(m_lastX - x) > 1 || std::abs(m_lastY - fy) > 1)) {
+                if (swapped)
+                    ++ms;
+                else
+                    --m;
+            }
+        }
+        m_lastDir = dir;
+        m_lastAxisAligned = true;
+        m_lastX = x;
+        m_lastY = ly;
+        if (unsigned(x) >= unsigned(m_w))
+            return;
+        const int end = std::min(std::max(ms, m + 1), m_h);
+        quint32 *px = m_bits + qsizetype(std::max(m, 0)) * m_ppl + x;
+        for (int k = std::max(m, 0); k < end; ++k, px += m_ppl)
+            *px = m_color;
     }
 
 public:
