@@ -1,6 +1,7 @@
 #include "plot/Plotix.h"
 
 #include "plot/PlotixPrivate.h"
+#include "plot/PlotixSizeDialog.h"
 #include "common/PostedMessage.h"
 
 #include <QColorDialog>
@@ -69,6 +70,14 @@ std::optional<QColor> chooseColor(QWidget *parent, const QColor &preset)
         return dialogs().chooseColor(parent, preset);
     const QColor c = QColorDialog::getColor(preset, parent);
     return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+}
+
+std::optional<QSize> pictureSize(QWidget *parent, const QSize &preset)
+{
+    if (dialogs().pictureSize)
+        return dialogs().pictureSize(parent, preset);
+    PlotixSizeDialog dlg(preset, parent);
+    return dlg.exec() == QDialog::Accepted ? std::optional<QSize>(dlg.chosenSize()) : std::nullopt;
 }
 
 QFont plotFont(int pixelSize)
@@ -507,7 +516,10 @@ void Plotix::onCommand(unsigned id)
     if (id == kCmdExportPicture) {
         const QString path = saveFileName(this, QStringLiteral("导出图片"), QStringLiteral("PNG (*.png)"),
                                           QStringLiteral("png"));
-        if (!path.isEmpty() && !SavePicture(path))
+        if (path.isEmpty())
+            return;
+        const std::optional<QSize> size = pictureSize(this, GetPicture().size());
+        if (size && !SavePicture(path, *size))
             messageBox(this, QStringLiteral("无法保存图片%1，原有的文件保持不变。").arg(path),
                        QStringLiteral("导出图片"), QMessageBox::Warning);
         return;

@@ -33,7 +33,8 @@ struct tagMyPoint {
 static_assert(sizeof(tagMyPoint) == 8, "tagMyPoint is the 8-byte exchange record");
 
 // The modal windows the plot may open. The program routes them through its
-// own dialog seam; unset members fall back to QMessageBox and QColorDialog.
+// own dialog seam; unset members fall back to QMessageBox, QColorDialog,
+// QFileDialog and PlotixSizeDialog.
 struct PlotixDialogs {
     std::function<void(QWidget *parent, const QString &text, const QString &caption,
                        QMessageBox::Icon icon)>
@@ -44,6 +45,9 @@ struct PlotixDialogs {
     std::function<QString(QWidget *parent, const QString &title, const QString &filter,
                           const QString &suffix)>
         saveFileName;
+    // Returns the size to export the picture at (PlotixSizeDialog, preset to
+    // the display size), or nothing when the user cancelled.
+    std::function<std::optional<QSize>(QWidget *parent, const QSize &preset)> pictureSize;
 };
 
 // What the cursors measure on one channel (GetCursorFigures).

@@ -3,6 +3,7 @@
 #include "app/ui/DialogSeam.h"
 
 #include "plot/Plotix.h"
+#include "plot/PlotixSizeDialog.h"
 
 void RoutePlotDialogs()
 {
@@ -24,6 +25,12 @@ void RoutePlotDialogs()
         r.filter = filter;
         r.defaultSuffix = suffix;
         return AxFileDialog(r);
+    };
+    d.pictureSize = [](QWidget *parent, const QSize &preset) -> std::optional<QSize> {
+        PlotixSizeDialog dlg(preset, parent);
+        if (AxExecModal(&dlg) != QDialog::Accepted)
+            return std::nullopt;
+        return dlg.chosenSize();
     };
     Plotix::setDialogs(std::move(d));
 }

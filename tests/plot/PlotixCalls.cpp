@@ -147,7 +147,8 @@ public:
                             },
                             [this](QWidget *, const QColor &) { return m_colorAnswer; },
                             // No file is ever chosen: the calls write nothing.
-                            [](QWidget *, const QString &, const QString &, const QString &) { return QString(); }});
+                            [](QWidget *, const QString &, const QString &, const QString &) { return QString(); },
+                            [](QWidget *, const QSize &) -> std::optional<QSize> { return std::nullopt; }});
         Plotix::setStringTable([](unsigned id) { return QStringLiteral("text %1").arg(id); });
     }
     ~Player()

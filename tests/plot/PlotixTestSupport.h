@@ -20,9 +20,9 @@ public:
     static PlotixState &st(Plotix &p) { return p.d->st; }
 };
 
-// Records every message box and answers colour requests from a queue. A box
-// or colour request no test expected is left in the lists, and cleanup()
-// of the tests fails on it.
+// Records every message box and answers colour, file and picture size
+// requests from queues. A box or request no test expected is left in the
+// lists, and cleanup() of the tests fails on it.
 struct DialogRecorder {
     struct Box {
         QString text, caption;
@@ -33,6 +33,8 @@ struct DialogRecorder {
     std::deque<std::optional<QColor>> colorAnswers;
     std::vector<QString> saveTitles;  // file dialogs asked for
     std::deque<QString> saveAnswers; // their answers; none left: cancelled
+    std::vector<QSize> sizePresets;  // picture sizes asked for, by their preset
+    std::deque<std::optional<QSize>> sizeAnswers; // none left: cancelled
 
     void install()
     {
@@ -53,6 +55,14 @@ struct DialogRecorder {
                                 QString a = saveAnswers.front();
                                 saveAnswers.pop_front();
                                 return a;
+                            },
+                            [this](QWidget *, const QSize &preset) -> std::optional<QSize> {
+                                sizePresets.push_back(preset);
+                                if (sizeAnswers.empty())
+                                    return std::nullopt;
+                                auto a = sizeAnswers.front();
+                                sizeAnswers.pop_front();
+                                return a;
                             }});
     }
     void reset()
@@ -62,6 +72,8 @@ struct DialogRecorder {
         colorAnswers.clear();
         saveTitles.clear();
         saveAnswers.clear();
+        sizePresets.clear();
+        sizeAnswers.clear();
     }
 };
 

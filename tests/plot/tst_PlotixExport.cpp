@@ -1,11 +1,14 @@
 // Export from the real widget: the picture as PNG at the display size or a
 // chosen one, from the interface and from the context menu through the file
-// dialog seam, and the shown time range handed out for a wave file.
+// and picture size dialog seam, and the shown time range handed out for a
+// wave file.
 
 #include "PlotixTestSupport.h"
+#include "plot/PlotixSizeDialog.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -81,6 +84,7 @@ private slots:
     {
         QVERIFY2(rec.boxes.empty(), "an unexpected message box");
         QVERIFY2(rec.saveAnswers.empty(), "a file dialog that never came");
+        QVERIFY2(rec.sizeAnswers.empty(), "a picture size dialog that never came");
         rec.reset();
     }
 
@@ -122,6 +126,7 @@ private slots:
         Fixture f;
         const QString path = dir.filePath(QStringLiteral("menu.png"));
         rec.saveAnswers.push_back(path);
+        rec.sizeAnswers.push_back(QSize(820, 360)); // the preset taken as it is
         QMenu *menu = f.openMenu();
         QVERIFY(menu);
         QAction *a = f.entry(menu, QStringLiteral("导出图片..."));
@@ -129,14 +134,68 @@ private slots:
         a->trigger();
         menu->close();
         QCOMPARE(rec.saveTitles, std::vector<QString>{QStringLiteral("导出图片")});
+        QCOMPARE(rec.sizePresets, std::vector<QSize>{QSize(820, 360)}); // the display size
         QCOMPARE(readPng(path), f.onScreen());
         QTRY_VERIFY_WITH_TIMEOUT(f.p->findChild<QMenu *>() == nullptr, 5000);
-        // Cancelled: nothing written, nothing said.
+        // Cancelled: nothing written, nothing said, no size asked.
         QFile::remove(path);
         menu = f.openMenu();
         f.entry(menu, QStringLiteral("导出图片..."))->trigger();
         menu->close();
         QVERIFY(!QFile::exists(path));
+        QCOMPARE(rec.sizePresets.size(), std::size_t(1));
+    }
+
+    void pictureFromTheMenuAtChosenSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("half") << QSize(410, 180);
+        QTest::newRow("other aspect") << QSize(300, 500);
+        QTest::newRow("smallest") << QSize(PlotixSizeDialog::kMinSide, PlotixSizeDialog::kMinSide);
+        QTest::newRow("larger") << QSize(2460, 1080);
+    }
+    void pictureFromTheMenuAtChosenSize()
+    {
+        QFETCH(QSize, size);
+        Fixture f;
+        f.p->SetCursorPosition(0, 250);
+        f.p->SetCursorPosition(1, 700);
+        const QString path = dir.filePath(QStringLiteral("menu-sized.png"));
+        QFile::remove(path);
+        rec.saveAnswers.push_back(path);
+        rec.sizeAnswers.push_back(size);
+        QMenu *menu = f.openMenu();
+        QVERIFY(menu);
+        f.entry(menu, QStringLiteral("导出图片..."))->trigger();
+        menu->close();
+        QCOMPARE(rec.sizePresets, std::vector<QSize>{QSize(820, 360)});
+        const QImage png = readPng(path);
+        QCOMPARE(png.size(), size);
+        QCOMPARE(png, f.p->GetPicture(size).convertToFormat(QImage::Format_RGB32));
+    }
+
+    void cancelAtTheSizeStep()
+    {
+        Fixture f;
+        // An older picture at the chosen path stays as it was.
+        const QString path = dir.filePath(QStringLiteral("kept.png"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("older picture");
+        }
+        rec.saveAnswers.push_back(path);
+        rec.sizeAnswers.push_back(std::nullopt);
+        QMenu *menu = f.openMenu();
+        f.entry(menu, QStringLiteral("导出图片..."))->trigger();
+        menu->close();
+        QCOMPARE(rec.saveTitles.size(), std::size_t(1));
+        QCOMPARE(rec.sizePresets.size(), std::size_t(1));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("older picture"));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("kept*")}, QDir::Files),
+                 QStringList{QStringLiteral("kept.png")}); // no temporary file left either
     }
 
     void unwritablePictureIsReported()
@@ -145,6 +204,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("no/such/folder/x.png"));
         QVERIFY(!f.p->SavePicture(path));
         rec.saveAnswers.push_back(path);
+        rec.sizeAnswers.push_back(QSize(820, 360));
         QMenu *menu = f.openMenu();
         f.entry(menu, QStringLiteral("导出图片..."))->trigger();
         menu->close();
