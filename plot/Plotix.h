@@ -52,12 +52,15 @@ struct PlotixDialogs {
 
 // What the cursors measure on one channel (GetCursorFigures).
 struct PlotixFigures {
+    // A figure with no sample to give it (the records there are lost), or
+    // one beyond the range of a float, is NaN.
     bool valid = false; // the channel has records
     float valueA = 0, valueB = 0; // the channel's value at each cursor
     float dt = 0;                 // B - A in real units (points x point scale)
     float dValue = 0;             // valueB - valueA
-    int count = 0;                // records between the cursors, both ends included
-    // Over those records; 0 when there are none.
+    int count = 0;                // samples between the cursors, both ends included
+    // Over those samples (records that are a finite number); 0 when there
+    // are none.
     float min = 0, max = 0, mean = 0, rms = 0;
 };
 

@@ -4,29 +4,43 @@
 #include <QPainter>
 #include <QStringList>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace {
 
+constexpr float kNoFigure = std::numeric_limits<float>::quiet_NaN();
+
+// A record's value as a sample, or NaN where it is none: lost (NaN) or
+// infinite, which no drive sends.
+float sample(float y) { return std::isfinite(y) ? y : kNoFigure; }
+
+// A figure worked out in double; NaN (no figure) where it is beyond a float.
+float figureOf(double v) { return std::fabs(v) <= double(FLT_MAX) ? float(v) : kNoFigure; }
+
 // Value at position x, between the records on either side; held at the ends.
-// A neighbour that is no number leaves the other one's value.
+// A neighbour that is no sample leaves the other one's value.
 float valueAt(const tagMyPoint *pts, int n, float x)
 {
     if (!(x > 0))
-        return pts[0].y;
+        return sample(pts[0].y);
     if (x >= float(n - 1))
-        return pts[n - 1].y;
+        return sample(pts[n - 1].y);
     const int i = int(std::floor(x));
-    const float f = x - float(i);
-    const float a = pts[i].y, b = pts[i + 1].y;
-    if (std::isnan(a) || f == 1.0f)
+    const double f = double(x) - i;
+    const float a = sample(pts[i].y), b = sample(pts[i + 1].y);
+    if (std::isnan(a) || f == 1.0)
         return b;
-    if (std::isnan(b) || f == 0.0f)
+    if (std::isnan(b) || f == 0.0)
         return a;
-    return a + (b - a) * f;
+    // In double: b - a may be beyond a float where both ends are not. The
+    // value stays between its neighbours, rounding or not.
+    return float(std::clamp(a + (double(b) - a) * f, double(std::min(a, b)), double(std::max(a, b))));
 }
 
-QString figure(float v) { return QString::number(double(v), 'g', 5); }
+// A figure as the box shows it; one that cannot be given as a dash.
+QString figure(float v) { return std::isnan(v) ? QStringLiteral("--") : QString::number(double(v), 'g', 5); }
 
 } // namespace
 
@@ -38,8 +52,8 @@ PlotixFigures cursorFigures(const tagMyPoint *pts, int n, float xa, float xb, fl
     f.valid = true;
     f.valueA = valueAt(pts, n, xa);
     f.valueB = valueAt(pts, n, xb);
-    f.dt = (xb - xa) * pointScale;
-    f.dValue = f.valueB - f.valueA;
+    f.dt = figureOf((double(xb) - xa) * pointScale);
+    f.dValue = figureOf(double(f.valueB) - f.valueA);
     const float lo = std::min(xa, xb), hi = std::max(xa, xb);
     // Whole records from the lower cursor to the higher one, held to the storage.
     const double first = std::max(0.0, std::ceil(double(lo)));
@@ -49,7 +63,7 @@ PlotixFigures cursorFigures(const tagMyPoint *pts, int n, float xa, float xb, fl
     int count = 0;
     for (double di = first; di <= last; di += 1.0) {
         const float y = pts[int(di)].y;
-        if (std::isnan(y))
+        if (!std::isfinite(y))
             continue;
         if (count == 0 || y < mn)
             mn = y;
@@ -63,8 +77,9 @@ PlotixFigures cursorFigures(const tagMyPoint *pts, int n, float xa, float xb, fl
     if (count > 0) {
         f.min = mn;
         f.max = mx;
-        f.mean = float(sum / count);
-        f.rms = float(std::sqrt(sumSq / count));
+        // Rounding must not put the mean outside the samples or above the RMS.
+        f.mean = std::clamp(float(sum / count), mn, mx);
+        f.rms = std::max(float(std::sqrt(sumSq / count)), std::fabs(f.mean));
     }
     return f;
 }

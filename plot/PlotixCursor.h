@@ -16,8 +16,9 @@ constexpr QRgb kCursorColor[2] = {qRgb(0, 255, 255), qRgb(255, 0, 255)};
 // in points; pointScale turns points into real units for dt. The values at
 // the cursors are interpolated between the two neighbouring records and held
 // at the ends; min, max, mean and RMS cover the records from the lower cursor
-// to the higher one, both included. Records that are no number (lost
-// samples) are skipped.
+// to the higher one, both included. Records that are no finite number (lost
+// samples, infinities) are skipped. A figure with no sample to give it, or
+// beyond the range of a float, is NaN.
 PlotixFigures cursorFigures(const tagMyPoint *pts, int n, float xa, float xb, float pointScale);
 
 // Where the cursors stand and which are shown.

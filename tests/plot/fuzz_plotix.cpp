@@ -2,8 +2,12 @@
 // caller does, every range and scale stays finite, the labels stay short
 // numbers, the zoom level stays within 0..14 and moves by one level per
 // mouse round, the layers stay within their cap, records hold what was
-// stored, and the owner is told exactly what happened (PlotixCalls.h). A
-// broken check aborts with the call that broke it.
+// stored, the cursors stay at finite positions with figures that are finite
+// or none (min <= mean <= max, RMS >= |mean|), the shown records
+// lie in the storage, a picture has the size asked for, the reference run
+// changes only when kept or cleared, and the owner is told exactly what
+// happened (PlotixCalls.h). A broken check aborts with the call that broke
+// it.
 //
 // Input: a sequence of calls, each an operation byte and its arguments
 // (PlotixCalls.cpp reads them).

@@ -75,6 +75,20 @@ class S:
     def paint(s): return s.u8(18)
     def color(s, id_, rgb): return s.u8(19).u8(id_ - 1024).u32(rgb)
     def showtext(s, id_): return s.u8(20).u16(id_)
+    # the cursor, reference and export calls (operation bytes 232..239)
+    def setcursor(s, k, x): return s.u8(232).u8(k + 1).real(x)
+    def showcursor(s, k, show): return s.u8(233).u8(k + 1).u8(1 if show else 0)
+    def cursordrag(s, mod, a, moves=()):
+        # mod: 0 Ctrl, 1 Shift, 2 both; how % 3 picks it, (how >> 2) % 3 the moves
+        how = next(h for h in range(256) if h % 3 == mod and (h >> 2) % 3 == len(moves))
+        s.u8(234).u8(how).rel(*a)
+        for m in moves: s.rel(*m)
+        return s
+    def figures(s): return s.u8(235)
+    def keep(s): return s.u8(236)
+    def clearref(s): return s.u8(237)
+    def picture(s, w, h): return s.u8(238).u8(w).u8(h)
+    def command(s, id_): return s.u8(239).u8(id_ - 1030)
 
 
 # An owner's usual set-up: two channels of signals, one filled, a refresh.
@@ -104,6 +118,21 @@ for k in range(15):
     z.dragrel((10, 10), (300, 200))
 seeds['seed-zoom-to-the-limit'] = z.clickrel((5, 5)).clickrel((5, 5))
 seeds['seed-colours-and-text'] = ordinary(S()).color(1026, 0x123456).color(1025, 0x000080).color(1027, 0x01000000).showtext(7).paint()
+seeds['seed-cursors-and-figures'] = (ordinary(S()).setcursor(0, 100.0).setcursor(1, 600.5).figures()
+                                     .cursordrag(0, (60, 40), [(200, 40)]).cursordrag(1, (300, 80)).paint()
+                                     .dragrel((40, 20), (120, 120)).figures().showcursor(0, False)
+                                     .command(1030).command(1031).setcursor(2, 5.0).showcursor(-1, True).figures())
+seeds['seed-cursor-span-beyond-float'] = (S().types(257, 0, 0, 0).display(0, 1).buffer(1).realrange(0, 2**31-1)
+                                          .setcursor(0, -1e38).setcursor(1, 1e38).figures())
+seeds['seed-cursors-on-the-largest-floats'] = (ordinary(S(), 200, 200).add(0, 10, 'FLT_MAX').add(0, 11, '-FLT_MAX')
+                                               .setcursor(0, 10.0).setcursor(1, 11.0).figures().paint())
+seeds['seed-cursors-over-infinity'] = (ordinary(S(), 200, 200).add(0, 5, 'inf').add(1, 6, '-inf').add(1, 7, 'inf')
+                                       .setcursor(0, 0.0).setcursor(1, 5.5).figures().paint())
+seeds['seed-reference-kept-and-cleared'] = (ordinary(S()).keep().buffer(300).fill(0, 5.0, 0.0, 1).refresh().paint()
+                                            .command(1033).command(1032).buffer(1200).refresh().paint().clearref().keep())
+seeds['seed-small-pictures'] = (ordinary(S()).picture(16, 16).picture(1, 48).picture(0, 5)
+                                .setcursor(0, 300.0).setcursor(1, 700.0).picture(48, 20).rect4(5000, 0, 5100, 100)
+                                .refresh().picture(10, 10))
 os.makedirs(out, exist_ok=True)
 for k, s in seeds.items():
     open(os.path.join(out, k), 'wb').write(bytes(s.b))

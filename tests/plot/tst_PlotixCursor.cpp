@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -141,6 +142,26 @@ private slots:
         QTest::newRow("a lost sample is skipped")
             << gap << 2.f << 6.f << 1.f
             << std::vector<double>{2, 6, 4, 4, 4, 2, 6, 4, std::sqrt((4.0 + 9 + 25 + 36) / 4)};
+        // NaN in a row: the figure is to be NaN (none).
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        auto inf = ramp(10, 1, 0);
+        inf[4].y = std::numeric_limits<float>::infinity();
+        inf[5].y = -std::numeric_limits<float>::infinity();
+        QTest::newRow("infinite records are skipped like lost ones")
+            << inf << 2.f << 6.f << 1.f
+            << std::vector<double>{2, 6, 4, 4, 3, 2, 6, 11.0 / 3, std::sqrt((4.0 + 9 + 36) / 3)};
+        QTest::newRow("a cursor between lost records has no value")
+            << inf << 4.5f << 6.f << 1.f << std::vector<double>{none, 6, 1.5, none, 1, 6, 6, 6, 6};
+        auto ends = ramp(10, 1, 0);
+        ends[2].y = std::numeric_limits<float>::max();
+        ends[3].y = -std::numeric_limits<float>::max();
+        QTest::newRow("a difference beyond a float is none")
+            << ends << 2.f << 3.f << 1.f << std::vector<double>{FLT_MAX, -FLT_MAX, 1, none, 2, -FLT_MAX, FLT_MAX, 0, FLT_MAX};
+        QTest::newRow("between the largest floats the value is interpolated")
+            << ends << 2.75f << 3.f << 1.f << std::vector<double>{-0.5 * FLT_MAX, -FLT_MAX, 0.25, -0.5 * FLT_MAX, 1, -FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
+        QTest::newRow("a time span beyond a float is none")
+            << ramp(10, 1, 0) << -1.0e38f << 1.0e38f << 2.0e9f
+            << std::vector<double>{0, 9, none, 9, 10, 0, 9, 4.5, std::sqrt(meanSquare(0, 9))};
     }
     void figures()
     {
@@ -156,6 +177,10 @@ private slots:
         for (int i = 0; i < 9; ++i) {
             if (want[size_t(i)] == -1 && i >= 7)
                 continue; // not worked out for this row
+            if (std::isnan(want[size_t(i)])) {
+                QVERIFY2(std::isnan(got[i]), qPrintable(QStringLiteral("%1: %2, want none").arg(names[i]).arg(got[i])));
+                continue;
+            }
             QVERIFY2(std::abs(got[i] - want[size_t(i)]) <= 1e-3 * std::max(1.0, std::abs(want[size_t(i)])),
                      qPrintable(QStringLiteral("%1: %2, want %3").arg(names[i]).arg(got[i]).arg(want[size_t(i)])));
         }
