@@ -254,6 +254,9 @@ void CRunTestDlg::OnStartStop()
     if (m_nChannels == 0)
         return;
     m_btnStart->setText(QStringLiteral("停止"));
+    // The new run has read nothing yet, whatever the last one reached.
+    m_lblProgress->setText(QStringLiteral("完成:0%"));
+    m_progress->setValue(0);
     CCaptureWorker::WriteSelectors(l, dev, m_nChannels, m_nType, m_nInterval);
     m_gainPage->WriteAll();
     m_runPage->WriteAll();

@@ -176,6 +176,7 @@ private slots:
     void quickRestartReadsOneCapture();
     void pointCountKeptWhenOthersChangeIt();
     void timeOutLeavesTheWindowRunning();
+    void newStartShowsNoProgressYet();
     void channelColorMessage_data();
     void channelColorMessage();
     void waveFileRoundTrip();
@@ -596,6 +597,37 @@ void TestRunTestDlg::timeOutLeavesTheWindowRunning()
     QVERIFY(!d->captureWorker()->completed());
     QCOMPARE(blockReads(), 0);
     QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 0);
+}
+
+// A new start shows no progress until its worker has read the drive's count:
+// while those reads fail, the last run's "完成:100%" would tell of a capture
+// that is not there.
+void TestRunTestDlg::newStartShowsNoProgressYet()
+{
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    d->setCaptureWaitLimit(300ms);
+    select(d, {QStringLiteral("电机位置")});
+    startButton(d)->click();
+    QVERIFY(waitFinished(d));
+    QVERIFY(d->captureWorker()->completed());
+    QTRY_COMPARE(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:100%"));
+    startButton(d)->click(); // stop
+
+    drivesim::FaultOptions faults;
+    drivesim::NamedFault refused;
+    refused.kind = drivesim::NamedFault::Kind::Exception;
+    refused.reg = 9808;
+    refused.access = drivesim::NamedFault::Access::Read;
+    faults.named.push_back(refused);
+    m_fx.sim().setFaults(faults);
+    startButton(d)->click();
+    QVERIFY(waitFinished(d));
+    QVERIFY(!d->captureWorker()->completed());
+    QCoreApplication::processEvents(); // whatever the worker posted
+    QCOMPARE(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:0%"));
+    QCOMPARE(child<QProgressBar>(d, IDC_PROGRESS)->value(), 0);
     QCOMPARE(m_fx.app().dialogs.boxes().size(), 0);
 }
 
