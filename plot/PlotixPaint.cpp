@@ -1,5 +1,6 @@
 #include "plot/PlotixPaint.h"
 
+#include "plot/PlotixRaster.h"
 #include "plot/PlotixTrace.h"
 
 #include <QPainter>
@@ -42,6 +43,20 @@ void drawTexts(QPainter &p, const QFont &font, const std::vector<PlotixText> &te
 }
 
 bool usableScale(float v) { return std::isfinite(v) && v != 0.0f; }
+
+// A solid fill of the part of r inside the layer, pixel by pixel as the
+// painter's opaque fill writes it.
+void fillLayerRect(QImage &img, QRect r, QRgb color)
+{
+    r &= img.rect();
+    if (r.isEmpty())
+        return;
+    // One row filled, the others copied from it.
+    QRgb *const first = reinterpret_cast<QRgb *>(img.scanLine(r.top())) + r.left();
+    std::fill_n(first, r.width(), color);
+    for (int y = r.top() + 1; y <= r.bottom(); ++y)
+        std::memcpy(reinterpret_cast<QRgb *>(img.scanLine(y)) + r.left(), first, sizeof(QRgb) * std::size_t(r.width()));
+}
 
 } // namespace
 
@@ -129,25 +144,42 @@ void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,
     }
 }
 
-void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, bool reduce,
+void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, bool directly,
                      const PlotixReference *ref)
 {
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, false);
     const PlotRect &r = st.m_rcPlot;
-    if (r.isEmpty())
-        return; // nothing to draw into
-    p.fillRect(r.toQRect(), QColor(5, 0, 0));
+    if (r.isEmpty()) {
+        QPainter(&img).end(); // nothing to draw into
+        return;
+    }
+    const bool direct = directly && rasterFormat(img);
+    QPainter p;
+    if (direct) {
+        fillLayerRect(img, r.toQRect(), qRgb(5, 0, 0));
+    } else {
+        p.begin(&img);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(r.toQRect(), QColor(5, 0, 0));
+    }
     if (!usableScale(st.m_fXPerPixel))
         return;
+    // A polyline in one pixel value: straight into the layer's memory, or
+    // (as the tests' reference) with the painter.
+    auto polyline = [&](const std::vector<QPoint> &pts, QRgb c) {
+        if (direct) {
+            drawCosmeticPolyline(img, pts.data(), int(pts.size()), QColor::fromRgb(c).rgba());
+        } else {
+            p.setPen(linePen(c));
+            p.drawPolyline(pts.data(), int(pts.size()));
+        }
+    };
     for (int c = 0; ref && c < kPlotChannels; ++c) {
         const std::vector<tagMyPoint> &pts = ref->pts[c];
         if (!st.isDrawn(c) || !usableScale(st.m_fYPerPixel[c]) || pts.empty())
             continue;
-        p.setPen(linePen(referenceColor(st.m_crChannel[c])));
         for (int first = 0, end = 0; nextStretch(pts.data(), int(pts.size()), end, &first, &end);) {
             mapPoints(st, c, pts.data(), int(pts.size()), scratch.mapped, first, end);
-            p.drawPolyline(scratch.mapped.data(), int(scratch.mapped.size()));
+            polyline(scratch.mapped, referenceColor(st.m_crChannel[c]));
         }
     }
     for (int c = 0; c < kPlotChannels; ++c) {
@@ -157,33 +189,7 @@ void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, 
         // number leaves a gap instead of a line to the plot's edge.
         for (int first = 0, end = 0; nextTraceStretch(st, c, end, &first, &end);) {
             mapTrace(st, c, scratch.mapped, first, end);
-            const std::vector<QPoint> *pts = &scratch.mapped;
-            scratch.runs.clear();
-            if (reduce) {
-                reduceTrace(scratch.mapped, img.size(), scratch.reduced, scratch.runs);
-                pts = &scratch.reduced;
-            }
-            p.setPen(linePen(st.m_crChannel[c]));
-            p.drawPolyline(pts->data(), int(pts->size()));
-            // The column runs the thinning took out of the polyline, in the
-            // pixel value the pen writes. Same colour, so the order within the
-            // channel does not matter; the next channel draws over both.
-            if (!scratch.runs.empty() && img.format() != QImage::Format_RGB32) {
-                for (const TraceRun &run : scratch.runs)
-                    p.fillRect(QRect(run.x, run.top, 1, run.bottom - run.top + 1), QColor::fromRgb(st.m_crChannel[c]));
-            } else if (!scratch.runs.empty()) {
-                p.end();
-                const QRgb px = QColor::fromRgb(st.m_crChannel[c]).rgba() | 0xFF000000u;
-                uchar *const bits = img.bits();
-                const qsizetype bpl = img.bytesPerLine();
-                for (const TraceRun &run : scratch.runs) {
-                    uchar *row = bits + run.top * bpl + qsizetype(run.x) * qsizetype(sizeof(QRgb));
-                    for (int y = run.top; y <= run.bottom; ++y, row += bpl)
-                        *reinterpret_cast<QRgb *>(row) = px;
-                }
-                p.begin(&img);
-                p.setRenderHint(QPainter::Antialiasing, false);
-            }
+            polyline(scratch.mapped, st.m_crChannel[c]);
         }
     }
 }
@@ -218,9 +224,9 @@ void composeFrame(QImage &compose, const QImage &grid, const QImage &trace, cons
     const uchar *const in = grid.constBits();
     std::memcpy(out, in, std::size_t(bpl * r.top()));
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto *dst = reinterpret_cast<QRgb *>(out + y * bpl);
-        const auto *g = reinterpret_cast<const QRgb *>(in + y * bpl);
-        const auto *t = reinterpret_cast<const QRgb *>(trace.constScanLine(y));
+        QRgb *__restrict dst = reinterpret_cast<QRgb *>(out + y * bpl);
+        const QRgb *__restrict g = reinterpret_cast<const QRgb *>(in + y * bpl);
+        const QRgb *__restrict t = reinterpret_cast<const QRgb *>(trace.constScanLine(y));
         std::memcpy(dst, g, sizeof(QRgb) * std::size_t(r.left()));
         for (int x = r.left(); x <= r.right(); ++x)
             dst[x] = g[x] | t[x];
@@ -230,19 +236,6 @@ void composeFrame(QImage &compose, const QImage &grid, const QImage &trace, cons
                 std::size_t(bpl * (grid.height() - r.bottom() - 1)));
 }
 
-namespace {
-
-// A solid fill of the part of r inside the layer, pixel by pixel as the
-// painter's opaque fill writes it.
-void fillLayer(QImage &img, QRect r, QRgb color)
-{
-    r &= img.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        std::fill_n(reinterpret_cast<QRgb *>(img.scanLine(y)) + r.left(), r.width(), color);
-}
-
-} // namespace
-
 void paintDragRect(QImage &overlay, const PlotRect &screen, QPoint a, QPoint b)
 {
     if (overlay.format() != QImage::Format_RGB32) {
@@ -250,16 +243,16 @@ void paintDragRect(QImage &overlay, const PlotRect &screen, QPoint a, QPoint b)
         if (overlay.isNull())
             return;
     }
-    fillLayer(overlay, screen.toQRect(), qRgb(5, 0, 0));
+    fillLayerRect(overlay, screen.toQRect(), qRgb(5, 0, 0));
     const PlotRect r = PlotRect::spanned(a, b);
     if (r.isEmpty())
         return;
     const QRect q = r.toQRect();
-    fillLayer(overlay, q, qRgb(0, 0, 0));
+    fillLayerRect(overlay, q, qRgb(0, 0, 0));
     // A one-pixel white border inside the rectangle.
     const QRgb white = qRgb(255, 255, 255);
-    fillLayer(overlay, QRect(q.left(), q.top(), q.width(), 1), white);
-    fillLayer(overlay, QRect(q.left(), q.bottom(), q.width(), 1), white);
-    fillLayer(overlay, QRect(q.left(), q.top(), 1, q.height()), white);
-    fillLayer(overlay, QRect(q.right(), q.top(), 1, q.height()), white);
+    fillLayerRect(overlay, QRect(q.left(), q.top(), q.width(), 1), white);
+    fillLayerRect(overlay, QRect(q.left(), q.bottom(), q.width(), 1), white);
+    fillLayerRect(overlay, QRect(q.left(), q.top(), 1, q.height()), white);
+    fillLayerRect(overlay, QRect(q.right(), q.top(), 1, q.height()), white);
 }

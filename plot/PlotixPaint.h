@@ -59,15 +59,15 @@ void paintGridLayer(QImage &img, const PlotixState &st, const PlotixLayout &lay,
 
 // Scratch point arrays reused by every refresh.
 struct TraceScratch {
-    std::vector<QPoint> mapped, reduced;
-    std::vector<TraceRun> runs;
+    std::vector<QPoint> mapped;
 };
 
 // Fills the plot area with the trace ground and draws each drawn channel as
-// one polyline; reduce thins the points per pixel column (same pixels).
-// A reference run, when given, is drawn first in faded colours, under the
-// live traces, for the channels drawn now.
-void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, bool reduce = true,
+// one polyline of all its samples. direct writes the lines straight into a
+// 32-bit layer's memory (PlotixRaster.h); otherwise the painter draws them,
+// with the same pixels. A reference run, when given, is drawn first in
+// faded colours, under the live traces, for the channels drawn now.
+void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, bool direct = true,
                      const PlotixReference *ref = nullptr);
 
 // The frame the window shows: the grid layer with the plot-area part of the

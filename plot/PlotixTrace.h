@@ -1,6 +1,6 @@
 #pragma once
-// Samples to pixels: the mapping of one channel into the plot area and the
-// per-column thinning that draws the same pixels with far fewer points.
+// Samples to pixels: the mapping of one channel into the plot area, the
+// stretches of a trace between lost samples, and a kept reference run.
 
 #include "plot/PlotixState.h"
 
@@ -37,22 +37,3 @@ QRgb referenceColor(QRgb c);
 // numbers: [*first, *end). A value that is no number (a sample that never
 // arrived) is a gap in the trace. False when none is left.
 bool nextTraceStretch(const PlotixState &st, int ch, int from, int *first, int *end);
-
-// Rows top..bottom of pixel column x, lit by the trace.
-struct TraceRun {
-    int x, top, bottom;
-};
-
-// Thins a polyline for an image of the given size: the thinned polyline
-// (out) plus the runs filled directly light the same pixels as all points.
-// Within one pixel column the samples join by vertical segments, whose rows
-// follow from the line drawing's rules alone once the state they start from
-// is known (after the column's first segment, or after the step from the
-// column to the left); those rows become runs, and the polyline keeps the
-// column's first point, that first segment where needed, at most one more
-// point and the last point, so the segment to the next column starts as
-// before. Columns touching the image's edge keep all their points. A stretch
-// of points lying off the image on one side keeps only its two ends, as the
-// segments between them touch no pixel.
-void reduceTrace(const std::vector<QPoint> &in, QSize image, std::vector<QPoint> &out,
-                 std::vector<TraceRun> &runs);

@@ -1,8 +1,9 @@
 // How the plot turns its state into pixels: plot-area geometry, grid
-// divisions, labels, trace mapping, the OR composition, and the per-column
-// thinning of the traces.
+// divisions, labels, trace mapping, the OR composition, and the traces drawn
+// straight into the layer's memory with the painter's pixels.
 
 #include "PlotixTestSupport.h"
+#include "plot/PlotixRaster.h"
 #include "plot/PlotixTrace.h"
 
 #include <QPainter>
@@ -495,7 +496,7 @@ private slots:
         QVERIFY(outsideTrace > 0); // drawn in the trace layer, never shown
     }
 
-    void thinnedTracesKeepEveryPixel_data()
+    void directTracesKeepEveryPixel_data()
     {
         QTest::addColumn<int>("points");
         QTest::addColumn<int>("shape");
@@ -520,7 +521,7 @@ private slots:
         QTest::newRow("dither on three rows") << 8192 << 8 << 0.0f << 8192.0f;
         QTest::newRow("dither, fewer points than pixels") << 500 << 8 << 0.0f << 500.0f;
     }
-    void thinnedTracesKeepEveryPixel()
+    void directTracesKeepEveryPixel()
     {
         QFETCH(int, points);
         QFETCH(int, shape);
@@ -566,25 +567,21 @@ private slots:
         p.SetDisplayCHN4(1);
         p.RefreshDisplay();
         PlotixPrivate &d = PlotixProbe::d(p);
-        QImage all = newPlotLayer(d.st.m_rcScreen), thin = all;
+        // The painter's layer against the one written directly.
+        QImage all = newPlotLayer(d.st.m_rcScreen), direct = all;
         TraceScratch scratch;
         paintTraceLayer(all, d.st, scratch, false);
-        paintTraceLayer(thin, d.st, scratch, true);
-        // The thinning must really thin, or the benchmark measures nothing.
-        mapTrace(d.st, 1, scratch.mapped);
-        reduceTrace(scratch.mapped, all.size(), scratch.reduced, scratch.runs);
-        if (points == 8192)
-            QVERIFY(scratch.reduced.size() * 2 < scratch.mapped.size());
+        paintTraceLayer(direct, d.st, scratch, true);
         QString firstDiff; // "x,y (count)" of the differing trace pixels
         int differing = 0;
         for (int y = 0; y < all.height(); ++y)
             for (int x = 0; x < all.width(); ++x)
-                if (all.pixel(x, y) != thin.pixel(x, y) && differing++ == 0)
+                if (all.pixel(x, y) != direct.pixel(x, y) && differing++ == 0)
                     firstDiff = QString("%1,%2").arg(x).arg(y);
         if (differing)
             firstDiff += QString(" (%1 pixels)").arg(differing);
         QCOMPARE(firstDiff, QString());
-        // The widget's own layer, drawn thinned, composes to the same frame.
+        // The widget's own layer composes to the same frame.
         QImage a = all, b = all;
         composeFrame(a, d.grid, all, d.st.m_rcPlot);
         composeFrame(b, d.grid, d.trace, d.st.m_rcPlot);
@@ -725,7 +722,7 @@ private slots:
         QVERIFY(got != start);
     }
 
-    void thinningAgainstAllPoints_data()
+    void sampledTracesAgainstThePainter_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<float>("amplitude"); // in pixels
@@ -746,10 +743,11 @@ private slots:
         QTest::newRow("two samples a column") << 1 << 30.0f << 2.0f << false;
         QTest::newRow("sparse") << 1 << 30.0f << 0.4f << false;
     }
-    void thinningAgainstAllPoints()
+    void sampledTracesAgainstThePainter()
     {
-        // The thinned polyline plus its runs against one polyline of every
-        // point, on a layer with the trace ground, pixel for pixel.
+        // Sampled signals as the plot maps them (several samples a pixel
+        // column, noise, steps, points beyond the image), drawn straight
+        // into the image and by the painter, pixel for pixel.
         QFETCH(int, kind);
         QFETCH(float, amplitude);
         QFETCH(float, perPixel);
@@ -784,27 +782,15 @@ private slots:
             painter.setPen(pen);
             painter.drawPolyline(p.data(), int(p.size()));
         };
-        QImage all(size, QImage::Format_RGB32), thin(size, QImage::Format_RGB32);
+        QImage all(size, QImage::Format_RGB32), direct(size, QImage::Format_RGB32);
         all.fill(qRgb(5, 0, 0));
-        thin.fill(qRgb(5, 0, 0));
-        std::vector<QPoint> reduced;
-        std::vector<TraceRun> runs;
-        reduceTrace(pts, size, reduced, runs);
+        direct.fill(qRgb(5, 0, 0));
         draw(all, pts);
-        draw(thin, reduced);
-        for (const TraceRun &r : runs) {
-            QVERIFY(r.x >= 0 && r.x < size.width() && r.top >= 0 && r.top <= r.bottom &&
-                    r.bottom < size.height());
-            for (int y = r.top; y <= r.bottom; ++y)
-                thin.setPixel(r.x, y, qRgb(255, 255, 0));
-        }
+        drawCosmeticPolyline(direct, pts.data(), int(pts.size()), qRgb(255, 255, 0));
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
-                if (all.pixel(x, y) != thin.pixel(x, y))
+                if (all.pixel(x, y) != direct.pixel(x, y))
                     QFAIL(qPrintable(QString("pixel %1,%2 differs").arg(x).arg(y)));
-        // Columns reaching the image's edge keep their points; others thin.
-        if (perPixel >= 5 && amplitude < 170)
-            QVERIFY(reduced.size() * 2 < pts.size());
     }
 
     void tooSmallDisplay_data()
