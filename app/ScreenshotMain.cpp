@@ -9,8 +9,13 @@
 // in the order given (see ScreenshotSteps.h), before the picture is taken.
 // --wave-seconds S (with the wave monitor's command) then polls the drive's
 // trial moves for S seconds before the picture (see ScreenshotWave.h).
-// --open-file PATH answers every file dialog with PATH and every message box
-// with its first button (its text goes to stderr), so a step can load a file.
+// --menu PATH=ENTRY, --cursors PATH=CHANNEL and --drag PATH=X0,Y0,X1,Y1 act
+// on a plot, and --shot FILE writes the main window's picture at that step.
+// --open-file PATH answers a file dialog with PATH and every message box
+// with its first button (its text goes to stderr), so a step can load a
+// file; given more than once, the dialogs take the paths in order and the
+// last answers the rest. With it, other modal dialogs (the picture size) are
+// accepted as they open.
 #include "app/CAxtuneApp.h"
 #include "app/CMainFrame.h"
 #include "app/Resource.h"
@@ -22,10 +27,30 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
+
+namespace {
+std::optional<ScreenshotStep::Kind> stepKind(const std::string &opt)
+{
+    static const std::pair<const char *, ScreenshotStep::Kind> kinds[] = {
+        {"--set", ScreenshotStep::Set},         {"--click", ScreenshotStep::Click},
+        {"--wait", ScreenshotStep::Wait},       {"--menu", ScreenshotStep::Menu},
+        {"--cursors", ScreenshotStep::Cursors}, {"--drag", ScreenshotStep::Drag},
+        {"--shot", ScreenshotStep::Shot}};
+    for (const auto &k : kinds)
+        if (opt == k.first)
+            return k.second;
+    return std::nullopt;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -33,7 +58,8 @@ int main(int argc, char **argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: axtune_screenshot OUTPUT.png [WIDTH HEIGHT] [--drive PORT] [--model NAME]\n"
                              "       [--device N] [--command ID] [--set PATH=TEXT] [--click PATH] [--wait PATH=TEXT]...\n"
-                             "       [--wave-seconds S] [--open-file PATH]\n");
+                             "       [--menu PATH=ENTRY] [--cursors PATH=CHANNEL] [--drag PATH=X0,Y0,X1,Y1] [--shot FILE]...\n"
+                             "       [--wave-seconds S] [--open-file PATH]...\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -48,7 +74,7 @@ int main(int argc, char **argv)
     int command = res::ID_CONNECT;
     QList<ScreenshotStep> steps;
     int waveSeconds = 0;
-    QString openFile;
+    QStringList openFiles;
     for (; next + 1 < argc; next += 2) {
         const std::string opt = argv[next];
         if (opt == "--drive")
@@ -60,15 +86,12 @@ int main(int argc, char **argv)
         else if (opt == "--command")
             command = std::atoi(argv[next + 1]);
         else if (opt == "--open-file")
-            openFile = QString::fromLocal8Bit(argv[next + 1]);
+            openFiles << QString::fromLocal8Bit(argv[next + 1]);
         else if (opt == "--wave-seconds")
             waveSeconds = std::atoi(argv[next + 1]);
-        else if (opt == "--set" || opt == "--click" || opt == "--wait") {
-            const auto kind = opt == "--set"     ? ScreenshotStep::Set
-                              : opt == "--click" ? ScreenshotStep::Click
-                                                 : ScreenshotStep::Wait;
+        else if (const auto kind = stepKind(opt)) {
             ScreenshotStep s;
-            if (!parseScreenshotStep(kind, QString::fromLocal8Bit(argv[next + 1]), &s))
+            if (!parseScreenshotStep(*kind, QString::fromLocal8Bit(argv[next + 1]), &s))
                 break;
             steps << s;
         } else
@@ -78,9 +101,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "axtune_screenshot: unknown option %s\n", argv[next]);
         return 2;
     }
-    if (!openFile.isEmpty()) {
+    if (!openFiles.isEmpty()) {
         DialogHooks hooks;
-        hooks.fileDialog = [openFile](const FileDialogRequest &) { return openFile; };
+        hooks.fileDialog = [openFiles, next = 0](const FileDialogRequest &) mutable {
+            return openFiles[std::min(next++, int(openFiles.size()) - 1)];
+        };
+        hooks.modalDialog = [](QDialog *) { return int(QDialog::Accepted); };
         hooks.messageBox = [](const MessageBoxRequest &r) {
             std::fprintf(stderr, "axtune_screenshot: box \"%s\"\n", qPrintable(r.text));
             return QMessageBox::Ok;

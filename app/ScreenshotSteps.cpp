@@ -1,10 +1,14 @@
 #include "app/ScreenshotSteps.h"
 
+#include "app/ScreenshotPlot.h"
+#include "plot/Plotix.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,6 +36,8 @@ QString textOf(QWidget *w)
         return e->text();
     if (auto *c = qobject_cast<QComboBox *>(w))
         return c->currentText();
+    if (auto *t = qobject_cast<QTableWidget *>(w))
+        return t->item(0, 0) ? t->item(0, 0)->text() : QString();
     return QString();
 }
 
@@ -51,6 +57,49 @@ bool set(QWidget *w, const QString &text)
     return false;
 }
 
+// "X0,Y0,X1,Y1", each a fraction 0..1.
+bool parseCorners(const QString &text, QRectF *out)
+{
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4)
+        return false;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].toDouble(&ok);
+        if (!ok || !(v[i] >= 0 && v[i] <= 1))
+            return false;
+    }
+    *out = QRectF(QPointF(v[0], v[1]), QPointF(v[2], v[3]));
+    return true;
+}
+
+// The steps on a plot and the picture; false when it could not be done.
+bool act(QWidget *root, QWidget *w, const ScreenshotStep &s)
+{
+    if (s.kind == ScreenshotStep::Shot) {
+        if (root->grab().save(s.path))
+            return true;
+        std::fprintf(stderr, "axtune_screenshot: cannot write %s\n", qPrintable(s.path));
+        return false;
+    }
+    if (s.kind == ScreenshotStep::Menu)
+        return chooseMenuEntry(w, s.text);
+    auto *plot = qobject_cast<Plotix *>(w);
+    if (!plot) {
+        std::fprintf(stderr, "axtune_screenshot: %s is no plot\n", qPrintable(s.path));
+        return false;
+    }
+    if (s.kind == ScreenshotStep::Cursors)
+        return placeCursorsOnPeak(plot, s.text.toInt());
+    QRectF corners;
+    if (!parseCorners(s.text, &corners)) {
+        std::fprintf(stderr, "axtune_screenshot: bad corners %s\n", qPrintable(s.text));
+        return false;
+    }
+    return dragZoom(plot, corners);
+}
+
 struct Runner {
     QWidget *root;
     QList<ScreenshotStep> steps;
@@ -63,7 +112,7 @@ void step(const std::shared_ptr<Runner> &r)
 {
     while (r->next < r->steps.size()) {
         const ScreenshotStep &s = r->steps[r->next];
-        QWidget *w = find(r->root, s.path);
+        QWidget *w = s.kind == ScreenshotStep::Shot ? r->root : find(r->root, s.path);
         if (!w) {
             std::fprintf(stderr, "axtune_screenshot: no control %s\n", qPrintable(s.path));
             r->done(false);
@@ -97,6 +146,10 @@ void step(const std::shared_ptr<Runner> &r)
             }
             b->click();
         }
+        if (s.kind >= ScreenshotStep::Menu && !act(r->root, w, s)) {
+            r->done(false);
+            return;
+        }
         ++r->next;
     }
     r->done(true);
@@ -107,7 +160,7 @@ void step(const std::shared_ptr<Runner> &r)
 bool parseScreenshotStep(ScreenshotStep::Kind kind, const QString &arg, ScreenshotStep *out)
 {
     ScreenshotStep s{kind, arg, QString()};
-    if (kind != ScreenshotStep::Click) {
+    if (kind != ScreenshotStep::Click && kind != ScreenshotStep::Shot) {
         const qsizetype eq = arg.indexOf(u'=');
         if (eq < 1)
             return false;

@@ -115,6 +115,9 @@ void CRunTestDlg::ReadWaveFile(const QString &path)
 
     // The file holds no trial move: the figures of the last run go with its curves.
     m_stepPanel->ClearFigures();
+    // The file's curves start at the overview, scaled to their own samples,
+    // whatever zoom the previous curves were shown at.
+    m_plot->initial();
     m_plot->Clear();
     m_plot->SetRangeCHN1(-5, 5, 1);
     m_plot->SetRangeCHN2(-5, 5);

@@ -1,11 +1,14 @@
 // The step-response figures under the trial run window's plot, after trial
 // moves of the simulated servo on a pseudo-terminal: what each signal gives
 // and what a run cannot give, how the figures answer a speed gain, a lost
-// block read back, and the curves they belong to.
+// block read back, and the curves they belong to: a run kept as the plot's
+// reference while the next one is measured, and a wave file loaded while the
+// plot is zoomed.
 #include "TrialFixture.h"
 
 #include "app/ui/ControlId.h"
 #include "plot/Plotix.h"
+#include "plot/PlotixPrivate.h"
 #include "trial/CCaptureWorker.h"
 #include "trial/CGainPage.h"
 #include "trial/CRunParamPage.h"
@@ -17,12 +20,23 @@
 #include "tuning/TrialMove.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
+
+// The plot's kept reference run and zoom state, read as the plot's own tests
+// read them.
+class PlotixProbe {
+public:
+    static const PlotixReference &reference(Plotix &p) { return p.d->reference; }
+    static const PlotixState &st(Plotix &p) { return p.d->st; }
+};
 
 using namespace runtestdlg;
 
@@ -127,6 +141,33 @@ private:
         return s;
     }
 
+    // Chooses an entry of the plot's context menu, as the user does.
+    static bool chooseMenuEntry(Plotix *p, const QString &entry)
+    {
+        const QPoint at = p->rect().center();
+        QContextMenuEvent open(QContextMenuEvent::Mouse, at, p->mapToGlobal(at));
+        QCoreApplication::sendEvent(p, &open);
+        const auto menus = p->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
+        if (menus.isEmpty())
+            return false;
+        QAction *hit = nullptr;
+        for (QAction *a : menus.last()->actions())
+            if (a->text() == entry && a->isEnabled())
+                hit = a;
+        if (hit)
+            hit->trigger();
+        menus.last()->close();
+        return hit != nullptr;
+    }
+    // Every figure of the table's row, as shown.
+    static QStringList rowTexts(CRunTestDlg *d, int row)
+    {
+        QStringList out;
+        for (int c = 0; c < CStepPanel::Columns; ++c)
+            out << text(d, row, c);
+        return out;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     void cleanup()
@@ -142,6 +183,8 @@ private slots:
     void speedGainAgainstErrorAndOvershoot();
     void lostBlockIsSkipped();
     void figuresGoWithTheirCurves();
+    void referenceKeepsTheFirstRun();
+    void loadWhileZoomedShowsTheOverview();
 };
 
 // A move of 10 revolutions seen in full at 500 us: every figure of the speed,
@@ -318,6 +361,90 @@ void TestStepPanel::figuresGoWithTheirCurves()
     child<QPushButton>(d, IDC_START)->click(); // nothing selected: no run
     QCOMPARE(child<QPushButton>(d, IDC_START)->text(), QStringLiteral("起动"));
     QCOMPARE(panel(d)->rowCount(), 0);
+}
+
+// Two runs compared: the run at 40 Hz kept as the reference from the plot's
+// menu, then a run at 300 Hz. The reference holds the first run's samples,
+// untouched by the second capture filling the same plot, and the table gives
+// the second run's figures, those of the samples now plotted.
+void TestStepPanel::referenceKeepsTheFirstRun()
+{
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    Plotix *p = child<Plotix>(d, IDC_PLOT);
+    setUp(d, {kSpeed, kError}, 100, Move{}, 40, 100);
+    QVERIFY(run(d));
+    const std::vector<double> speed1 = plotted(d, 0), error1 = plotted(d, 1);
+    const QStringList errorRow1 = rowTexts(d, 1);
+    QVERIFY(!p->HasReference());
+    QVERIFY(chooseMenuEntry(p, QStringLiteral("保留为参考")));
+    QVERIFY(p->HasReference());
+
+    setUp(d, {kSpeed, kError}, 100, Move{}, 300, 100);
+    QVERIFY(run(d));
+    const std::vector<double> speed2 = plotted(d, 0), error2 = plotted(d, 1);
+    QVERIFY2(error2 != error1, "the two gains gave the same following error");
+
+    const PlotixReference &ref = PlotixProbe::reference(*p);
+    const std::vector<double> *first[2] = {&speed1, &error1};
+    for (int ch = 0; ch < 2; ++ch) {
+        QCOMPARE(ref.pts[ch].size(), first[ch]->size());
+        for (size_t k = 0; k < ref.pts[ch].size(); ++k) {
+            const double kept = ref.pts[ch][k].y, was = (*first[ch])[k];
+            QVERIFY2(kept == was || (std::isnan(kept) && std::isnan(was)),
+                     qPrintable(QStringLiteral("CH%1 point %2: %3, not %4").arg(ch + 1).arg(k).arg(kept).arg(was)));
+        }
+    }
+    QVERIFY(ref.pts[2].empty() && ref.pts[3].empty()); // no signal there
+
+    const tuning::MovePlan plan = tuning::planMove({1000000, 1000, 100, 100});
+    const tuning::StepFigures speed = tuning::speedStep(speed2, 100e-6, plan);
+    const tuning::ErrorFigures error = tuning::followingError(error2, 100e-6, plan);
+    QCOMPARE(text(d, 0, CStepPanel::Overshoot), CStepPanel::figureText(speed.overshootPct, 1));
+    QCOMPARE(text(d, 0, CStepPanel::Settling2), CStepPanel::figureText(speed.settling2 * 1000, 1));
+    QCOMPARE(text(d, 1, CStepPanel::PeakError), CStepPanel::figureText(error.peak, 0));
+    QVERIFY2(rowTexts(d, 1) != errorRow1, qPrintable(errorRow1.join(u' ')));
+}
+
+// A wave file read while the plot is zoomed in shows at the overview, its
+// channels scaled to hold their samples, not at the old zoom with the
+// window's preset range of ±5.
+void TestStepPanel::loadWhileZoomedShowsTheOverview()
+{
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    Plotix *p = child<Plotix>(d, IDC_PLOT);
+    setUp(d, {kSpeed, kError}, 100, Move{});
+    QVERIFY(run(d));
+    const QString path = m_dir.filePath(QStringLiteral("zoomed.csv"));
+    m_fx.app().dialogs.onFileDialog = [&](const FileDialogRequest &) { return path; };
+    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
+    child<QPushButton>(d, IDC_SAVE)->click();
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
+
+    const QPoint a(p->width() * 3 / 10, p->height() / 4), b(p->width() * 6 / 10, p->height() * 3 / 4);
+    QTest::mousePress(p, Qt::LeftButton, Qt::NoModifier, a);
+    QMouseEvent move(QEvent::MouseMove, QPointF(b), QPointF(p->mapToGlobal(b)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(p, &move);
+    QTest::mouseRelease(p, Qt::LeftButton, Qt::NoModifier, b);
+    QCOMPARE(PlotixProbe::st(*p).m_nZoom, 1);
+
+    child<QPushButton>(d, IDC_LOAD)->click();
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 1); // none for the load
+    const PlotixState &st = PlotixProbe::st(*p);
+    QCOMPARE(st.m_nZoom, 0);
+    QCOMPARE(p->ShownFirstPoint(), 0);
+    QCOMPARE(p->ShownPointCount(), 4096);
+    for (int ch = 0; ch < 2; ++ch) {
+        double peak = 0;
+        for (double v : plotted(d, ch))
+            if (std::isfinite(v))
+                peak = std::max(peak, std::fabs(v));
+        QVERIFY2(peak > 5, qPrintable(QString::number(peak)));
+        QVERIFY2(st.m_fYMax[ch][0] >= peak && st.m_fYMin[ch][0] <= -peak,
+                 qPrintable(QStringLiteral("CH%1: %2..%3 for %4").arg(ch + 1).arg(st.m_fYMin[ch][0]).arg(st.m_fYMax[ch][0]).arg(peak)));
+    }
 }
 
 QTEST_MAIN(TestStepPanel)
