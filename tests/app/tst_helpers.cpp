@@ -1,13 +1,19 @@
 // The small platform helpers: decimal conversion, dialog units, the message
-// box seam, the program directory.
+// box seam (and the plot's dialogs routed through it), the program directory.
 #include "DialogInterceptor.h"
 
 #include "app/ui/ProgramDir.h"
 #include "app/ui/DecimalText.h"
 #include "app/ui/DialogUnits.h"
+#include "app/ui/PlotDialogs.h"
+#include "common/PostedMessage.h"
+#include "plot/Plotix.h"
+#include "plot/PlotixSizeDialog.h"
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <limits>
@@ -22,6 +28,8 @@ private slots:
     void dialogUnitsFollowTheFont_data();
     void dialogUnitsFollowTheFont();
     void messageBoxIsRecordedAndAnswered();
+    void plotPictureSizeGoesThroughTheSeam_data();
+    void plotPictureSizeGoesThroughTheSeam();
     void cutLastComponent_data();
     void cutLastComponent();
     void exeDirComesFromTheProgramPath();
@@ -193,6 +201,61 @@ void TestHelpers::exeDirComesFromTheProgramPath()
     programdir::setProgramPathSource([] { return QStringLiteral("/data/Tune/app"); });
     QCOMPARE(programdir::GetExeDir(), QStringLiteral("/data/Tune"));
     programdir::setProgramPathSource(nullptr);
+}
+
+void TestHelpers::plotPictureSizeGoesThroughTheSeam_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("a chosen width, the height by the ratio") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// The plot's "导出图片..." asks for the file, then shows its size dialog as
+// one of the program's modal dialogs.
+void TestHelpers::plotPictureSizeGoesThroughTheSeam()
+{
+    QFETCH(bool, accept);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("plot.png"));
+    DialogInterceptor dialogs;
+    RoutePlotDialogs();
+    QStringList asked;
+    dialogs.onFileDialog = [&](const FileDialogRequest &r) {
+        asked << r.title;
+        return path;
+    };
+    dialogs.onModal = [&](QDialog *d) {
+        asked << d->windowTitle();
+        auto *size = qobject_cast<PlotixSizeDialog *>(d);
+        if (!size || !accept)
+            return int(QDialog::Rejected);
+        size->findChild<QSpinBox *>(QStringLiteral("width"))->setValue(410);
+        return int(QDialog::Accepted);
+    };
+    QWidget owner;
+    auto *plot = new Plotix(&owner);
+    plot->ShowScreanRect(QRect(0, 0, 820, 360));
+    plot->resize(820, 360);
+    plot->SetSelectChannelType(1, 0, 0, 0);
+    plot->CreateDrawBuffer(100);
+    plot->SetXRange(0, 100, 1);
+    plot->SetXRealRange(0, 200);
+    plot->SetRangeCHN1(-10, 10, 1);
+    plot->SetDisplayCHN1(1);
+    plot->initial();
+    plot->RefreshDisplay();
+    CPostedMessage exportPicture(0x0111, 1034, 0); // the menu's command
+    QCoreApplication::sendEvent(plot, &exportPicture);
+    QCOMPARE(asked, (QStringList{QStringLiteral("导出图片"), QStringLiteral("导出图片")}));
+    QImage png;
+    if (accept) {
+        QVERIFY(png.load(path, "PNG"));
+        QCOMPARE(png.size(), QSize(410, 180));
+    } else {
+        QVERIFY(!QFile::exists(path));
+    }
+    QVERIFY(dialogs.reset().isEmpty());
 }
 
 QTEST_MAIN(TestHelpers)

@@ -570,6 +570,15 @@ private:
                     return QStringLiteral("cursor %1 not shown after its click").arg(k);
                 if (st().m_nZoom != L)
                     return QStringLiteral("a cursor drag zoomed to level %1").arg(st().m_nZoom);
+                // On an everyday scale the line stands in the column of the
+                // click or of the last move, held to the plot area.
+                const PlotRect &plot = st().m_rcPlot;
+                const int want = moves.empty() ? a.x() : std::clamp(release.x(), plot.left, plot.right - 1);
+                if (everydayScale()) {
+                    const std::optional<int> col = cursorColumn(st(), m_p->GetCursorPosition(k));
+                    if (col != want)
+                        return QStringLiteral("cursor %1 drawn in column %2, not %3").arg(k).arg(col.value_or(-1)).arg(want);
+                }
             }
             return figuresFault();
         }
@@ -591,6 +600,15 @@ private:
         case 6: return picture(in);
         default: return cursorCommand(in);
         }
+    }
+
+    // A window and scale on which a position's float rounding is far below
+    // half a pixel.
+    bool everydayScale()
+    {
+        const PlotixState &s = st();
+        const float lo = s.m_fXMin[s.m_nZoom], hi = s.m_fXMax[s.m_nZoom], per = s.m_fXPerPixel;
+        return std::fabs(lo) <= 1.0e4f && std::fabs(hi) <= 1.0e4f && per >= 0.05f && per <= 1.0e3f;
     }
 
     static bool sameCursors(const CursorState &a, const CursorState &b)
