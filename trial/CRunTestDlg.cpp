@@ -223,6 +223,9 @@ void CRunTestDlg::GatherSettings()
     m_plot->SetSelectChannelType(m_nType[0], m_nType[1], m_nType[2], m_nType[3]);
     m_plot->SetCurrentChannel(m_strChannel[0], m_strChannel[1], m_strChannel[2], m_strChannel[3]);
     m_plot->CreateDrawBuffer(g_nScreenPoints);
+    // Back to the overview first: the time range and the scales below are
+    // the overview's, whatever zoom the last run was shown at.
+    m_plot->initial();
     m_plot->SetXRange(0, g_nScreenPoints, 2);
     m_plot->SetXRealRange(0, int(m_nInterval) * int(g_nScreenPoints));
     m_plot->SetRangeCHN1(-5, 5, 1);
@@ -233,7 +236,6 @@ void CRunTestDlg::GatherSettings()
     m_plot->SetDisplayCHN2(m_bShow[1]);
     m_plot->SetDisplayCHN3(m_bShow[2]);
     m_plot->SetDisplayCHN4(m_bShow[3]);
-    m_plot->initial();
 }
 
 void CRunTestDlg::OnStartStop()

@@ -159,6 +159,16 @@ private:
         menus.last()->close();
         return hit != nullptr;
     }
+    // Drags a zoom rectangle across the middle of the plot.
+    static void zoomIn(Plotix *p)
+    {
+        const QPoint a(p->width() * 3 / 10, p->height() / 4), b(p->width() * 6 / 10, p->height() * 3 / 4);
+        QTest::mousePress(p, Qt::LeftButton, Qt::NoModifier, a);
+        QMouseEvent move(QEvent::MouseMove, QPointF(b), QPointF(p->mapToGlobal(b)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(p, &move);
+        QTest::mouseRelease(p, Qt::LeftButton, Qt::NoModifier, b);
+    }
     // Every figure of the table's row, as shown.
     static QStringList rowTexts(CRunTestDlg *d, int row)
     {
@@ -185,6 +195,8 @@ private slots:
     void figuresGoWithTheirCurves();
     void referenceKeepsTheFirstRun();
     void loadWhileZoomedShowsTheOverview();
+    void startWhileZoomedShowsTheOverview_data();
+    void startWhileZoomedShowsTheOverview();
 };
 
 // A move of 10 revolutions seen in full at 500 us: every figure of the speed,
@@ -422,12 +434,7 @@ void TestStepPanel::loadWhileZoomedShowsTheOverview()
     child<QPushButton>(d, IDC_SAVE)->click();
     QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
 
-    const QPoint a(p->width() * 3 / 10, p->height() / 4), b(p->width() * 6 / 10, p->height() * 3 / 4);
-    QTest::mousePress(p, Qt::LeftButton, Qt::NoModifier, a);
-    QMouseEvent move(QEvent::MouseMove, QPointF(b), QPointF(p->mapToGlobal(b)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(p, &move);
-    QTest::mouseRelease(p, Qt::LeftButton, Qt::NoModifier, b);
+    zoomIn(p);
     QCOMPARE(PlotixProbe::st(*p).m_nZoom, 1);
 
     child<QPushButton>(d, IDC_LOAD)->click();
@@ -445,6 +452,48 @@ void TestStepPanel::loadWhileZoomedShowsTheOverview()
         QVERIFY2(st.m_fYMax[ch][0] >= peak && st.m_fYMin[ch][0] <= -peak,
                  qPrintable(QStringLiteral("CH%1: %2..%3 for %4").arg(ch + 1).arg(st.m_fYMin[ch][0]).arg(st.m_fYMax[ch][0]).arg(peak)));
     }
+}
+
+void TestStepPanel::startWhileZoomedShowsTheOverview_data()
+{
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::newRow("same signals") << QStringList{kSpeed, kError} << QStringList{kSpeed, kError};
+    QTest::newRow("four signals, then one")
+        << QStringList{kSpeed, kError, kPosition, kCommand} << QStringList{kSpeed};
+    QTest::newRow("one signal, then two") << QStringList{kError} << QStringList{kSpeed, kError};
+}
+
+// A run started while the last one is zoomed in shows at the overview: all of
+// its points over the capture's time, at the interval's real units per point,
+// however many points the new choice of signals records.
+void TestStepPanel::startWhileZoomedShowsTheOverview()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    Plotix *p = child<Plotix>(d, IDC_PLOT);
+    setUp(d, first, 100, Move{});
+    QVERIFY(run(d));
+    zoomIn(p);
+    QCOMPARE(PlotixProbe::st(*p).m_nZoom, 1);
+
+    setUp(d, second, 500, Move{});
+    QVERIFY(run(d));
+    const int points = 8192 / (second.size() == 1 ? 1 : second.size() == 2 ? 2 : 4);
+    QCOMPARE(int(p->GetPerScreanPoints()), points);
+    const PlotixState &st = PlotixProbe::st(*p);
+    QCOMPARE(st.m_nZoom, 0);
+    QCOMPARE(p->ShownFirstPoint(), 0);
+    QCOMPARE(p->ShownPointCount(), points);
+    QCOMPARE(st.m_fPointScale, 500.0f);
+    double peak = 0;
+    for (double v : plotted(d, 0))
+        if (std::isfinite(v))
+            peak = std::max(peak, std::fabs(v));
+    QVERIFY2(st.m_fYMax[0][0] >= peak && st.m_fYMin[0][0] <= -peak,
+             qPrintable(QStringLiteral("%1..%2 for %3").arg(st.m_fYMin[0][0]).arg(st.m_fYMax[0][0]).arg(peak)));
 }
 
 QTEST_MAIN(TestStepPanel)
