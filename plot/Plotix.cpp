@@ -668,6 +668,13 @@ void Plotix::ClearReference()
 
 bool Plotix::HasReference() const { return !d->reference.empty(); }
 
+void Plotix::FitReference()
+{
+    for (int c = 0; c < kPlotChannels; ++c)
+        for (const tagMyPoint &p : d->reference.pts[c])
+            d->st.autoRange(c, p.y);
+}
+
 PlotixFigures Plotix::GetCursorFigures(int channel) const
 {
     if (channel < 1 || channel > kPlotChannels)

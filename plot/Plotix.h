@@ -122,6 +122,9 @@ public:
     void KeepAsReference();
     void ClearReference();
     bool HasReference() const;
+    // Runs the auto-range over the reference's records, so the scales a new
+    // run grew to also hold the kept one; no refresh.
+    void FitReference();
 
     // The picture on screen: the composed frame of the display rectangle
     // with the cursors, scaled to size when one is given.

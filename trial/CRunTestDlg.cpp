@@ -396,6 +396,7 @@ void CRunTestDlg::OnCaptureDone()
             (m_plot->*add[ch])(k, v);
         }
     }
+    m_plot->FitReference(); // a kept run stays on the scales, to compare with
     m_plot->RefreshDisplay();
     showStepFigures();
 }

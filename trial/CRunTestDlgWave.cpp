@@ -140,6 +140,7 @@ void CRunTestDlg::ReadWaveFile(const QString &path)
         m_plot->AddValueToArraryCHN3(k, row.value[2]);
         m_plot->AddValueToArraryCHN4(k, row.value[3]);
     }
+    m_plot->FitReference();
     m_plot->SetCurrentChannel(m_strChannel[0], m_strChannel[1], m_strChannel[2], m_strChannel[3]);
     m_plot->SetXRange(0, g_nScreenPoints, 2);
     m_plot->SetXRealRange(0, int(m_nInterval) * int(g_nScreenPoints));

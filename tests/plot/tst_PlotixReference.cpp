@@ -135,6 +135,29 @@ private slots:
         f.sink.take(WM_NCLBUTTONDOWN);
     }
 
+    void scalesFittedToTheReference()
+    {
+        // A new run on fresh ±5 scales grows them to its own samples only;
+        // FitReference grows them on to hold the kept run as well, by the
+        // same rule, and leaves a scale the reference fits in alone.
+        Fixture f;
+        f.fill(230, -3);
+        f.p->KeepAsReference();
+        f.p->SetRangeCHN1(-5, 5, 1);
+        f.p->SetRangeCHN2(-5, 5);
+        f.fill(38, 4);
+        QCOMPARE(f.st().m_fYMax[0][0], 50.0f); // 38 × 1.2 = 45.6 → ±50
+        f.p->FitReference();
+        QCOMPARE(f.st().m_fYMax[0][0], 300.0f); // 230 × 1.2 = 276 → ±300
+        QCOMPARE(f.st().m_fYMin[0][0], -300.0f);
+        QCOMPARE(f.st().m_fYMax[1][0], 5.0f); // ±5 holds 4 and the kept -3 alike
+        // Nothing kept: nothing changes.
+        f.p->ClearReference();
+        f.p->SetRangeCHN1(-50, 50, 1);
+        f.p->FitReference();
+        QCOMPARE(f.st().m_fYMax[0][0], 50.0f);
+    }
+
     void menuEntries()
     {
         Fixture f;

@@ -408,6 +408,16 @@ void TestStepPanel::referenceKeepsTheFirstRun()
         }
     }
     QVERIFY(ref.pts[2].empty() && ref.pts[3].empty()); // no signal there
+    // The scales the second run grew to also hold the kept one: the low
+    // gain's larger following error is not cut off at the plot's edge.
+    const PlotixState &scales = PlotixProbe::st(*p);
+    for (int ch = 0; ch < 2; ++ch) {
+        for (const tagMyPoint &pt : ref.pts[ch])
+            if (std::isfinite(pt.y))
+                QVERIFY2(pt.y >= scales.m_fYMin[ch][0] && pt.y <= scales.m_fYMax[ch][0],
+                         qPrintable(QStringLiteral("CH%1 reference %2 outside %3..%4")
+                                        .arg(ch + 1).arg(pt.y).arg(scales.m_fYMin[ch][0]).arg(scales.m_fYMax[ch][0])));
+    }
 
     const tuning::MovePlan plan = tuning::planMove({1000000, 1000, 100, 100});
     const tuning::StepFigures speed = tuning::speedStep(speed2, 100e-6, plan);
