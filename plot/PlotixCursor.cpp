@@ -108,8 +108,8 @@ void paintCursors(QImage &img, const PlotixState &st, const CursorState &cur, co
         return;
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
-    // The figures, one line per drawn channel, on a black ground so they
-    // stay readable over the traces.
+    // The figures, one line per drawn channel, on a dark ground so they stay
+    // readable over the traces.
     const QFontMetrics fm(font);
     QStringList lines;
     std::vector<QRgb> colors;
@@ -161,7 +161,8 @@ static void paintFigures(QPainter &p, const PlotRect &plot, const QStringList &l
     const int h = fm.height();
     const QRect box(plot.left + 4, plot.top + 4, w + 8, h * int(lines.size()) + 4);
     p.setClipRect(plot.toQRect());
-    p.fillRect(box, Qt::black);
+    // Seven tenths black: readable text, the traces and grid beneath still seen.
+    p.fillRect(box, QColor(0, 0, 0, 178));
     p.setFont(font);
     for (int i = 0; i < lines.size(); ++i) {
         p.setPen(QColor::fromRgb(colors[size_t(i)]));

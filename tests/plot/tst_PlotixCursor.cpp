@@ -354,7 +354,7 @@ private slots:
         f.p->SetCursorPosition(0, 100);
         f.p->SetCursorPosition(1, 200);
         const QImage with = f.frame();
-        // The figures' box sits at the plot's top left: black ground, text in
+        // The figures' box sits at the plot's top left: a dark ground, text in
         // channel 1's colour.
         const PlotRect &r = f.plot();
         int red = 0;
@@ -365,6 +365,15 @@ private slots:
                 red += qRed(c) > 150 && qGreen(c) < 60 && qBlue(c) < 60 && c != plain.pixel(x, y);
             }
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
+        // The ground lets what lies beneath show through, dimmed: the grid's
+        // dots in the box are darker than without it, yet not black.
+        int dimmed = 0;
+        for (int y = r.top + 6; y < r.top + 40; ++y)
+            for (int x = r.left + 6; x < r.left + 300; ++x) {
+                const QRgb was = plain.pixel(x, y), now = with.pixel(x, y);
+                dimmed += qGreen(was) > 100 && qGreen(now) > 10 && qGreen(now) < qGreen(was) && qRed(now) < 150;
+            }
+        QVERIFY2(dimmed > 0, "nothing beneath the figures shows through");
         f.p->ShowCursor(0, false);
         f.p->ShowCursor(1, false);
         QCOMPARE(f.frame(), plain);
