@@ -24,12 +24,12 @@ namespace {
 constexpr int kMaxCalls = 96;
 constexpr qint64 kDrawnPixels = qint64(32) * 1024 * 1024;
 constexpr unsigned kWmCommand = 0x0111;
-// Operation bytes: 0..231 and 240..255 play op byte % 24; 232..239 play the
-// cursor, reference and export calls (kCursorOps). Those eight bytes reached
-// ops 16..23 through the wrap-around before, and no kept input of the corpus
-// uses them, so every kept input still plays the calls it was kept for.
+// Operation bytes: 0..231 and 241..255 play op byte % 24; 232..240 play the
+// cursor, reference and export calls (kCursorOps). Those nine bytes reached
+// ops 16..23 and 0 through the wrap-around before, and no kept input of the
+// corpus uses them, so every kept input still plays the calls it was kept for.
 constexpr unsigned kCursorOpsFirst = 232;
-constexpr unsigned kCursorOps = 8;
+constexpr unsigned kCursorOps = 9;
 // The picture export's sides in the fuzz calls: small, so a call costs little.
 constexpr int kPictureSide = 48;
 
@@ -598,8 +598,37 @@ private:
             m_reference = PlotixReference();
             return {};
         case 6: return picture(in);
+        case 8: return fitReference();
         default: return cursorCommand(in);
         }
+    }
+
+    // The fit only grows the scales, and at the overview they then reach
+    // every kept record's whole part (the auto-range grows to 1.2 times it,
+    // rounded up to tens or hundreds in single precision), as far as the
+    // range limit allows.
+    QString fitReference()
+    {
+        m_name = QStringLiteral("FitReference");
+        const PlotixState &s = st();
+        const int level = s.m_nZoom;
+        float before[kPlotChannels];
+        for (int c = 0; c < kPlotChannels; ++c)
+            before[c] = s.m_fYMax[c][level];
+        m_p->FitReference();
+        for (int c = 0; c < kPlotChannels; ++c) {
+            if (s.m_fYMax[c][level] < before[c])
+                return QStringLiteral("channel %1's scale shrank from %2 to %3").arg(c + 1).arg(before[c]).arg(s.m_fYMax[c][level]);
+            if (level != 0)
+                continue;
+            for (const tagMyPoint &pt : m_reference.pts[c]) {
+                const double need = std::isfinite(pt.y) ? std::fabs(std::trunc(double(pt.y))) : 0.0;
+                if (need <= double(kRangeLimit) && double(s.m_fYMax[c][0]) < need)
+                    return QStringLiteral("channel %1 reaches %2 after the fit, the kept %3 does not fit")
+                        .arg(c + 1).arg(s.m_fYMax[c][0]).arg(pt.y);
+            }
+        }
+        return {};
     }
 
     // A window and scale on which a position's float rounding is far below

@@ -75,7 +75,7 @@ class S:
     def paint(s): return s.u8(18)
     def color(s, id_, rgb): return s.u8(19).u8(id_ - 1024).u32(rgb)
     def showtext(s, id_): return s.u8(20).u16(id_)
-    # the cursor, reference and export calls (operation bytes 232..239)
+    # the cursor, reference and export calls (operation bytes 232..240)
     def setcursor(s, k, x): return s.u8(232).u8(k + 1).real(x)
     def showcursor(s, k, show): return s.u8(233).u8(k + 1).u8(1 if show else 0)
     def cursordrag(s, mod, a, moves=()):
@@ -89,6 +89,7 @@ class S:
     def clearref(s): return s.u8(237)
     def picture(s, w, h): return s.u8(238).u8(w).u8(h)
     def command(s, id_): return s.u8(239).u8(id_ - 1030)
+    def fit(s): return s.u8(240)
 
 
 # An owner's usual set-up: two channels of signals, one filled, a refresh.
@@ -130,6 +131,8 @@ seeds['seed-cursors-over-infinity'] = (ordinary(S(), 200, 200).add(0, 5, 'inf').
                                        .setcursor(0, 0.0).setcursor(1, 5.5).figures().paint())
 seeds['seed-reference-kept-and-cleared'] = (ordinary(S()).keep().buffer(300).fill(0, 5.0, 0.0, 1).refresh().paint()
                                             .command(1033).command(1032).buffer(1200).refresh().paint().clearref().keep())
+seeds['seed-reference-fitted'] = (ordinary(S()).keep().chrange(0, -5.0, 5.0).chrange(1, -5.0, 5.0).fill(0, 1.0, 0.0, 1)
+                                  .fit().refresh().paint())
 seeds['seed-small-pictures'] = (ordinary(S()).picture(16, 16).picture(1, 48).picture(0, 5)
                                 .setcursor(0, 300.0).setcursor(1, 700.0).picture(48, 20).rect4(5000, 0, 5100, 100)
                                 .refresh().picture(10, 10))
