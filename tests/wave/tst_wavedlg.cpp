@@ -118,6 +118,10 @@ private slots:
     void loadRefusesAndKeepsThePlot();
     void saveAndLoadRoundTrip();
     void zoomedRangeExportHoldsTheShownSamples();
+    void loadWhileZoomedShowsTheOverview_data();
+    void loadWhileZoomedShowsTheOverview();
+    void startWhileZoomedShowsTheOverview_data();
+    void startWhileZoomedShowsTheOverview();
 
 private:
     void startProgram();
@@ -133,6 +137,9 @@ private:
     // Fills the plot as a poll would, with known values: start and stop at
     // interval 150 (no poll runs in between), then point 2 of each channel.
     void fillKnownValues(const Wave &w, bool ch2Selected = true);
+    // Drags a zoom rectangle from a fifth to half way across the shown
+    // window, as the user does; gives the zoom level reached.
+    static int zoomIn(const Wave &w);
 
     std::unique_ptr<AppFixture> m_app;
     std::unique_ptr<drivesim::DriveSim> m_sim;
@@ -250,6 +257,18 @@ void TestWaveDlg::fillKnownValues(const Wave &w, bool ch2Selected)
     QCOMPARE(w.startStop->text(), kStart);
     w.plot->AddValueToArraryCHN1(2, 1.5f);
     w.plot->AddValueToArraryCHN3(2, -2.25f);
+}
+
+int TestWaveDlg::zoomIn(const Wave &w)
+{
+    const PlotRect r = w.st().m_rcPlot;
+    const QPoint a(r.left + r.width() / 5, r.top + 10), b(r.left + r.width() / 2, r.bottom - 10);
+    QTest::mousePress(w.plot, Qt::LeftButton, Qt::NoModifier, a);
+    QMouseEvent move(QEvent::MouseMove, QPointF(b), QPointF(w.plot->mapToGlobal(b)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.plot, &move);
+    QTest::mouseRelease(w.plot, Qt::LeftButton, Qt::NoModifier, b);
+    return w.st().m_nZoom;
 }
 
 void TestWaveDlg::windowAsOpened()
@@ -898,6 +917,173 @@ void TestWaveDlg::zoomedRangeExportHoldsTheShownSamples()
         QCOMPARE(ch1[size_t(i)].y, shown ? 0.5f * float(i) : 0.0f);
         QCOMPARE(ch4[size_t(i)].y, shown ? -float(i) : 0.0f);
     }
+}
+
+void TestWaveDlg::loadWhileZoomedShowsTheOverview_data()
+{
+    QTest::addColumn<int>("zooms");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::newRow("zoomed once, 200 points at 50 ms")
+        << 1 << 50 << 200
+        << QList<QByteArray>{"0,250,-900,3.5,12000,", "50,-40,20,-7,5,", "9950,1,2,3,-15000,"};
+    QTest::newRow("zoomed twice, 1000 points at 300 ms")
+        << 2 << 300 << 1000 << QList<QByteArray>{"600,-1234.5,80,0.25,2,", "299700,7,-81,9,-3,"};
+    // Samples the preset range holds: the scales stay at -5..5, not at the
+    // last curves' grown range.
+    QTest::newRow("small samples, zoomed once") << 1 << 150 << 1000
+                                                << QList<QByteArray>{"0,1,-1,0.5,2,", "1500,-2,2,1,-1,"};
+}
+
+// A wave file read while the plot is zoomed in shows at the overview: all of
+// the file's points over its interval x points, each channel scaled to hold
+// its samples, as the file shows in a monitor that was never zoomed.
+void TestWaveDlg::loadWhileZoomedShowsTheOverview()
+{
+    QFETCH(int, zooms);
+    QFETCH(int, interval);
+    QFETCH(int, points);
+    QFETCH(QList<QByteArray>, lines);
+    const Wave w = openWave();
+    fillKnownValues(w);
+    for (int i = 0; i < 1000; ++i) {
+        w.plot->AddValueToArraryCHN1(i, 0.5f * float(i));
+        w.plot->AddValueToArraryCHN4(i, -float(i));
+    }
+    w.plot->RefreshDisplay();
+    for (int z = 1; z <= zooms; ++z)
+        QCOMPARE(zoomIn(w), z);
+
+    const QStringList names = {QStringLiteral("电机位置"), QStringLiteral("瞬时转速"),
+                               QStringLiteral("A电流"), QStringLiteral("电机绝对位置")};
+    QByteArray file = "Time,2026-12-24 9:5:7\r\nInterval(ms)," + QByteArray::number(interval)
+                      + "\r\nFullScreanPoints," + QByteArray::number(points) + "\r\nRealPoints,"
+                      + QByteArray::number(lines.size()) + "\r\n";
+    for (int ch = 0; ch < 4; ++ch)
+        file += "TypeCHN" + QByteArray::number(ch + 1) + "," + names[ch].toUtf8() + "\r\n";
+    file += "Time(ms),ValCHN1,ValCHN2,ValCHN3,ValCHN4\r\n";
+    for (const QByteArray &l : lines)
+        file += l + "\r\n";
+    const QString path = m_dir->filePath(QStringLiteral("zoomed-load.csv"));
+    QVERIFY(writeFile(path, file));
+    answerFileDialog(path);
+    w.load->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+
+    const PlotixState &st = w.st();
+    QCOMPARE(st.m_nZoom, 0);
+    QCOMPARE(st.m_nPoints, std::uint16_t(points));
+    QCOMPARE(w.plot->ShownFirstPoint(), 0);
+    QCOMPARE(w.plot->ShownPointCount(), points);
+    QCOMPARE(st.m_fXMin[0], 0.0f);
+    QCOMPARE(st.m_fXMax[0], float(points));
+    QCOMPARE(st.m_fRealStart[0], 0.0f);
+    QCOMPARE(st.m_fRealEnd[0], float(interval * points));
+    QCOMPARE(st.m_fPointScale, float(interval));
+    const std::vector<PlotixText> &labels = PlotixProbe::layout(*w.plot).timeLabels;
+    QCOMPARE(labels.size(), size_t(11));
+    for (int k = 0; k <= 10; ++k)
+        QCOMPARE(labels[size_t(k)].text, QString::number(k * interval * points / 10));
+
+    // The same file in a monitor that was never zoomed.
+    const Wave fresh = openWave();
+    fresh.load->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    for (int ch = 0; ch < 4; ++ch) {
+        float peak = 0;
+        for (const QByteArray &l : lines)
+            peak = std::max(peak, std::fabs(l.split(',')[ch + 1].toFloat()));
+        const QString where = QStringLiteral("CH%1: %2..%3 for %4")
+                                  .arg(ch + 1)
+                                  .arg(st.m_fYMin[ch][0])
+                                  .arg(st.m_fYMax[ch][0])
+                                  .arg(peak);
+        QVERIFY2(st.m_fYMax[ch][0] >= peak && st.m_fYMin[ch][0] <= -peak, qPrintable(where));
+        QVERIFY2(peak >= 4 || (st.m_fYMax[ch][0] == 5 && st.m_fYMin[ch][0] == -5), qPrintable(where));
+        QCOMPARE(st.m_fYMin[ch][0], fresh.st().m_fYMin[ch][0]);
+        QCOMPARE(st.m_fYMax[ch][0], fresh.st().m_fYMax[ch][0]);
+        const std::vector<tagMyPoint> got = w.points(ch), want = fresh.points(ch);
+        QCOMPARE(got.size(), size_t(points));
+        QCOMPARE(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            QCOMPARE(got[i].y, want[i].y);
+    }
+}
+
+void TestWaveDlg::startWhileZoomedShowsTheOverview_data()
+{
+    QTest::addColumn<int>("zooms");
+    QTest::addColumn<QString>("interval"); // of the second run; the first polls at 100 ms
+    QTest::newRow("zoomed once, then 500 ms") << 1 << QStringLiteral("500");
+    QTest::newRow("zoomed twice, then 1000 ms") << 2 << QStringLiteral("1000");
+    QTest::newRow("zoomed once, the same 100 ms") << 1 << QStringLiteral("100");
+}
+
+// A start while the last curves are zoomed in shows the new ones at the
+// overview: the window's 1000 points over 1000 x the new interval, at the
+// new interval per point, every scale starting again from -5..5 (a speed
+// at rest is not shown on the range of the last run's move).
+void TestWaveDlg::startWhileZoomedShowsTheOverview()
+{
+    QFETCH(int, zooms);
+    QFETCH(QString, interval);
+    QVERIFY(connectSimulator());
+    const Wave w = openWave();
+    w.select(0, QStringLiteral("电机位置"));
+    w.select(1, QStringLiteral("瞬时转速"));
+    w.select(2, QStringLiteral("A电流"));
+    w.select(3, QStringLiteral("位置指令"));
+    start(w, QStringLiteral("100"));
+    // The trial move: 10 revolutions at 1000 rpm, seen while it runs and
+    // until the motor stands again.
+    QCOMPARE(m_app->frame()->m_pLinkport->WriteValue(1, 53, 2), std::int16_t(2));
+    QTRY_VERIFY_WITH_TIMEOUT(w.points(1)[0].y > 500.0f, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.points(1)[0].y == 0.0f && w.points(1)[1].y == 0.0f, 30000);
+    QVERIFY(w.st().m_fYMax[1][0] > 500.0f);
+    w.startStop->click();
+    QCOMPARE(w.startStop->text(), kStart);
+    for (int z = 1; z <= zooms; ++z)
+        QCOMPARE(zoomIn(w), z);
+
+    start(w, interval);
+    pollUntil(3);
+    w.startStop->click();
+    QCOMPARE(w.startStop->text(), kStart);
+
+    const int ms = interval.toInt();
+    const PlotixState &st = w.st();
+    QCOMPARE(st.m_nZoom, 0);
+    QCOMPARE(st.m_nPoints, std::uint16_t(1000));
+    QCOMPARE(w.plot->ShownFirstPoint(), 0);
+    QCOMPARE(w.plot->ShownPointCount(), 1000);
+    QCOMPARE(st.m_fXMin[0], 0.0f);
+    QCOMPARE(st.m_fXMax[0], 1000.0f);
+    QCOMPARE(st.m_fRealStart[0], 0.0f);
+    QCOMPARE(st.m_fRealEnd[0], float(1000 * ms));
+    QCOMPARE(st.m_fPointScale, float(ms));
+    const std::vector<PlotixText> &labels = PlotixProbe::layout(*w.plot).timeLabels;
+    QCOMPARE(labels.size(), size_t(11));
+    for (int k = 0; k <= 10; ++k)
+        QCOMPARE(labels[size_t(k)].text, QString::number(k * 100 * ms));
+    for (int ch = 0; ch < 4; ++ch) {
+        const std::vector<tagMyPoint> pts = w.points(ch);
+        QCOMPARE(pts.size(), size_t(1000));
+        float peak = 0;
+        for (const tagMyPoint &p : pts)
+            peak = std::max(peak, std::fabs(p.y));
+        const QString where = QStringLiteral("CH%1: %2..%3 for %4")
+                                  .arg(ch + 1)
+                                  .arg(st.m_fYMin[ch][0])
+                                  .arg(st.m_fYMax[ch][0])
+                                  .arg(peak);
+        QVERIFY2(st.m_fYMax[ch][0] >= peak && st.m_fYMin[ch][0] <= -peak, qPrintable(where));
+    }
+    // The speed at rest: every sample of this run is 0.
+    for (const tagMyPoint &p : w.points(1))
+        QCOMPARE(p.y, 0.0f);
+    QCOMPARE(st.m_fYMin[1][0], -5.0f);
+    QCOMPARE(st.m_fYMax[1][0], 5.0f);
 }
 
 QTEST_MAIN(TestWaveDlg)
