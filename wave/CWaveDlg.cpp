@@ -179,6 +179,9 @@ void CWaveDlg::GatherSettings()
 
     m_plot.SetSelectChannelType(m_nType[0], m_nType[1], m_nType[2], m_nType[3]);
     m_plot.CreateDrawBuffer(g_nScreenPoints);
+    // Back to the overview first: the time range and the scales below are
+    // the overview's, whatever zoom the last curves were shown at.
+    m_plot.initial();
     m_plot.SetXRange(0, g_nScreenPoints, 2);
     m_plot.SetXRealRange(0, int(g_nScreenPoints) * m_nInterval);
     m_plot.SetCurrentChannel(m_strChannel[0], m_strChannel[1], m_strChannel[2], m_strChannel[3]);
@@ -190,7 +193,6 @@ void CWaveDlg::GatherSettings()
     m_plot.SetDisplayCHN2(m_bShow[1]);
     m_plot.SetDisplayCHN3(m_bShow[2]);
     m_plot.SetDisplayCHN4(m_bShow[3]);
-    m_plot.initial();
     m_plot.Clear();
 }
 

@@ -114,6 +114,9 @@ void CWaveDlg::ReadWaveFile(const QString &path)
         // A poll still running goes on feeding the loaded channels.
         m_nType[ch] = monitormap::entryFor(channelsignals::signalNumber(code)) ? code : 0;
     }
+    // The file's curves start at the overview, scaled to their own samples,
+    // whatever zoom the previous curves were shown at.
+    m_plot.initial();
     // The wave monitor's times are milliseconds, whoever saved the file.
     waveplot::showFile(m_plot, c, QStringLiteral("时间(ms)"));
     for (int &show : m_bShow)
