@@ -140,6 +140,8 @@ private:
     // Drags a zoom rectangle from a fifth to half way across the shown
     // window, as the user does; gives the zoom level reached.
     static int zoomIn(const Wave &w);
+    // Chooses an enabled entry of the plot's context menu, as the user does.
+    static bool chooseMenuEntry(const Wave &w, const QString &entry);
 
     std::unique_ptr<AppFixture> m_app;
     std::unique_ptr<drivesim::DriveSim> m_sim;
@@ -269,6 +271,24 @@ int TestWaveDlg::zoomIn(const Wave &w)
     QCoreApplication::sendEvent(w.plot, &move);
     QTest::mouseRelease(w.plot, Qt::LeftButton, Qt::NoModifier, b);
     return w.st().m_nZoom;
+}
+
+bool TestWaveDlg::chooseMenuEntry(const Wave &w, const QString &entry)
+{
+    const QPoint at(50, 50);
+    QContextMenuEvent open(QContextMenuEvent::Mouse, at, w.plot->mapToGlobal(at));
+    QCoreApplication::sendEvent(w.plot, &open);
+    const auto menus = w.plot->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
+    if (menus.isEmpty())
+        return false;
+    QAction *hit = nullptr;
+    for (QAction *a : menus.last()->actions())
+        if (a->text() == entry && a->isEnabled())
+            hit = a;
+    if (hit)
+        hit->trigger();
+    menus.last()->close();
+    return hit != nullptr;
 }
 
 void TestWaveDlg::windowAsOpened()
@@ -1084,6 +1104,32 @@ void TestWaveDlg::startWhileZoomedShowsTheOverview()
         QCOMPARE(p.y, 0.0f);
     QCOMPARE(st.m_fYMin[1][0], -5.0f);
     QCOMPARE(st.m_fYMax[1][0], 5.0f);
+
+    // Zoomed into the new curves, the shown range exports their samples at
+    // the new interval.
+    QCOMPARE(zoomIn(w), 1);
+    const int first = w.plot->ShownFirstPoint(), count = w.plot->ShownPointCount();
+    QVERIFY2(first > 100 && count > 100 && first + count < 700,
+             qPrintable(QStringLiteral("%1+%2").arg(first).arg(count)));
+    const QString path = m_dir->filePath(QStringLiteral("zoomed-run.csv"));
+    answerFileDialog(path);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    QVERIFY(chooseMenuEntry(w, QStringLiteral("导出显示范围...")));
+    expectBox(QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
+    wavefile::Content c;
+    QString error;
+    QVERIFY2(wavefile::load(path, c, &error), qPrintable(error));
+    QCOMPARE(c.interval, ms);
+    QCOMPARE(c.screenPoints, 1000);
+    QCOMPARE(int(c.rows.size()), count);
+    for (int ch = 0; ch < 4; ++ch) {
+        const std::vector<tagMyPoint> pts = w.points(ch);
+        for (int k = 0; k < count; ++k) {
+            const size_t i = size_t(first + k);
+            QCOMPARE(c.rows[size_t(k)].time, std::int64_t(i) * ms);
+            QCOMPARE(c.rows[size_t(k)].value[size_t(ch)], pts[i].y);
+        }
+    }
 }
 
 QTEST_MAIN(TestWaveDlg)
