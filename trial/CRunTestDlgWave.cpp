@@ -60,23 +60,13 @@ bool CRunTestDlg::WriteWaveFile(const QString &path, bool shownOnly)
                      QStringLiteral("保存波形"));
         return false;
     }
-    std::array<std::vector<tagMyPoint>, 4> pts;
-    for (auto &p : pts)
-        p.assign(n, tagMyPoint{0, 0.0f});
-    m_plot->CopyListPoints(pts[0].data(), pts[1].data(), pts[2].data(), pts[3].data(), n);
-
     wavefile::Content c;
+    waveplot::copyRows(*m_plot, m_nInterval, c);
     c.savedAt = QDateTime::currentDateTime();
     c.interval = m_nInterval; // microseconds, under the file's "Interval(ms)" key
     c.screenPoints = g_nScreenPoints;
     for (int ch = 0; ch < 4; ++ch)
         c.names[ch] = m_strChannel[ch];
-    c.rows.resize(n);
-    for (int i = 0; i < n; ++i) {
-        c.rows[i].time = std::int64_t(pts[0][i].x) * m_nInterval;
-        for (int ch = 0; ch < 4; ++ch)
-            c.rows[i].value[ch] = pts[ch][i].y;
-    }
     if (shownOnly)
         waveplot::keepShownRows(*m_plot, c);
     QString error;

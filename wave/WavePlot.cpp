@@ -19,7 +19,7 @@ void copyRows(Plotix &plot, int interval, wavefile::Content &content)
     content.rows.assign(n, wavefile::Row{});
     for (unsigned short i = 0; i < n; ++i) {
         wavefile::Row &row = content.rows[i];
-        row.time = std::int64_t(pts[0][i].x) * interval;
+        row.time = std::int64_t(i) * interval;
         for (int ch = 0; ch < wavefile::kChannels; ++ch)
             row.value[size_t(ch)] = pts[ch][i].y;
     }

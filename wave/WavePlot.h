@@ -12,8 +12,11 @@ class Plotix;
 namespace waveplot {
 
 // The plot's points as data lines: n = its points per screen; the time of
-// point i is channel 1's x of it times interval (0 without channel 1
-// storage), a channel without storage gives 0. Only the rows are filled.
+// point i is i times interval, a channel without storage gives 0. Only the
+// rows are filled. (Channel 1's x of a written point is its index; taking
+// the time from that x would give 0 to every point of a plot without
+// channel 1, or not written since a clear, and reading the file back would
+// pile them all onto point 0.)
 void copyRows(Plotix &plot, int interval, wavefile::Content &content);
 
 // Keeps of rows from copyRows (row i = point i) those inside the plot's

@@ -117,6 +117,7 @@ private slots:
     void loadRefusesAndKeepsThePlot_data();
     void loadRefusesAndKeepsThePlot();
     void saveAndLoadRoundTrip();
+    void saveWithoutChannel1KeepsThePoints();
     void zoomedRangeExportHoldsTheShownSamples();
     void loadWhileZoomedShowsTheOverview_data();
     void loadWhileZoomedShowsTheOverview();
@@ -625,9 +626,10 @@ void TestWaveDlg::saveWritesTheLayout()
     for (int i = 9; i < lines.size(); ++i)
         QCOMPARE(lines[i].count(','), 5);
     QCOMPARE(lines[9 + 2], point2);
-    // Point 5 was never written: its record is {0, 0}, so time 0.
-    QCOMPARE(lines[9 + 5], ch2Selected ? QByteArray("0,0.000000,0.000000,0.000000,0.000000,")
-                                       : QByteArray("0,0.000000,,0.000000,0.000000,"));
+    // Point 5 was never written: zeros, at its own time (5 x 150 ms), so a
+    // read puts them back on point 5 and leaves point 0 alone.
+    QCOMPARE(lines[9 + 5], ch2Selected ? QByteArray("750,0.000000,0.000000,0.000000,0.000000,")
+                                       : QByteArray("750,0.000000,,0.000000,0.000000,"));
 }
 
 void TestWaveDlg::saveRefusesBeforeWriting_data()
@@ -854,9 +856,8 @@ void TestWaveDlg::saveAndLoadRoundTrip()
     QCOMPARE(other.points(2)[2].y, -2.25f);
     QCOMPARE(other.points(3)[999].y, -123456.5f);
     QCOMPARE(other.points(3)[999].x, 999);
-    // Saved again from the second window: the same header after the time
-    // line and the same values on every data line. (Its times may differ on
-    // points the first plot never wrote: their index was 0 there.)
+    // Saved again from the second window: the same file after the time line,
+    // every point at its own time (points the first plot never wrote too).
     const QString again = m_dir->filePath(QStringLiteral("again.csv"));
     answerFileDialog(again);
     m_app->dialogs.answerNext(QMessageBox::Ok);
@@ -864,11 +865,40 @@ void TestWaveDlg::saveAndLoadRoundTrip()
     expectBox(QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
     const QList<QByteArray> a = readAll(path).split('\n'), b = readAll(again).split('\n');
     QCOMPARE(b.size(), a.size());
-    QCOMPARE(b.mid(1, 8), a.mid(1, 8));
-    for (int i = 9; i < a.size(); ++i)
-        QCOMPARE(b[i].mid(b[i].indexOf(',')), a[i].mid(a[i].indexOf(',')));
-    QCOMPARE(b[9 + 2], a[9 + 2]);
-    QCOMPARE(b[9 + 999], a[9 + 999]);
+    QCOMPARE(b.mid(1), a.mid(1));
+    QVERIFY2(a[9 + 500].startsWith("75000,"), a[9 + 500].constData());
+}
+
+void TestWaveDlg::saveWithoutChannel1KeepsThePoints()
+{
+    // No signal on CH1: the plot keeps no records there, yet every data line
+    // carries its point's time, so the file reads back onto the same points
+    // (not all onto point 0, the last line's values winning).
+    const Wave w = openWave();
+    w.select(0, QStringLiteral("<==不选==>"));
+    w.select(1, QStringLiteral("瞬时转速"));
+    start(w, QStringLiteral("150"));
+    w.startStop->click();
+    QVERIFY(w.points(0).empty());
+    w.plot->AddValueToArraryCHN2(0, 11.0f);
+    w.plot->AddValueToArraryCHN2(2, 1.5f);
+    w.plot->AddValueToArraryCHN2(999, -7.25f);
+    const QString path = m_dir->filePath(QStringLiteral("noch1.csv"));
+    answerFileDialog(path);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    w.save->click();
+    expectBox(QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
+    const QList<QByteArray> lines = readAll(path).split('\n');
+    QVERIFY2(lines.value(9 + 999).startsWith("149850,0.000000,-7.250000,"), lines.value(9 + 999).constData());
+
+    const Wave other = openWave();
+    other.load->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    const std::vector<tagMyPoint> speed = other.points(1);
+    QCOMPARE(speed.size(), size_t(1000));
+    QCOMPARE(speed[0].y, 11.0f);
+    QCOMPARE(speed[2].y, 1.5f);
+    QCOMPARE(speed[999].y, -7.25f);
 }
 
 void TestWaveDlg::zoomedRangeExportHoldsTheShownSamples()
