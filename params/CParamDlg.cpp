@@ -330,15 +330,21 @@ void CParamDlg::OnParamEdited(std::uintptr_t p, std::int32_t v)
     m_list->SetRowMark(row, markTip(address));
 }
 
-void CParamDlg::OnReadFile()
+// The parameter file dialog of 读取 and 另存.
+static QString chooseParamFile(QWidget *parent, FileDialogRequest::Mode mode, const QString &title)
 {
     FileDialogRequest req;
-    req.parent = this;
-    req.mode = FileDialogRequest::Open;
-    req.title = QStringLiteral("读取参数列表");
+    req.parent = parent;
+    req.mode = mode;
+    req.title = title;
     req.filter = kFileFilter;
     req.defaultSuffix = QStringLiteral("para");
-    const QString path = AxFileDialog(req);
+    return AxFileDialog(req);
+}
+
+void CParamDlg::OnReadFile()
+{
+    const QString path = chooseParamFile(this, FileDialogRequest::Open, QStringLiteral("读取参数列表"));
     if (path.isEmpty())
         return;
     QString error;
@@ -354,13 +360,7 @@ void CParamDlg::OnReadFile()
 
 void CParamDlg::OnSaveFile()
 {
-    FileDialogRequest req;
-    req.parent = this;
-    req.mode = FileDialogRequest::Save;
-    req.title = QStringLiteral("另存参数");
-    req.filter = kFileFilter;
-    req.defaultSuffix = QStringLiteral("para");
-    const QString path = AxFileDialog(req);
+    const QString path = chooseParamFile(this, FileDialogRequest::Save, QStringLiteral("另存参数"));
     if (path.isEmpty())
         return;
     QString error;

@@ -148,10 +148,8 @@ void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, 
                      const PlotixReference *ref)
 {
     const PlotRect &r = st.m_rcPlot;
-    if (r.isEmpty()) {
-        QPainter(&img).end(); // nothing to draw into
-        return;
-    }
+    if (r.isEmpty())
+        return; // nothing to draw into
     const bool direct = directly && rasterFormat(img);
     QPainter p;
     if (direct) {
@@ -167,7 +165,7 @@ void paintTraceLayer(QImage &img, const PlotixState &st, TraceScratch &scratch, 
     // (as the tests' reference) with the painter.
     auto polyline = [&](const std::vector<QPoint> &pts, QRgb c) {
         if (direct) {
-            drawCosmeticPolyline(img, pts.data(), int(pts.size()), QColor::fromRgb(c).rgba());
+            drawCosmeticPolyline(img, pts.data(), int(pts.size()), c);
         } else {
             p.setPen(linePen(c));
             p.drawPolyline(pts.data(), int(pts.size()));

@@ -8,46 +8,23 @@
 #include "trial/CStepPanel.h"
 #include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"
+#include "wave/WavePath.h"
 #include "wave/WavePlot.h"
 
 #include <QDateTime>
 
 #include <limits>
 
-namespace {
-const QString kFilter = QStringLiteral("Wave Files(*.csv);;All Files(*.*)");
-
-// The path the user chose, checked before anything is created or read; empty
-// when the dialog was cancelled or the path is refused (the user was told).
-QString choosePath(QWidget *parent, FileDialogRequest::Mode mode, const QString &title)
-{
-    FileDialogRequest req;
-    req.parent = parent;
-    req.mode = mode;
-    req.title = title;
-    req.filter = kFilter;
-    req.defaultSuffix = QStringLiteral("csv");
-    const QString path = AxFileDialog(req);
-    if (path.isEmpty())
-        return QString();
-    if (const auto problem = wavefile::pathProblem(path)) {
-        AxMessageBox(parent, *problem);
-        return QString();
-    }
-    return path;
-}
-} // namespace
-
 void CRunTestDlg::OnSave()
 {
-    const QString path = choosePath(this, FileDialogRequest::Save, QStringLiteral("另存"));
+    const QString path = wavepath::choose(this, FileDialogRequest::Save, QStringLiteral("另存"));
     if (!path.isEmpty() && WriteWaveFile(path))
         AxMessageBox(this, QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
 }
 
 void CRunTestDlg::OnExportRange()
 {
-    const QString path = choosePath(this, FileDialogRequest::Save, QStringLiteral("导出显示范围"));
+    const QString path = wavepath::choose(this, FileDialogRequest::Save, QStringLiteral("导出显示范围"));
     if (!path.isEmpty() && WriteWaveFile(path, true))
         AxMessageBox(this, QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
 }
@@ -80,7 +57,7 @@ bool CRunTestDlg::WriteWaveFile(const QString &path, bool shownOnly)
 
 void CRunTestDlg::OnLoad()
 {
-    const QString path = choosePath(this, FileDialogRequest::Open, QStringLiteral("读取波形"));
+    const QString path = wavepath::choose(this, FileDialogRequest::Open, QStringLiteral("读取波形"));
     if (!path.isEmpty())
         ReadWaveFile(path);
 }

@@ -6,52 +6,22 @@
 #include "wave/ChannelSignals.h"
 #include "wave/ScreenPoints.h"
 #include "wave/WaveFile.h"
+#include "wave/WavePath.h"
 #include "wave/WavePlot.h"
 
 #include <QDateTime>
 
-namespace {
-
-FileDialogRequest waveFileDialog(QWidget *parent, FileDialogRequest::Mode mode, const QString &title)
-{
-    FileDialogRequest r;
-    r.parent = parent;
-    r.mode = mode;
-    r.title = title;
-    r.filter = QStringLiteral("Wave Files(*.csv);;All Files(*.*)");
-    r.defaultSuffix = QStringLiteral("csv");
-    return r;
-}
-
-} // namespace
-
 void CWaveDlg::OnSave()
 {
-    const QString path =
-        AxFileDialog(waveFileDialog(this, FileDialogRequest::Save, QStringLiteral("另存")));
-    if (path.isEmpty())
-        return;
-    // Checked before anything is written: a refused name leaves a file of
-    // that name as it was.
-    if (const std::optional<QString> problem = wavefile::pathProblem(path)) {
-        AxMessageBox(this, *problem);
-        return;
-    }
-    if (WriteWaveFile(path))
+    const QString path = wavepath::choose(this, FileDialogRequest::Save, QStringLiteral("另存"));
+    if (!path.isEmpty() && WriteWaveFile(path))
         AxMessageBox(this, QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
 }
 
 void CWaveDlg::OnExportRange()
 {
-    const QString path =
-        AxFileDialog(waveFileDialog(this, FileDialogRequest::Save, QStringLiteral("导出显示范围")));
-    if (path.isEmpty())
-        return;
-    if (const std::optional<QString> problem = wavefile::pathProblem(path)) {
-        AxMessageBox(this, *problem);
-        return;
-    }
-    if (WriteWaveFile(path, true))
+    const QString path = wavepath::choose(this, FileDialogRequest::Save, QStringLiteral("导出显示范围"));
+    if (!path.isEmpty() && WriteWaveFile(path, true))
         AxMessageBox(this, QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
 }
 
@@ -86,15 +56,9 @@ bool CWaveDlg::WriteWaveFile(const QString &path, bool shownOnly)
 
 void CWaveDlg::OnLoad()
 {
-    const QString path =
-        AxFileDialog(waveFileDialog(this, FileDialogRequest::Open, QStringLiteral("读取波形")));
-    if (path.isEmpty())
-        return;
-    if (const std::optional<QString> problem = wavefile::pathProblem(path)) {
-        AxMessageBox(this, *problem);
-        return;
-    }
-    ReadWaveFile(path);
+    const QString path = wavepath::choose(this, FileDialogRequest::Open, QStringLiteral("读取波形"));
+    if (!path.isEmpty())
+        ReadWaveFile(path);
 }
 
 void CWaveDlg::ReadWaveFile(const QString &path)
