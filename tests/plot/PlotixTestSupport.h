@@ -117,3 +117,20 @@ inline void dragTo(QWidget *w, QPoint p)
     QCoreApplication::sendEvent(w, &e);
 }
 
+
+// The measuring tests' plot: an 820 x 360 display, channels 1 and 2 drawn,
+// 1000 points on a time axis of 0..2000, both channels on -100..100.
+inline void setUpTwoChannels(Plotix &p)
+{
+    p.ShowScreanRect(QRect(0, 0, 820, 360));
+    p.resize(820, 360);
+    p.SetSelectChannelType(1, 1, 0, 0);
+    p.CreateDrawBuffer(1000);
+    p.SetXRange(0, 1000, 1);
+    p.SetXRealRange(0, 2000);
+    p.SetRangeCHN1(-100, 100, 1);
+    p.SetRangeCHN2(-100, 100);
+    p.SetDisplayCHN1(1);
+    p.SetDisplayCHN2(1);
+    p.initial();
+}

@@ -50,18 +50,8 @@ struct Fixture {
     Plotix *p;
     Fixture() : p(new Plotix(&sink))
     {
-        p->ShowScreanRect(QRect(0, 0, 820, 360));
-        p->resize(820, 360);
+        setUpTwoChannels(*p);
         sink.resize(820, 360);
-        p->SetSelectChannelType(1, 1, 0, 0);
-        p->CreateDrawBuffer(1000);
-        p->SetXRange(0, 1000, 1);
-        p->SetXRealRange(0, 2000);
-        p->SetRangeCHN1(-100, 100, 1);
-        p->SetRangeCHN2(-100, 100);
-        p->SetDisplayCHN1(1);
-        p->SetDisplayCHN2(1);
-        p->initial();
         const auto s = sine(1000, 100, 80);
         for (int i = 0; i < 1000; ++i) {
             p->AddValueToArraryCHN1(i, s[size_t(i)].y);

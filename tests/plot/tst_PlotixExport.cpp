@@ -22,17 +22,7 @@ struct Fixture {
     Plotix *p;
     Fixture() : p(new Plotix(&sink))
     {
-        p->ShowScreanRect(QRect(0, 0, 820, 360));
-        p->resize(820, 360);
-        p->SetSelectChannelType(1, 1, 0, 0);
-        p->CreateDrawBuffer(1000);
-        p->SetXRange(0, 1000, 1);
-        p->SetXRealRange(0, 2000);
-        p->SetRangeCHN1(-100, 100, 1);
-        p->SetRangeCHN2(-100, 100);
-        p->SetDisplayCHN1(1);
-        p->SetDisplayCHN2(1);
-        p->initial();
+        setUpTwoChannels(*p);
         for (int i = 0; i < 1000; ++i) {
             p->AddValueToArraryCHN1(i, float(80 * std::sin(i * 0.05)));
             p->AddValueToArraryCHN2(i, 0.1f * float(i) - 50);
