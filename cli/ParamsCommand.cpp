@@ -4,6 +4,7 @@
 #include "app/ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
+#include "cli/Stations.h"
 #include "alarms/AlarmRegisters.h"
 #include "common/DriveCommands.h"
 #include "common/MonitorMap.h"
@@ -83,7 +84,7 @@ void writeEach(DriveLink &link, int device, const paramfile::Values &values, int
 // The save command, then up to 10 polls of the save status, 100 ms apart.
 void saveInDrive(DriveLink &link, int device, const QString &model)
 {
-    link.write(device, 500, DRIVE_SAVE_WORD);
+    link.write(device, 500, DRIVE_SAVE_WORD, false);
     const int statusReg = isKtaFamily(model) ? 500 : 200;
     for (int attempt = 0; attempt < 10; ++attempt) {
         QThread::msleep(100);
@@ -121,19 +122,19 @@ int readCommand(const Args &a, const DriveOptions &o)
         throw UsageError(QStringLiteral("with several devices, -o must name the file with {device}"));
     const Table t = loadTable(o.model);
     DriveLink link(o);
-    for (int device : o.devices) {
+    return eachStation(o.devices, o.port, [&](int device) {
         const paramfile::Values values = readDrive(link, device, t.count);
         if (pattern.isEmpty()) {
             outBytes(paramfile::Format(values, t.count));
-            continue;
+            return int(kExitOk);
         }
         QString error;
         const QString path = outputPath(pattern, device);
         if (!paramfile::Save(path, values, t.count, &error))
             throw Failure(QStringLiteral("cannot write %1: %2").arg(path, error));
         out(QStringLiteral("%1\t%2\t%3").arg(device).arg(t.count).arg(path));
-    }
-    return 0;
+        return int(kExitOk);
+    });
 }
 
 int writeCommand(const Args &a, const DriveOptions &o)
@@ -149,7 +150,7 @@ int writeCommand(const Args &a, const DriveOptions &o)
     if (!paramfile::Load(a.words[2], t.count, probe, &error))
         throw Failure(QStringLiteral("cannot read %1: %2").arg(a.words[2], error));
     DriveLink link(o);
-    for (int device : o.devices) {
+    return eachStation(o.devices, o.port, [&](int device) {
         // As in the window: the drive's values first, the file's over them,
         // so addresses the file does not name keep the drive's values.
         paramfile::Values values = device == 0 ? paramfile::Values{} : readDrive(link, device, t.count);
@@ -162,8 +163,8 @@ int writeCommand(const Args &a, const DriveOptions &o)
         if (save)
             saveInDrive(link, device, o.model);
         out(QStringLiteral("%1\t%2\t%3").arg(device).arg(t.count).arg(save ? "saved" : "written"));
-    }
-    return 0;
+        return int(kExitOk);
+    });
 }
 
 int diffCommand(const Args &a, const DriveOptions &o)
@@ -175,8 +176,8 @@ int diffCommand(const Args &a, const DriveOptions &o)
     const Table t = loadTable(o.model);
     DriveLink link(o);
     const bool several = o.devices.size() > 1;
-    bool differs = false;
-    for (int device : o.devices) {
+    return eachStation(o.devices, o.port, [&](int device) {
+        bool differs = false;
         const paramfile::Values drive = readDrive(link, device, t.count);
         // The file over the drive's values: what it does not name is no difference.
         paramfile::Values file = drive;
@@ -196,8 +197,8 @@ int diffCommand(const Args &a, const DriveOptions &o)
                                      .arg(drive[i]);
             out(several ? QStringLiteral("%1\t%2").arg(device).arg(line) : line);
         }
-    }
-    return differs ? kExitDiffers : kExitOk;
+        return int(differs ? kExitDiffers : kExitOk);
+    });
 }
 
 } // namespace
