@@ -93,6 +93,7 @@ private slots:
 
     void everyControlCanBeScrolledIntoSight_data();
     void everyControlCanBeScrolledIntoSight();
+    void scrollBarsGoWithTheWindow();
 
 private:
     // Sizes the frame so that its view (or, with `whole`, the frame itself,
@@ -229,6 +230,26 @@ void TestViewFit::everyControlCanBeScrolledIntoSight()
                             .arg(m_app->view()->viewport()->width())
                             .arg(m_app->view()->viewport()->height())
                             .arg(missed.join(QStringLiteral("\n  ")))));
+}
+
+void TestViewFit::scrollBarsGoWithTheWindow()
+{
+    // The trial window is taller than this view: scrolled to its bottom, then
+    // closed, the view has nothing more to scroll to.
+    sizeFrame(QSize(1280, 600), false);
+    m_app->mainFrame()->EnableDriveCommands();
+    m_app->command(res::ID_TRIAL_RUN)->trigger();
+    QPointer<CChildDialog> dlg(m_app->axtuneView()->findChildren<CChildDialog *>().value(0));
+    QVERIFY(dlg);
+    QScrollBar *bar = m_app->view()->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY(!m_app->view()->horizontalScrollBar()->isVisible());
+    bar->setValue(bar->maximum());
+    QVERIFY(bar->value() > 0);
+    dlg->subWindow()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.isNull(), 5000);
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(bar->value(), 0);
 }
 
 QTEST_MAIN(TestViewFit)
