@@ -662,9 +662,9 @@ void TestCli::everyStationIsTried()
     QVERIFY2(failure.startsWith(QStringLiteral("axtune-cli: drive 3 on %1: ").arg(port))
                  && failure.contains("no answer within 200 ms"),
              r.err.constData());
-    if (command[1] == QLatin1String("read"))
+    if (command.value(1) == QLatin1String("read"))
         QVERIFY(QFile::exists(path("b5.para")) && !QFile::exists(path("b3.para")));
-    if (command[1] == QLatin1String("write"))
+    if (command.value(1) == QLatin1String("write"))
         QCOMPARE(int(std::int16_t(sim.drive(5).registerValue(std::uint16_t(p.address)))), after);
 }
 
