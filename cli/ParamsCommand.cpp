@@ -248,7 +248,7 @@ int diffCommand(const Args &a, const DriveOptions &o)
             out(several ? QStringLiteral("%1\t%2").arg(device).arg(line) : line);
         }
     }
-    return differs ? 1 : 0;
+    return differs ? kExitDiffers : kExitOk;
 }
 
 } // namespace

@@ -81,6 +81,8 @@ private slots:
     void alarmsClear();
     void driveFailures_data();
     void driveFailures();
+    void exitStatus_data();
+    void exitStatus();
     void paramsReadGivesTheDrivesValues();
     void paramsWriteDiffRoundTrip_data();
     void paramsWriteDiffRoundTrip();
@@ -125,7 +127,7 @@ void TestCli::commandLine_data()
                                               << QByteArray() << QByteArray("-o needs a value");
     QTest::newRow("bad size") << QStringList{"wave", "png", "x.csv", "-o", "x.png", "--size", "9x9"} << 2
                               << QByteArray() << QByteArray("--size takes WxH");
-    QTest::newRow("missing file") << QStringList{"wave", "show", "/nonexistent/x.csv"} << 1 << QByteArray()
+    QTest::newRow("missing file") << QStringList{"wave", "show", "/nonexistent/x.csv"} << 3 << QByteArray()
                                   << QByteArray("axtune-cli: cannot open /nonexistent/x.csv");
 }
 
@@ -182,7 +184,7 @@ void TestCli::waveConvertRefusesWhatIsNoWaveFile()
     f.write("just,a,table\r\n1,2,3\r\n");
     f.close();
     const Run r = runCli({"wave", "convert", "--to", "gbk", path("notes.csv"), path("out.csv")});
-    QCOMPARE(r.status, 1);
+    QCOMPARE(r.status, 3);
     QVERIFY(r.err.startsWith("axtune-cli: " + path("notes.csv").toUtf8()));
     QVERIFY(!QFile::exists(path("out.csv")));
 }
@@ -306,8 +308,8 @@ void TestCli::driveFailures_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("simulatorPort"); // --port of the running simulator added
     QTest::newRow("no such port") << QStringList{"alarms", "--port", "/dev/nonexistent-axtune", "--device", "1"}
-                                  << 1 << "axtune-cli: cannot open /dev/nonexistent-axtune" << false;
-    QTest::newRow("a drive that does not answer") << QStringList{"alarms", "--device", "9"} << 1
+                                  << 3 << "axtune-cli: cannot open /dev/nonexistent-axtune" << false;
+    QTest::newRow("a drive that does not answer") << QStringList{"alarms", "--device", "9"} << 3
                                                   << "axtune-cli: drive 9 on " << true;
     QTest::newRow("no port given") << QStringList{"alarms", "--device", "1"} << 2 << "missing --port" << false;
     QTest::newRow("bad device") << QStringList{"alarms", "--device", "300"} << 2 << "bad device number" << true;
@@ -328,7 +330,7 @@ void TestCli::driveFailures()
     const Run r = runCli(args);
     QCOMPARE(r.status, status);
     QVERIFY2(r.err.contains(reason.toUtf8()), r.err.constData());
-    if (status == 1)
+    if (status == 3)
         QCOMPARE(r.err.count('\n'), 1);
 }
 
@@ -366,6 +368,65 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 } // namespace
+
+// What a script can tell from the exit status alone: one row per status and
+// cause. In args, {port} is the simulator's port, {same} a file that matches
+// the drive, {changed} one that differs from it in one value.
+void TestCli::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("stderrHas");
+    const QStringList drive{"--port", "{port}", "--device", "1", "--model", "KTB"};
+    QTest::newRow("0: done") << QStringList{"alarms"} + drive << 0 << "";
+    QTest::newRow("0: params diff, no difference") << QStringList{"params", "diff", "{same}"} + drive << 0 << "";
+    QTest::newRow("1: params diff, a difference") << QStringList{"params", "diff", "{changed}"} + drive << 1 << "";
+    QTest::newRow("2: a bad command line") << QStringList{"params", "diff", "{same}", "--port", "{port}"} << 2
+                                           << "missing --device";
+    QTest::newRow("3: params diff, no such port")
+        << QStringList{"params", "diff", "{same}", "--port", "/dev/nonexistent-axtune", "--device", "1", "--model",
+                       "KTB"}
+        << 3 << "cannot open /dev/nonexistent-axtune";
+    QTest::newRow("3: params diff, a drive that does not answer")
+        << QStringList{"params", "diff", "{same}", "--port", "{port}", "--device", "9", "--model", "KTB"} << 3
+        << "drive 9 on ";
+    QTest::newRow("3: params diff, no such file")
+        << QStringList{"params", "diff", "/nonexistent/x.para"} + drive << 3 << "/nonexistent/x.para";
+    QTest::newRow("3: a failed write") << QStringList{"params", "write", "/nonexistent/x.para"} + drive << 3
+                                       << "/nonexistent/x.para";
+}
+
+void TestCli::exitStatus()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, stderrHas);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    Param changed;
+    for (const Param &p : paramTable(QStringLiteral("KTB")))
+        if (p.address > 0 && p.max > std::int16_t(sim.registerValue(std::uint16_t(p.address)))) {
+            changed = p;
+            break;
+        }
+    QVERIFY(changed.address > 0);
+    const QByteArray address = QByteArray::number(changed.address);
+    const int value = std::int16_t(sim.registerValue(std::uint16_t(changed.address)));
+    writeFile(path("same.para"), address + '=' + QByteArray::number(value) + "\r\n");
+    writeFile(path("changed.para"), address + '=' + QByteArray::number(value + 1) + "\r\n");
+    for (QString &arg : args)
+        arg.replace(QStringLiteral("{port}"), QString::fromStdString(sim.portPath()))
+            .replace(QStringLiteral("{same}"), path("same.para"))
+            .replace(QStringLiteral("{changed}"), path("changed.para"));
+    const Run r = runCli(args);
+    QVERIFY2(r.status == status, r.err.constData());
+    QVERIFY2(r.err.contains(stderrHas.toUtf8()), r.err.constData());
+    if (status < 2)
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+    if (status == 1)
+        QVERIFY2(outLines(r).size() == 1 && outLines(r)[0].startsWith(address + '\t'), r.out.constData());
+}
 
 void TestCli::paramsReadGivesTheDrivesValues()
 {
@@ -460,7 +521,7 @@ void TestCli::paramsSave_data()
     QTest::addColumn<int>("status");
     QTest::newRow("KTA_X polls 500") << "KTA_X" << 200 << 0;
     QTest::newRow("KTE polls 200") << "KTE" << 200 << 0;
-    QTest::newRow("a save that never finishes") << "KTB" << -1 << 1;
+    QTest::newRow("a save that never finishes") << "KTB" << -1 << 3;
 }
 
 void TestCli::paramsSave()
@@ -502,7 +563,7 @@ void TestCli::paramsRefusedValue()
     const QString file = path("bad.para");
     writeFile(file, QByteArray::number(limited.address) + '=' + QByteArray::number(limited.max + 1) + "\r\n");
     const Run r = runCli(QStringList{"params", "write", file} + driveArgs(sim, "KTB"));
-    QCOMPARE(r.status, 1);
+    QCOMPARE(r.status, 3);
     QVERIFY2(r.err.startsWith("axtune-cli: drive 1 on ") && r.err.contains("refused"), r.err.constData());
     QCOMPARE(sim.registerValue(std::uint16_t(limited.address)), old);
 }
@@ -561,7 +622,7 @@ void TestCli::aLostReplyIsTriedOnceMore_data()
     QTest::addColumn<int>("lostReplies");
     QTest::addColumn<int>("status");
     QTest::newRow("one lost reply: tried again") << 1 << 0;
-    QTest::newRow("lost twice: the drive does not answer") << 2 << 1;
+    QTest::newRow("lost twice: the drive does not answer") << 2 << 3;
 }
 
 void TestCli::aLostReplyIsTriedOnceMore()
@@ -638,7 +699,7 @@ void TestCli::captureWithALostBlock()
     const QString file = path("lost.csv");
     const Run r = runCli(QStringList{"capture", "--ch1", "瞬时转速", "--speed", "500", "-o", file}
                          + driveArgs(sim, "KTA_X"));
-    QCOMPARE(r.status, 1);
+    QCOMPARE(r.status, 3);
     QVERIFY2(r.err.contains("1 block(s) the drive did not deliver"), r.err.constData());
     // The samples of the lost block are empty fields, every other at its own time.
     QFile f(file);
