@@ -116,7 +116,7 @@ void TestStrictParamFile::refused_data()
     QTest::newRow("twice") << QByteArray("3=1\r\n4=1\r\n3=2\r\n") << ", line 3: \"3=2\": address 3 is given twice (first on line 1)";
     QTest::newRow("CR-only line count") << QByteArray("1=1\r\r3=x\r") << ", line 3: \"3=x\": not address=value with decimal numbers";
     QTest::newRow("control character shown") << QByteArray("3=\x01") << ", line 1: \"3=\\x01\": not address=value with decimal numbers";
-    QTest::newRow("UTF-16 without mark") << QByteArray("1\0=\0005\0\r\0\n\0", 12)
+    QTest::newRow("UTF-16 without mark") << QByteArray("1\0=\0" "5\0\r\0\n\0", 10)
                                          << ": not a text file (NUL characters; UTF-16 without a byte order mark?)";
     QTest::newRow("UTF-16 with junk") << utf16(QStringLiteral("1=5\r\nhello\r\n"), false)
                                       << ", line 2: \"hello\": not address=value with decimal numbers";
