@@ -88,6 +88,7 @@ private slots:
     void waveShowPrintsUtf8();
     void waveConvertRoundTrip();
     void waveConvertRefusesWhatIsNoWaveFile();
+    void waveConvertStoppedHalfWay();
     void wavePng();
     void waveShowReadsOnlyWhatItPrints_data();
     void waveShowReadsOnlyWhatItPrints();
@@ -224,6 +225,28 @@ void TestCli::waveConvertRefusesWhatIsNoWaveFile()
     QCOMPARE(r.status, 3);
     QVERIFY(r.err.startsWith("axtune-cli: " + path("notes.csv").toUtf8()));
     QVERIFY(!QFile::exists(path("out.csv")));
+}
+
+// A UTF-8 wave file with a character GBK has not in its 21st data line:
+// converted to a file, nothing is written and the old file stays; onto
+// stdout, the lines before it went out, and the message says how many.
+void TestCli::waveConvertStoppedHalfWay()
+{
+    QByteArray bytes = gbktext::fromGbk(wavefile::format(sampleWave())).toUtf8();
+    const QByteArray line20 = "\r\n2000,";
+    bytes.insert(bytes.indexOf(line20) + 2, "\xF0\x9F\x98\x80"); // U+1F600
+    const QString in = writeBytes(QStringLiteral("emoji.csv"), bytes);
+    const QString outPath = writeBytes(QStringLiteral("old.csv"), "the previous file\r\n");
+    const Run toFile = runCli({"wave", "convert", "--to", "gbk", in, outPath});
+    QCOMPARE(toFile.status, 3);
+    QVERIFY2(toFile.err.contains("GBK cannot hold"), toFile.err.constData());
+    QCOMPARE(readFile(outPath), QByteArray("the previous file\r\n"));
+
+    const Run toStdout = runCli({"wave", "convert", "--to", "gbk", in, "-"});
+    QCOMPARE(toStdout.status, 3);
+    QVERIFY2(toStdout.err.contains("stopped after 29 lines on stdout"), toStdout.err.constData());
+    QCOMPARE(toStdout.out, wavefile::format(sampleWave()).left(toStdout.out.size()));
+    QCOMPARE(toStdout.out.count('\n'), 29);
 }
 
 void TestCli::wavePng()
