@@ -607,18 +607,23 @@ int16_t CLinkport::ReadValue(uint8_t device, uint16_t reg)
 
 int16_t CLinkport::WriteValue(uint8_t device, uint16_t reg, int16_t value)
 {
-    uint8_t req[6] = {device, 6};
-    putWord(req + 2, reg);
-    putWord(req + 4, static_cast<uint16_t>(value));
     try {
-        throwIfOffline();
-        std::lock_guard lock(m_portLock);
-        std::vector<uint8_t> reply;
-        exchange(req, sizeof req, reply);
+        WriteRegister(device, reg, value);
         return value;
     } catch (const CLinkError &) {
         return -1;
     }
+}
+
+void CLinkport::WriteRegister(uint8_t device, uint16_t reg, int16_t value)
+{
+    uint8_t req[6] = {device, 6};
+    putWord(req + 2, reg);
+    putWord(req + 4, static_cast<uint16_t>(value));
+    throwIfOffline();
+    std::lock_guard lock(m_portLock);
+    std::vector<uint8_t> reply;
+    exchange(req, sizeof req, reply);
 }
 
 std::vector<uint8_t> CLinkport::BatchRead(uint8_t device, uint16_t first, uint16_t count)

@@ -131,6 +131,9 @@ public:
     int16_t ReadValue(uint8_t device, uint16_t reg);
     // Function 6; returns the value written, -1 on any failure.
     int16_t WriteValue(uint8_t device, uint16_t reg, int16_t value);
+    // Function 6 as WriteValue, for a caller that must tell why a write
+    // failed: returns once the drive echoed the write, throws CLinkError.
+    void WriteRegister(uint8_t device, uint16_t reg, int16_t value);
     // Function 3: the whole raw reply frame (address, function, byte count,
     // registers high byte first, CRC), 2 * count + 5 bytes. Throws CLinkError.
     std::vector<uint8_t> BatchRead(uint8_t device, uint16_t first, uint16_t count);
