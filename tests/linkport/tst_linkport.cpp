@@ -383,7 +383,7 @@ private slots:
     }
 
     // Each failure is told apart by its kind; the single-register calls give
-    // -1 for all of them.
+    // -1 for all of them, WriteRegister throws the same kind.
     void linkErrors()
     {
         QFETCH(FaultOptions, faults);
@@ -402,6 +402,14 @@ private slots:
         }
         QCOMPARE(m_link->ReadValue(uint8_t(device), 2), int16_t(-1));
         QCOMPARE(m_link->WriteValue(uint8_t(device), 3, 9), int16_t(-1));
+        // The single write that tells its cause.
+        try {
+            m_link->WriteRegister(uint8_t(device), 3, 9);
+            QFAIL("the write did not fail");
+        } catch (const CLinkError &e) {
+            QCOMPARE(e.kind(), kind);
+            QCOMPARE(e.exceptionCode(), exceptionCode);
+        }
         QCOMPARE(m_link->GetConnectStatus(), 1);
 
         // The link is usable again as soon as the drive behaves.
