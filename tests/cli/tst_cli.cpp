@@ -112,7 +112,8 @@ private slots:
     void paramsWriteDiffRoundTrip();
     void paramsSave_data();
     void paramsSave();
-    void paramsRefusedValue();
+    void partialTransfer_data();
+    void partialTransfer();
     void strictParamFile_data();
     void strictParamFile();
     void broadcast_data();
@@ -850,22 +851,81 @@ void TestCli::paramsSave()
     QVERIFY(polled);
 }
 
-// A drive that holds a value outside its range refuses the block around it:
-// what went before it landed, nothing after it was sent.
-void TestCli::paramsRefusedValue()
+// A transfer that stops short says what landed, what stopped it and why, and
+// what was never sent; nothing after it is sent, --save neither. The file is
+// 3=7 and 65=9 on a KTB drive; fault is what stops the transfer.
+void TestCli::partialTransfer_data()
 {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message"); // after "drive 1 on PORT: "
+    QTest::addColumn<int>("lastSent");    // the last register a write reached
+    QTest::newRow("blocks: a drive value outside its range")
+        << QStringList{} << "45 holds 7"
+        << "registers 0..39 written, 40..59 refused: value 7 outside 0..2 at 45, 60..169 not sent" << 59;
+    QTest::newRow("blocks: no save after it") << QStringList{"--save"} << "45 holds 7"
+                                              << "registers 0..39 written, 40..59 refused: value 7 outside 0..2 at "
+                                                 "45, 60..169 not sent"
+                                              << 59;
+    QTest::newRow("blocks: device failure")
+        << QStringList{} << "exception 4 at 40"
+        << "registers 0..39 written, 40..59 failed: device failure (exception 4), 60..169 not sent" << 59;
+    QTest::newRow("blocks: the last block")
+        << QStringList{} << "exception 4 at 160"
+        << "registers 0..159 written, 160..169 failed: device failure (exception 4)" << 169;
+    QTest::newRow("blocks: the first block, no answer")
+        << QStringList{} << "no answer at 0"
+        << "registers 0..19 not confirmed: no answer within 200 ms, 20..169 not sent" << 19;
+    QTest::newRow("one by one: a drive value outside its range")
+        << QStringList{"--each"} << "45 holds 7"
+        << "registers 1..44 written, 45 refused: value 7 outside 0..2 at 45, 46..169 not sent" << 45;
+    QTest::newRow("one by one: the port hangs up")
+        << QStringList{"--each"} << "hang-up after 34"
+        << "registers 1..34 written, 35 failed: the port is gone (unplugged or hung up), 36..169 not sent" << 34;
+}
+
+void TestCli::partialTransfer()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    QFETCH(int, lastSent);
     drivesim::DriveSim sim(1);
     QVERIFY(sim.start());
     QVERIFY(sim.setModel("KTB"));
-    sim.setRegister(45, 7); // 0..2 by the table
+    drivesim::NamedFault f;
+    f.access = drivesim::NamedFault::Access::Write;
+    if (fault == QLatin1String("45 holds 7")) {
+        sim.setRegister(45, 7); // 0..2 by the table
+    } else if (fault.startsWith(QLatin1String("exception 4 at "))) {
+        f.kind = drivesim::NamedFault::Kind::Exception;
+        f.reg = fault.section(u' ', -1).toInt();
+    } else if (fault == QLatin1String("no answer at 0")) {
+        f.kind = drivesim::NamedFault::Kind::LoseReply;
+        f.reg = 0;
+    } else {
+        f.kind = drivesim::NamedFault::Kind::HangUp;
+        f.reg = 34;
+    }
+    if (f.reg >= 0) {
+        drivesim::FaultOptions faults;
+        faults.named.push_back(f);
+        sim.setFaults(faults);
+    }
     const QString file = path("p.para");
     writeFile(file, "3=7\r\n65=9\r\n");
-    const Run r = runCli(QStringList{"params", "write", file} + driveArgs(sim, "KTB"));
+    const QString port = QString::fromStdString(sim.portPath());
+    const Run r = runCli(QStringList{"params", "write", file} + args + driveArgs(sim, "KTB"));
     QCOMPARE(r.status, 3);
-    QVERIFY2(r.err.startsWith("axtune-cli: drive 1 on ") && r.err.contains("refused"), r.err.constData());
-    QCOMPARE(sim.registerValue(3), 7);  // block 0..19 landed
-    QCOMPARE(sim.registerValue(45), 7); // 40..59 refused whole
-    QCOMPARE(sim.registerValue(65), 6); // 60..79 never sent: the factory value
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("axtune-cli: drive 1 on %1: %2\n").arg(port, message));
+    QVERIFY(r.out.isEmpty());
+    int reached = -1;
+    for (const auto &q : sim.requests())
+        if (q.function == 6 || q.function == 16)
+            reached = std::max(reached, q.address + q.count - 1);
+    QCOMPARE(reached, lastSent); // and no save word (500)
+    QCOMPARE(sim.registerValue(3), 7); // the first block (or register) always went out, and was carried out
+    QCOMPARE(sim.registerValue(65), lastSent > 65 ? 9 : 6); // the factory value where it was never sent
 }
 
 namespace {
@@ -1183,7 +1243,7 @@ void TestCli::failuresNamed_data()
     };
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<drivesim::FaultOptions>("faults");
-    QTest::addColumn<QString>("reason"); // {34}: the value written to register 34
+    QTest::addColumn<QString>("reason");
     const QStringList read{"params", "read"};
     const QStringList write{"params", "write", "{file}"};
     const QStringList each{"params", "write", "{file}", "--each"};
@@ -1196,21 +1256,24 @@ void TestCli::failuresNamed_data()
     QTest::newRow("port gone") << read << named(Kind::HangUp, "read@20")
                                << "reading registers 40..59: the port is gone (unplugged or hung up)";
     QTest::newRow("block refused") << write << named(Kind::Exception, "write@34=3")
-                                   << "writing registers 20..39: refused, illegal data value (exception 3)";
+                                   << "registers 0..19 written, 20..39 failed: refused, illegal data value "
+                                      "(exception 3), 40..169 not sent";
     QTest::newRow("block, device failure") << write << named(Kind::Exception, "write@34=4")
-                                           << "writing registers 20..39: device failure (exception 4)";
+                                           << "registers 0..19 written, 20..39 failed: device failure (exception 4), "
+                                              "40..169 not sent";
     QTest::newRow("one register, device failure")
-        << each << named(Kind::Exception, "write@34=4") << "writing {34} to register 34: device failure (exception 4)";
+        << each << named(Kind::Exception, "write@34=4")
+        << "registers 1..33 written, 34 failed: device failure (exception 4), 35..169 not sent";
     QTest::newRow("one register refused")
         << each << named(Kind::Exception, "write@34=3")
-        << "writing {34} to register 34: refused, illegal data value (exception 3)";
+        << "registers 1..33 written, 34 failed: refused, illegal data value (exception 3), 35..169 not sent";
     drivesim::FaultOptions crc;
     crc.badCrcShare = 1.0;
     QTest::newRow("bad CRC") << read << crc << "reading registers 0..19: a reply with a bad CRC";
 }
 
 // Each failure is told in one line as the drive or the link gave it: the
-// request (for a single write its register and value) and the cause.
+// request (for a write, what of the transfer landed) and the cause.
 void TestCli::failuresNamed()
 {
     QFETCH(QStringList, command);
@@ -1222,7 +1285,6 @@ void TestCli::failuresNamed()
     writeFile(path("p.para"), "1=1\r\n");
     for (QString &arg : command)
         arg.replace(QStringLiteral("{file}"), path("p.para"));
-    reason.replace(QStringLiteral("{34}"), QString::number(std::int16_t(sim.registerValue(34))));
     sim.setFaults(faults);
     const QString port = QString::fromStdString(sim.portPath());
     const Run r = runCli(command + driveArgs(sim, "KTB"));
