@@ -4,6 +4,7 @@
 #include "app/ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
+#include "cli/DriveModels.h"
 #include "cli/Stations.h"
 #include "cli/TransferReport.h"
 #include "alarms/AlarmRegisters.h"
@@ -162,9 +163,12 @@ QString outputPath(const QString &pattern, int device)
 int readCommand(const Args &a, const DriveOptions &o)
 {
     if (a.words.size() != 2)
-        throw UsageError(QStringLiteral("params read [-o FILE.para]"));
+        throw UsageError(QStringLiteral("params read [-o FILE.para|-]"));
     const bool several = o.devices.size() > 1;
-    const QString pattern = a.value(QStringLiteral("o"));
+    // "-o -" is stdout, as no -o.
+    QString pattern = a.value(QStringLiteral("o"));
+    if (pattern == QLatin1String("-"))
+        pattern.clear();
     if (several && !pattern.contains(QStringLiteral("{device}")))
         throw UsageError(QStringLiteral("with several devices, -o must name the file with {device}"));
     const Table t = loadTable(o.model);
@@ -307,7 +311,8 @@ int paramsCommand(const QStringList &args)
     const QString sub = a.words.value(1);
     if (sub != QLatin1String("read") && sub != QLatin1String("write") && sub != QLatin1String("diff"))
         throw UsageError(QStringLiteral("params read|write|diff ..."));
-    const DriveOptions o = driveOptions(a);
+    DriveOptions o = driveOptions(a);
+    o.model = requiredModel(a);
     if (sub == QLatin1String("read"))
         return readCommand(a, o);
     if (sub == QLatin1String("write"))
