@@ -492,10 +492,14 @@ void DriveSim::Impl::serve()
         // simulator's own end could not be opened again meanwhile.
         const bool hungUp = (fds[0].revents & POLLHUP) && !(fds[0].revents & POLLIN);
         if (fds[2].revents || hungUp || (ready == 0 && fds[2].fd < 0)) {
-            if (line.tidyIfLeft())
+            if (line.tidyIfLeft()) {
                 renewContext(applied);
-            if (hungUp && !sleepFor(std::chrono::milliseconds(kIdleStepMs)))
+                // What was waiting is gone: libmodbus would wait for a
+                // request without end.
+                fds[0].revents = 0;
+            } else if (hungUp && !sleepFor(std::chrono::milliseconds(kIdleStepMs))) {
                 break;
+            }
         }
         if (ready == 0) {
             std::lock_guard lock(mutex);
