@@ -22,6 +22,11 @@ CAxtuneView::CAxtuneView(QWidget *parent) : QMdiArea(parent)
     setObjectName(QStringLiteral("AxtuneView"));
     // The system's gray stock brush.
     setBackground(QBrush(QColor(128, 128, 128)));
+    // The child windows keep the fixed sizes of their templates, which on a
+    // small screen (1366x768, or 1920x1080 at 150 %) are taller than the
+    // area: the scroll bars then bring every part of them into sight.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 CAxtuneView::~CAxtuneView()
@@ -31,6 +36,18 @@ CAxtuneView::~CAxtuneView()
     // joins its own (the view does not wait for canRelease() here).
     for (CChildDialog *dlg : findChildren<CChildDialog *>())
         dlg->stopWorkers();
+}
+
+void CAxtuneView::closeChildDialogs()
+{
+    // A window's close steps may show a box, and a window may be released
+    // while it is open: each is looked at through a guard.
+    QList<QPointer<CChildDialog>> dialogs;
+    for (CChildDialog *dlg : findChildren<CChildDialog *>())
+        dialogs.append(dlg);
+    for (const QPointer<CChildDialog> &dlg : dialogs)
+        if (dlg)
+            dlg->closeWithProgram();
 }
 
 void CAxtuneView::openChildDialog(CChildDialog *dlg)

@@ -188,7 +188,7 @@ int captureCommand(const QStringList &args)
         warn(QStringLiteral("%1 saved with %2 block(s) the drive did not deliver; their samples are empty")
                  .arg(outPath)
                  .arg(lost));
-        return 1;
+        return kExitFailed;
     }
     out(QStringLiteral("%1\t%2 points\t%3").arg(device).arg(setup.points).arg(outPath));
     return 0;

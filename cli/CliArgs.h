@@ -12,6 +12,14 @@
 
 namespace cli {
 
+// The exit status of axtune-cli, for scripts: only these four.
+enum ExitStatus : int {
+    kExitOk = 0,       // the work was done
+    kExitDiffers = 1,  // params diff: the drive differs from the file (only that)
+    kExitUsage = 2,    // a bad command line
+    kExitFailed = 3,   // the work failed: a port, a drive, a file
+};
+
 // A command line that does not fit its command: exit status 2 and a usage line.
 class UsageError : public std::runtime_error
 {
@@ -20,7 +28,7 @@ public:
     QString text() const { return QString::fromStdString(what()); }
 };
 
-// A failure of the work itself (a port, a drive, a file): exit status 1.
+// A failure of the work itself (a port, a drive, a file): exit status 3.
 class Failure : public std::runtime_error
 {
 public:

@@ -1,7 +1,6 @@
 // axtune-cli: the drive tool's work from a shell or a production line's
 // script, with the same link, database and file code as the windows and no
-// window at all. Exit status 0 on success, 1 when the work failed (or, for
-// params diff, when the drive differs from the file), 2 on a bad command line.
+// window at all. Exit status: see ExitStatus in CliArgs.h.
 
 #include "cli/CliArgs.h"
 #include "cli/CliOutput.h"
@@ -19,9 +18,10 @@ const char kUsage[] =
     "Drive commands (--port P [--baud B] [--parity odd|even|none] --device N[,N...] [--model M]):\n"
     "  params read  [-o FILE.para]     read the parameters in blocks of 20 into a parameter file\n"
     "                                  (stdout without -o; with several devices -o must hold {device})\n"
-    "  params write FILE.para [--each] [--save]\n"
+    "  params write FILE.para [--each] [--save] [--broadcast]\n"
     "                                  write the file's values in blocks of 20 (--each: one by one,\n"
-    "                                  register 0 left out), --save: store them in the drive\n"
+    "                                  register 0 left out), --save: store them in the drive;\n"
+    "                                  --broadcast: to --device 0, a file of every parameter\n"
     "  params diff  FILE.para          address, name, file value, drive value of each difference;\n"
     "                                  exit status 1 when any differ\n"
     "  alarms [--clear]                code, name and cause of each active alarm\n"
@@ -32,12 +32,16 @@ const char kUsage[] =
     "                                  trial run lists it (电机位置, 瞬时转速, 跟随误差, ...)\n"
     "\n"
     "Wave files:\n"
-    "  wave show FILE.csv [--lines N]  header and the first N data lines (10) as UTF-8\n"
-    "  wave convert --to utf8|gbk IN OUT\n"
+    "  wave show FILE.csv [--lines N]  header and the first N data lines (10) as UTF-8,\n"
+    "                                  reading no further (FILE - is stdin, for every wave command)\n"
+    "  wave convert --to utf8|gbk IN OUT  OUT - writes to stdout\n"
     "  wave png FILE.csv -o OUT.png [--size WxH]\n"
     "\n"
     "Defaults: --baud 9600, --parity odd (8 data bits, 1 stop bit), --model KTA_X.\n"
-    "  --help, --version\n";
+    "  --help, --version\n"
+    "\n"
+    "Exit status: 0 success; 1 params diff found differences (only that);\n"
+    "  2 a bad command line; 3 the work failed (port, drive, file).\n";
 
 void usageLine(const QString &problem)
 {
@@ -67,7 +71,7 @@ int main(int argc, char **argv)
 
     if (args.isEmpty()) {
         usageLine(QStringLiteral("no command"));
-        return 2;
+        return cli::kExitUsage;
     }
     if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         std::fputs(kUsage, stdout);
@@ -81,9 +85,9 @@ int main(int argc, char **argv)
         return cli::runCommand(args);
     } catch (const cli::UsageError &e) {
         usageLine(e.text());
-        return 2;
+        return cli::kExitUsage;
     } catch (const cli::Failure &e) {
         cli::warn(e.text());
-        return 1;
+        return cli::kExitFailed;
     }
 }
