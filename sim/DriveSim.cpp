@@ -488,18 +488,17 @@ void DriveSim::Impl::serve()
             break;
         // A master closed the line, or (without close notices) the line is
         // quiet: when nobody holds it any more, the next master finds it as
-        // the first one did. A hang-up on the master side means that the
+        // the first one did. What a master sent before it went is served
+        // first, as a drive does (a broadcast write is sent and the port
+        // closed at once). A hang-up on the master side means that the
         // simulator's own end could not be opened again meanwhile.
-        const bool hungUp = (fds[0].revents & POLLHUP) && !(fds[0].revents & POLLIN);
-        if (fds[2].revents || hungUp || (ready == 0 && fds[2].fd < 0)) {
-            if (line.tidyIfLeft()) {
+        const bool waiting = fds[0].revents & POLLIN;
+        const bool hungUp = (fds[0].revents & POLLHUP) && !waiting;
+        if (!waiting && (fds[2].revents || hungUp || (ready == 0 && fds[2].fd < 0))) {
+            if (line.tidyIfLeft())
                 renewContext(applied);
-                // What was waiting is gone: libmodbus would wait for a
-                // request without end.
-                fds[0].revents = 0;
-            } else if (hungUp && !sleepFor(std::chrono::milliseconds(kIdleStepMs))) {
+            else if (hungUp && !sleepFor(std::chrono::milliseconds(kIdleStepMs)))
                 break;
-            }
         }
         if (ready == 0) {
             std::lock_guard lock(mutex);
@@ -507,7 +506,7 @@ void DriveSim::Impl::serve()
                 drive->model.advance(std::chrono::steady_clock::now());
             continue;
         }
-        if (!(fds[0].revents & POLLIN))
+        if (!waiting)
             continue;
         // A request's time on the line starts with its first byte, before
         // the simulator has read and checked it.

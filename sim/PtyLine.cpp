@@ -97,9 +97,8 @@ bool PtyLine::tidyIfLeft()
         return false;
     }
     tcsetattr(m_slave, TCSANOW, &m_fresh);
-    tcflush(m_slave, TCIFLUSH);  // replies the gone master never read
-    tcflush(m_master, TCIFLUSH); // the start of a request it never finished
-    tcflow(m_slave, TCOON);      // output it may have suspended
+    tcflush(m_slave, TCIFLUSH); // replies the gone master never read
+    tcflow(m_slave, TCOON);     // output it may have suspended
     return true;
 }
 

@@ -12,7 +12,8 @@
 // the C library reports as "Invalid argument"; the exclusive use keeps out
 // every unprivileged program) or reads the dead master's late reply. Once no
 // master holds the slave side any more, the line is therefore put back as it
-// was when the simulator opened it.
+// was when the simulator opened it. The start of a request a master never
+// finished needs nothing: the simulator drops it after the frame time-out.
 
 #include <string>
 

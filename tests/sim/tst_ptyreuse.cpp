@@ -7,6 +7,7 @@
 // the next is a foreign master of a user without the privilege that
 // overrides exclusive use, and it takes the first reply it gets for its own.
 #include "sim/DriveSim.h"
+#include "common/ModbusCrc.h"
 
 #include <modbus.h>
 
@@ -162,8 +163,8 @@ private slots:
     }
 
     // A master gone after a request and the first bytes of the next, while
-    // the drive is busy answering the first: what it left is thrown away, and
-    // the drive still stops when told to.
+    // the drive is busy answering the first: the reply nobody reads and the
+    // unfinished request are dropped, and the drive still stops when told to.
     void halfARequestLeftBehind()
     {
         QVERIFY(startSimulator(false));
@@ -184,6 +185,30 @@ private slots:
         QTest::qWait(kReplyDelayMs); // time for a look at the line
         m_sim->stop(); // hangs when the drive waits for the rest of the request
         QVERIFY(!m_sim->isRunning());
+    }
+
+    // A broadcast write is sent and the port closed at once, as no reply
+    // comes: the drive carries it out all the same.
+    void requestSentJustBeforeClosing()
+    {
+        QVERIFY(startSimulator(false));
+        m_sim->setFaults({});
+        const QByteArray path = m_path.toLocal8Bit();
+        for (const uint8_t value : {21, 22, 23}) {
+            const int fd = open(path.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            termios raw{};
+            tcgetattr(fd, &raw);
+            cfmakeraw(&raw);
+            tcsetattr(fd, TCSANOW, &raw);
+            uint8_t frame[8] = {0, 6, 0, kReg, 0, value};
+            const uint16_t crc = modbuscrc::crc16(frame, 6);
+            frame[6] = uint8_t(crc & 0xFF);
+            frame[7] = uint8_t(crc >> 8);
+            QCOMPARE(write(fd, frame, sizeof frame), ssize_t(sizeof frame));
+            close(fd);
+            QTRY_COMPARE_WITH_TIMEOUT(int(m_sim->registerValue(kReg)), int(value), 5000);
+        }
     }
 
     // Another descriptor of the line closed while a master is still there,
@@ -218,6 +243,9 @@ private slots:
         QCOMPARE(modbus_receive_confirmation(mb, reply), 7);
         QCOMPARE(reply[3] << 8 | reply[4], kValue);
 
+        // The drive looks at the line once the reply is out, and lifts the
+        // exclusive use for that moment.
+        QTest::qWait(kReplyDelayMs);
         int exclusive = 0;
         QCOMPARE(ioctl(fd, TIOCGEXCL, &exclusive), 0);
         QCOMPARE(exclusive, 1);
