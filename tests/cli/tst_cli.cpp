@@ -5,6 +5,7 @@
 #include "params/DriveDatabase.h"
 #include "params/ParamTable.h"
 #include "sim/DriveSim.h"
+#include "sim/NamedFaults.h"
 #include "wave/GbkText.h"
 #include "wave/WaveFile.h"
 
@@ -15,6 +16,14 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(drivesim::FaultOptions)
 
 namespace {
 
@@ -24,10 +33,15 @@ struct Run
     QByteArray out, err;
 };
 
-Run runCli(const QStringList &args)
+// input, when given, is the child's standard input (a pipe, closed after it).
+Run runCli(const QStringList &args, const QByteArray *input = nullptr)
 {
     QProcess p;
     p.start(QStringLiteral(AXTUNE_CLI_PATH), args);
+    if (input) {
+        p.write(*input);
+        p.closeWriteChannel();
+    }
     Run r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -74,7 +88,13 @@ private slots:
     void waveShowPrintsUtf8();
     void waveConvertRoundTrip();
     void waveConvertRefusesWhatIsNoWaveFile();
+    void waveConvertStoppedHalfWay();
     void wavePng();
+    void waveShowReadsOnlyWhatItPrints_data();
+    void waveShowReadsOnlyWhatItPrints();
+    void waveShowFromASlowPipe();
+    void waveFilesKeepMissingSamples();
+    void wavePngDrawsAGap();
     void alarms_data();
     void alarms();
     void alarmsClear_data();
@@ -88,8 +108,20 @@ private slots:
     void paramsWriteDiffRoundTrip();
     void paramsSave_data();
     void paramsSave();
-    void paramsRefusedValue();
+    void partialTransfer_data();
+    void partialTransfer();
+    void strictParamFile_data();
+    void strictParamFile();
+    void broadcast_data();
+    void broadcast();
     void severalDrivesOnOneBus();
+    void everyStationIsTried_data();
+    void everyStationIsTried();
+    void aLostPortEndsTheRound();
+    void failuresNamed_data();
+    void failuresNamed();
+    void commandWordsAreSentOnce_data();
+    void commandWordsAreSentOnce();
     void aLostReplyIsTriedOnceMore_data();
     void aLostReplyIsTriedOnceMore();
     void captureToWaveFile();
@@ -99,6 +131,13 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString writeBytes(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(path(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qWarning("cannot write %s", qPrintable(name));
+        return f.fileName();
+    }
     QString saveSample(const QString &name)
     {
         QString error;
@@ -189,6 +228,28 @@ void TestCli::waveConvertRefusesWhatIsNoWaveFile()
     QVERIFY(!QFile::exists(path("out.csv")));
 }
 
+// A UTF-8 wave file with a character GBK has not in its 21st data line:
+// converted to a file, nothing is written and the old file stays; onto
+// stdout, the lines before it went out, and the message says how many.
+void TestCli::waveConvertStoppedHalfWay()
+{
+    QByteArray bytes = gbktext::fromGbk(wavefile::format(sampleWave())).toUtf8();
+    const QByteArray line20 = "\r\n2000,";
+    bytes.insert(bytes.indexOf(line20) + 2, "\xF0\x9F\x98\x80"); // U+1F600
+    const QString in = writeBytes(QStringLiteral("emoji.csv"), bytes);
+    const QString outPath = writeBytes(QStringLiteral("old.csv"), "the previous file\r\n");
+    const Run toFile = runCli({"wave", "convert", "--to", "gbk", in, outPath});
+    QCOMPARE(toFile.status, 3);
+    QVERIFY2(toFile.err.contains("GBK cannot hold"), toFile.err.constData());
+    QCOMPARE(readFile(outPath), QByteArray("the previous file\r\n"));
+
+    const Run toStdout = runCli({"wave", "convert", "--to", "gbk", in, "-"});
+    QCOMPARE(toStdout.status, 3);
+    QVERIFY2(toStdout.err.contains("stopped after 29 lines on stdout"), toStdout.err.constData());
+    QCOMPARE(toStdout.out, wavefile::format(sampleWave()).left(toStdout.out.size()));
+    QCOMPARE(toStdout.out.count('\n'), 29);
+}
+
 void TestCli::wavePng()
 {
     const QString csv = saveSample("run.csv");
@@ -208,6 +269,155 @@ void TestCli::wavePng()
         for (int x = 0; x < image.width(); ++x)
             differing += image.pixel(x, y) != blank.pixel(x, y);
     QVERIFY2(differing > 500, qPrintable(QString::number(differing)));
+}
+
+namespace {
+
+// What `wave show --lines n` prints of the sample wave: the file's first
+// 9 + n lines without their line ends, as UTF-8.
+QByteArray sampleShown(int n)
+{
+    const QList<QByteArray> lines = wavefile::format(sampleWave()).split('\n');
+    QByteArray shown;
+    for (int i = 0; i < wavefile::kHeaderLines + n; ++i)
+        shown += gbktext::fromGbk(lines[i].chopped(1)).toUtf8() + '\n';
+    return shown;
+}
+
+// 2 MB that are no wave file: bytes no text holds, a few line ends.
+QByteArray junk()
+{
+    QByteArray j;
+    for (int i = 0; i < 2 * 1024 * 1024; ++i)
+        j += char(i % 997 == 0 ? '\n' : 0x80 + i % 0x7F);
+    return j;
+}
+
+} // namespace
+
+void TestCli::waveShowReadsOnlyWhatItPrints_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray gbk = wavefile::format(sampleWave());
+    QTest::newRow("GBK file") << gbk;
+    QTest::newRow("GBK file, junk after the lines shown") << gbk + junk();
+    // A file saved in UTF-8 whose tail is no UTF-8: the names are read in
+    // the header's own encoding, whatever follows.
+    const QByteArray utf8 = gbktext::fromGbk(gbk).toUtf8();
+    QTest::newRow("UTF-8 file, junk after the lines shown") << utf8 + junk();
+}
+
+void TestCli::waveShowReadsOnlyWhatItPrints()
+{
+    QFETCH(QByteArray, bytes);
+    const Run r = runCli({"wave", "show", writeBytes("big.csv", bytes), "--lines", "3"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, sampleShown(3));
+    QCOMPARE(r.err, QByteArray());
+}
+
+// A wave file coming through a pipe that its writer keeps open: show prints
+// the header and the lines asked for and ends, without waiting for the rest.
+void TestCli::waveShowFromASlowPipe()
+{
+    const QString fifo = path(QStringLiteral("pipe.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess p;
+    p.start(QStringLiteral(AXTUNE_CLI_PATH), {"wave", "show", fifo, "--lines", "2"});
+    // Opened for writing once the program has it open for reading.
+    int fd = -1;
+    for (int i = 0; i < 1000 && fd < 0; ++i) {
+        fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            QTest::qWait(10);
+    }
+    QVERIFY(fd >= 0);
+    QCOMPARE(::fcntl(fd, F_SETFL, 0), 0);
+    const QList<QByteArray> lines = wavefile::format(sampleWave()).split('\n');
+    QByteArray first;
+    for (int i = 0; i < wavefile::kHeaderLines + 3; ++i)
+        first += lines[i] + '\n';
+    QCOMPARE(::write(fd, first.constData(), size_t(first.size())), ssize_t(first.size()));
+    const bool finished = p.waitForFinished(10000);
+    ::close(fd);
+    if (!finished) {
+        p.kill();
+        p.waitForFinished();
+    }
+    QVERIFY2(finished, "wave show waited for the end of the pipe");
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), sampleShown(2));
+}
+
+// A wave file with missing samples (empty fields, as a capture writes a lost
+// block): show prints them empty, convert keeps them empty, also to stdout.
+void TestCli::waveFilesKeepMissingSamples()
+{
+    wavefile::Content c = sampleWave();
+    for (int i = 50; i < 60; ++i)
+        c.rows[size_t(i)].value[0] = std::numeric_limits<float>::quiet_NaN();
+    c.rows[199].value = {std::nanf(""), std::nanf(""), std::nanf(""), std::nanf("")};
+    QString error;
+    QVERIFY(wavefile::save(path("gap.csv"), c, &error));
+    const QByteArray file = readFile(path("gap.csv"));
+    QVERIFY(file.contains("\r\n5000,,0.000000,-2.000000,0.000000,\r\n"));
+    QVERIFY(file.endsWith("\r\n19900,,,,,\r\n"));
+
+    const Run shown = runCli({"wave", "show", path("gap.csv"), "--lines", "200"});
+    QCOMPARE(shown.status, 0);
+    QCOMPARE(shown.out, gbktext::fromGbk(file).toUtf8().replace("\r\n", "\n"));
+
+    const Run toStdout = runCli({"wave", "convert", "--to", "utf8", path("gap.csv"), "-"});
+    QCOMPARE(toStdout.status, 0);
+    QCOMPARE(toStdout.err, QByteArray());
+    QCOMPARE(toStdout.out, gbktext::fromGbk(file).toUtf8());
+    QVERIFY(!QFile::exists(path("-")) && !QFile::exists(QStringLiteral("-")));
+    QCOMPARE(runCli({"wave", "convert", "--to", "gbk", path("gap.csv"), path("back.csv")}).status, 0);
+    QCOMPARE(readFile(path("back.csv")), file);
+    wavefile::Content back;
+    QVERIFY(wavefile::load(path("back.csv"), back, &error));
+    for (int i = 0; i < 200; ++i)
+        QCOMPARE(std::isnan(back.rows[size_t(i)].value[0]), (i >= 50 && i < 60) || i == 199);
+}
+
+// wave png of a channel that holds 3 but for its middle half, missing there:
+// across the gap the picture shows neither the line at 3 (no bridge over
+// it) nor a line at 0 (the missing samples taken as zeros).
+void TestCli::wavePngDrawsAGap()
+{
+    const auto picture = [this](const QString &name, float middle) {
+        wavefile::Content c = sampleWave();
+        c.names = {QStringLiteral("电机位置"), QStringLiteral("<==不选==>"), QStringLiteral("<==不选==>"),
+                   QStringLiteral("<==不选==>")};
+        for (int i = 0; i < 200; ++i)
+            c.rows[size_t(i)].value = {i >= 50 && i < 150 ? middle : 3.0f, 0, 0, 0};
+        QString error;
+        if (!wavefile::save(path(name + ".csv"), c, &error))
+            return QImage();
+        if (runCli({"wave", "png", path(name + ".csv"), "-o", path(name + ".png"), "--size", "640x300"}).status != 0)
+            return QImage();
+        return QImage(path(name + ".png"));
+    };
+    const QImage line = picture(QStringLiteral("line"), 3.0f);
+    const QImage zero = picture(QStringLiteral("zero"), 0.0f);
+    const QImage gap = picture(QStringLiteral("gap"), std::numeric_limits<float>::quiet_NaN());
+    QVERIFY(!line.isNull() && !zero.isNull() && !gap.isNull());
+    int likeLine = 0, likeZero = 0, neither = 0;
+    for (int x = line.width() * 45 / 100; x < line.width() * 55 / 100; ++x) {
+        for (int y = 0; y < line.height(); ++y) {
+            const QRgb g = gap.pixel(x, y), l = line.pixel(x, y), z = zero.pixel(x, y);
+            if (l == z)
+                neither += g != l;
+            else if (g == l)
+                ++likeLine; // a pixel of the line at 0, which the gap has not
+            else if (g == z)
+                ++likeZero; // a pixel of the line at 3, which the gap has not
+            else
+                ++neither;
+        }
+    }
+    QCOMPARE(neither, 0);
+    QVERIFY2(likeLine > 20 && likeZero > 20, qPrintable(QStringLiteral("%1 %2").arg(likeLine).arg(likeZero)));
 }
 
 namespace {
@@ -547,25 +757,274 @@ void TestCli::paramsSave()
     QVERIFY(polled);
 }
 
-void TestCli::paramsRefusedValue()
+// A transfer that stops short says what landed, what stopped it and why, and
+// what was never sent; nothing after it is sent, --save neither. The file is
+// 3=7 and 65=9 on a KTB drive; fault is what stops the transfer.
+void TestCli::partialTransfer_data()
 {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message"); // after "drive 1 on PORT: "
+    QTest::addColumn<int>("lastSent");    // the last register a write reached
+    QTest::newRow("blocks: a drive value outside its range")
+        << QStringList{} << "45 holds 7"
+        << "registers 0..39 written, 40..59 refused: value 7 outside 0..2 at 45, 60..169 not sent" << 59;
+    QTest::newRow("blocks: no save after it") << QStringList{"--save"} << "45 holds 7"
+                                              << "registers 0..39 written, 40..59 refused: value 7 outside 0..2 at "
+                                                 "45, 60..169 not sent"
+                                              << 59;
+    QTest::newRow("blocks: device failure")
+        << QStringList{} << "exception 4 at 40"
+        << "registers 0..39 written, 40..59 failed: device failure (exception 4), 60..169 not sent" << 59;
+    QTest::newRow("blocks: the last block")
+        << QStringList{} << "exception 4 at 160"
+        << "registers 0..159 written, 160..169 failed: device failure (exception 4)" << 169;
+    QTest::newRow("blocks: the first block, no answer")
+        << QStringList{} << "no answer at 0"
+        << "registers 0..19 not confirmed: no answer within 200 ms, 20..169 not sent" << 19;
+    QTest::newRow("one by one: a drive value outside its range")
+        << QStringList{"--each"} << "45 holds 7"
+        << "registers 1..44 written, 45 refused: value 7 outside 0..2 at 45, 46..169 not sent" << 45;
+    QTest::newRow("one by one: the port hangs up")
+        << QStringList{"--each"} << "hang-up after 34"
+        << "registers 1..34 written, 35 failed: the port is gone (unplugged or hung up), 36..169 not sent" << 34;
+}
+
+void TestCli::partialTransfer()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    QFETCH(int, lastSent);
     drivesim::DriveSim sim(1);
     QVERIFY(sim.start());
     QVERIFY(sim.setModel("KTB"));
-    Param limited;
-    for (const Param &p : paramTable(QStringLiteral("KTB")))
-        if (p.address > 0 && p.max < 32767) {
-            limited = p;
-            break;
-        }
-    QVERIFY(limited.address > 0);
-    const std::uint16_t old = sim.registerValue(std::uint16_t(limited.address));
-    const QString file = path("bad.para");
-    writeFile(file, QByteArray::number(limited.address) + '=' + QByteArray::number(limited.max + 1) + "\r\n");
-    const Run r = runCli(QStringList{"params", "write", file} + driveArgs(sim, "KTB"));
+    drivesim::NamedFault f;
+    f.access = drivesim::NamedFault::Access::Write;
+    if (fault == QLatin1String("45 holds 7")) {
+        sim.setRegister(45, 7); // 0..2 by the table
+    } else if (fault.startsWith(QLatin1String("exception 4 at "))) {
+        f.kind = drivesim::NamedFault::Kind::Exception;
+        f.reg = fault.section(u' ', -1).toInt();
+    } else if (fault == QLatin1String("no answer at 0")) {
+        f.kind = drivesim::NamedFault::Kind::LoseReply;
+        f.reg = 0;
+    } else {
+        f.kind = drivesim::NamedFault::Kind::HangUp;
+        f.reg = 34;
+    }
+    if (f.reg >= 0) {
+        drivesim::FaultOptions faults;
+        faults.named.push_back(f);
+        sim.setFaults(faults);
+    }
+    const QString file = path("p.para");
+    writeFile(file, "3=7\r\n65=9\r\n");
+    const QString port = QString::fromStdString(sim.portPath());
+    const Run r = runCli(QStringList{"params", "write", file} + args + driveArgs(sim, "KTB"));
     QCOMPARE(r.status, 3);
-    QVERIFY2(r.err.startsWith("axtune-cli: drive 1 on ") && r.err.contains("refused"), r.err.constData());
-    QCOMPARE(sim.registerValue(std::uint16_t(limited.address)), old);
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("axtune-cli: drive 1 on %1: %2\n").arg(port, message));
+    QVERIFY(r.out.isEmpty());
+    int reached = -1;
+    for (const auto &q : sim.requests())
+        if (q.function == 6 || q.function == 16)
+            reached = std::max(reached, q.address + q.count - 1);
+    QCOMPARE(reached, lastSent); // and no save word (500)
+    QCOMPARE(sim.registerValue(3), 7); // the first block (or register) always went out, and was carried out
+    QCOMPARE(sim.registerValue(65), lastSent > 65 ? 9 : 6); // the factory value where it was never sent
+}
+
+namespace {
+
+using Pairs = QList<QPair<int, int>>;
+
+// The parameters of a drive (the status registers left out: they change by
+// themselves).
+QMap<int, int> parameters(drivesim::StationDrive drive, int count)
+{
+    QMap<int, int> values;
+    for (int a = 0; a < count; ++a)
+        if ((a < 140 || a > 155) && a != 160)
+            values[a] = std::int16_t(drive.registerValue(std::uint16_t(a)));
+    return values;
+}
+
+QByteArray utf16le(const QByteArray &ascii)
+{
+    QByteArray b("\xFF\xFE");
+    for (char c : ascii)
+        b.append(c).append('\0');
+    return b;
+}
+
+} // namespace
+
+// Every file params write and diff take is read by the strict rule, once;
+// anything else is refused naming the file, the line number and the line,
+// and the drive holds nothing new. In message, {file} is the file's name.
+void TestCli::strictParamFile_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("input"); // "file", "-" or "/dev/stdin" (both a pipe)
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<Pairs>("written");
+    const QString notPair = QStringLiteral("not address=value with decimal numbers");
+    QTest::newRow("write: empty") << "write" << QByteArray() << "file" << 3
+                                  << "{file}: no parameter line (address=value) in it" << Pairs{};
+    QTest::newRow("write: junk") << "write" << QByteArray("hello world\n") << "file" << 3
+                                 << "{file}, line 1: \"hello world\": " + notPair << Pairs{};
+    QTest::newRow("write: a comment is no address 0")
+        << "write" << QByteArray("# P0-17=1 was too soft\r\n3=7\r\n") << "file" << 0 << "" << Pairs{{3, 7}};
+    QTest::newRow("write: beyond the table") << "write" << QByteArray("3=7\r\n500=1\r\n") << "file" << 3
+                                             << "{file}, line 2: \"500=1\": address 500 is outside the table (0..169)"
+                                             << Pairs{};
+    QTest::newRow("write: 3=abc") << "write" << QByteArray("1=206\r\n3=abc\r\n") << "file" << 3
+                                  << "{file}, line 2: \"3=abc\": " + notPair << Pairs{};
+    QTest::newRow("write: 3=1O") << "write" << QByteArray("3=1O\r\n") << "file" << 3
+                                 << "{file}, line 1: \"3=1O\": " + notPair << Pairs{};
+    QTest::newRow("write: 70000") << "write" << QByteArray("2=70000\r\n") << "file" << 3
+                                  << "{file}, line 1: \"2=70000\": value 70000 is outside 0..32767 of address 2"
+                                  << Pairs{};
+    QTest::newRow("write: outside the row's range") << "write" << QByteArray("5=0\r\n") << "file" << 3
+                                                    << "{file}, line 1: \"5=0\": value 0 is outside 1..1000 of address 5"
+                                                    << Pairs{};
+    QTest::newRow("write: full-width =") << "write" << QByteArray("3\xEF\xBC\x9D" "7\r\n") << "file" << 3
+                                         << "{file}, line 1: \"3＝7\": " + notPair << Pairs{};
+    QTest::newRow("write: UTF-16") << "write" << utf16le("3=7\r\n20=-5\r\n") << "file" << 0 << ""
+                                   << Pairs{{3, 7}, {20, -5}};
+    QTest::newRow("write: CR-only") << "write" << QByteArray("3=7\r20=-5\r") << "file" << 0 << ""
+                                    << Pairs{{3, 7}, {20, -5}};
+    QTest::newRow("write: a pipe as /dev/stdin") << "write" << QByteArray("3=7\n") << "/dev/stdin" << 0 << ""
+                                                 << Pairs{{3, 7}};
+    QTest::newRow("write: - for stdin") << "write" << QByteArray("3=7\n") << "-" << 0 << "" << Pairs{{3, 7}};
+    QTest::newRow("write: junk on stdin") << "write" << QByteArray("3=7\n29=1e3\n") << "-" << 3
+                                          << "standard input, line 2: \"29=1e3\": " + notPair << Pairs{};
+    QTest::newRow("diff: empty") << "diff" << QByteArray() << "file" << 3
+                                 << "{file}: no parameter line (address=value) in it" << Pairs{};
+    QTest::newRow("diff: a wave file") << "diff" << QByteArray("Start,2026-12-24 09:05:07\r\nInterval(ms),100\r\n")
+                                       << "file" << 3 << "{file}, line 1: \"Start,2026-12-24 09:05:07\": " + notPair
+                                       << Pairs{};
+    QTest::newRow("diff: 70000 is no 4464") << "diff" << QByteArray("2=70000\r\n") << "file" << 3
+                                            << "{file}, line 1: \"2=70000\": value 70000 is outside 0..32767 of address 2"
+                                            << Pairs{};
+}
+
+void TestCli::strictParamFile()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, input);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(Pairs, written);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    sim.setRegister(2, 4464); // what 70000 would be in 16 bits
+    const QMap<int, int> before = parameters(sim.drive(1), 170);
+    const QString file = path("p.para");
+    writeFile(file, bytes);
+    const bool piped = input != QLatin1String("file");
+    const Run r = runCli(QStringList{"params", command, piped ? input : file} + driveArgs(sim, "KTB"),
+                         piped ? &bytes : nullptr);
+    QVERIFY2(r.status == status, r.err.constData());
+    if (status == 3) {
+        QCOMPARE(QString::fromUtf8(r.err), "axtune-cli: " + QString(message).replace("{file}", file) + '\n');
+        QVERIFY2(r.out.isEmpty(), r.out.constData()); // no "written", no "no differences"
+    } else {
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+    }
+    QMap<int, int> expected = before;
+    for (const auto &[a, v] : written)
+        expected[a] = v;
+    QCOMPARE(parameters(sim.drive(1), 170), expected);
+    if (command == QLatin1String("write") && status == 3) // refused before the drive was asked anything
+        QVERIFY(sim.requests().empty());
+}
+
+// A broadcast reaches every drive and none answers: only on purpose, alone,
+// with a file of every parameter, and the tool says it cannot verify it.
+// Bus: stations 1 and 2. In file, "one" is "3=7", "full" drive 1's backup
+// with 3=7 and 60..79 changed, "no monitor" the same without the status
+// registers.
+void TestCli::broadcast_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("stderrHas");
+    QTest::newRow("device 0 without --broadcast") << QStringList{"--device", "0"} << "full" << 2
+                                                  << "device 0 is the broadcast address";
+    QTest::newRow("a one-line file") << QStringList{"--device", "0", "--broadcast"} << "one" << 3
+                                     << "lacks register(s) 0..2, 4..139, 156..159, 161..169 of KTB";
+    QTest::newRow("--broadcast to a station") << QStringList{"--device", "1", "--broadcast"} << "full" << 2
+                                              << "--broadcast writes to --device 0";
+    QTest::newRow("device 0 among others") << QStringList{"--device", "0,1", "--broadcast"} << "full" << 2
+                                           << "give it alone";
+    QTest::newRow("--save by broadcast") << QStringList{"--device", "0", "--broadcast", "--save"} << "full" << 2
+                                         << "--save cannot be confirmed by a broadcast";
+    QTest::newRow("a whole file") << QStringList{"--device", "0", "--broadcast"} << "full" << 0
+                                  << "cannot be verified";
+    QTest::newRow("without the status registers") << QStringList{"--device", "0", "--broadcast"} << "no monitor" << 0
+                                                  << "cannot be verified";
+    QTest::newRow("one by one") << QStringList{"--device", "0", "--broadcast", "--each"} << "full" << 0
+                                << "cannot be verified";
+}
+
+void TestCli::broadcast()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
+    QFETCH(int, status);
+    QFETCH(QString, stderrHas);
+    drivesim::DriveSim sim(std::vector<int>{1, 2});
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    const QString port = QString::fromStdString(sim.portPath());
+    const QString backup = path("drive1.para");
+    QCOMPARE(runCli({"params", "read", "-o", backup, "--port", port, "--device", "1", "--model", "KTB"}).status, 0);
+    // The set to broadcast: drive 1's values with 3 and the function choices
+    // and brake delays (60..79) changed within their ranges.
+    QMap<int, int> set = parameters(sim.drive(1), 170);
+    set[3] = 7;
+    for (int a = 60; a < 80; ++a)
+        set[a] = a == 77 ? 0 : set[a] == 1 ? 2 : 1;
+    QByteArray full, noMonitor;
+    for (const QByteArray &line : readFile(backup).split('\n')) {
+        const int a = line.left(line.indexOf('=')).toInt();
+        if (line.isEmpty())
+            continue;
+        const QByteArray changed = set.contains(a) ? QByteArray::number(a) + '=' + QByteArray::number(set[a]) + "\r\n"
+                                                   : line + '\n';
+        full += changed;
+        if (set.contains(a))
+            noMonitor += changed;
+    }
+    writeFile(path("full.para"), full);
+    writeFile(path("no monitor.para"), noMonitor);
+    writeFile(path("one.para"), "3=7\r\n");
+    const QMap<int, int> before1 = parameters(sim.drive(1), 170), before2 = parameters(sim.drive(2), 170);
+    sim.clearRequests();
+
+    const Run r = runCli(QStringList{"params", "write", path(file + ".para"), "--port", port, "--model", "KTB"} + args);
+    QVERIFY2(r.status == status, r.err.constData());
+    QVERIFY2(r.err.contains(stderrHas.toUtf8()), r.err.constData());
+    if (status != 0) {
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(sim.requests().empty());
+        QCOMPARE(parameters(sim.drive(1), 170), before1);
+        QCOMPARE(parameters(sim.drive(2), 170), before2);
+        return;
+    }
+    QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("0\t170\tbroadcast\n"));
+    // Both drives hold the set, the values the file kept as they were; the
+    // tool read nothing (a broadcast has no drive to read).
+    QCOMPARE(parameters(sim.drive(1), 170), set);
+    QCOMPARE(parameters(sim.drive(2), 170), set);
+    for (const auto &q : sim.requests())
+        QVERIFY2(q.station == 0 && q.function != 3, qPrintable(QString::number(q.function)));
 }
 
 namespace {
@@ -615,6 +1074,162 @@ void TestCli::severalDrivesOnOneBus()
     const Run noPattern = runCli(QStringList{"params", "read", "-o", path("one.para")} + bus);
     QCOMPARE(noPattern.status, 2);
     QVERIFY(noPattern.err.contains("{device}"));
+}
+
+void TestCli::everyStationIsTried_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("alarms") << QStringList{"alarms"};
+    QTest::newRow("params read") << QStringList{"params", "read", "-o", "{dir}/b{device}.para"};
+    QTest::newRow("params write") << QStringList{"params", "write", "{file}"};
+    QTest::newRow("params diff") << QStringList{"params", "diff", "{file}"};
+}
+
+// A bus of drives 1, 2 and 5 asked for 1, 3 and 5: drive 3's failure is told
+// in its own line, drive 5 is still served, and the exit status is the
+// failure's.
+void TestCli::everyStationIsTried()
+{
+    QFETCH(QStringList, command);
+    drivesim::DriveSim sim(std::vector<int>{1, 2, 5});
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    // One value every drive of the bus differs in: written, or told by diff.
+    const Param p = paramTable(QStringLiteral("KTB")).value(20);
+    const int before = std::int16_t(sim.drive(5).registerValue(std::uint16_t(p.address)));
+    const int after = before < p.max ? before + 1 : before - 1;
+    writeFile(path("one.para"), QByteArray::number(p.address) + '=' + QByteArray::number(after) + "\r\n");
+    for (QString &arg : command)
+        arg.replace(QStringLiteral("{dir}"), m_dir.path()).replace(QStringLiteral("{file}"), path("one.para"));
+    const QString port = QString::fromStdString(sim.portPath());
+    const Run r = runCli(command + QStringList{"--port", port, "--device", "1,3,5", "--model", "KTB"});
+    QCOMPARE(r.status, 3);
+    const QStringList lines = outLines(r);
+    QVERIFY2(lines.size() == 2 && lines[0].startsWith("1\t") && lines[1].startsWith("5\t"), r.out.constData());
+    const QString failure = QString::fromUtf8(r.err);
+    QCOMPARE(failure.count(u'\n'), 1);
+    QVERIFY2(failure.startsWith(QStringLiteral("axtune-cli: drive 3 on %1: ").arg(port))
+                 && failure.contains("no answer within 200 ms"),
+             r.err.constData());
+    if (command.value(1) == QLatin1String("read"))
+        QVERIFY(QFile::exists(path("b5.para")) && !QFile::exists(path("b3.para")));
+    if (command.value(1) == QLatin1String("write"))
+        QCOMPARE(int(std::int16_t(sim.drive(5).registerValue(std::uint16_t(p.address)))), after);
+}
+
+// A port that goes away ends the round: the station that met it says so, the
+// ones after it are told as not tried, and none waits for a time-out.
+void TestCli::aLostPortEndsTheRound()
+{
+    drivesim::DriveSim sim(std::vector<int>{1, 2, 5});
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTA_X"));
+    drivesim::FaultOptions faults;
+    faults.named.push_back(*drivesim::parseFault(drivesim::NamedFault::Kind::HangUp, "read@160#2"));
+    sim.setFaults(faults);
+    const QString port = QString::fromStdString(sim.portPath());
+    const Run r = runCli({"alarms", "--port", port, "--device", "1,2,5,7", "--model", "KTA_X"});
+    QCOMPARE(r.status, 3);
+    QCOMPARE(outLines(r), (QStringList{"1\tnone", "2\tnone"}));
+    const QStringList failures = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(failures.size(), 2);
+    QVERIFY2(failures[0].startsWith(QStringLiteral("axtune-cli: drive 5 on %1: ").arg(port))
+                 && failures[0].contains("the port is gone"),
+             r.err.constData());
+    QCOMPARE(failures[1], QStringLiteral("axtune-cli: drive 7 on %1: not tried, the port is gone").arg(port));
+}
+
+void TestCli::failuresNamed_data()
+{
+    using Kind = drivesim::NamedFault::Kind;
+    const auto named = [](Kind kind, const char *trigger) {
+        drivesim::FaultOptions f;
+        f.named.push_back(*drivesim::parseFault(kind, trigger));
+        return f;
+    };
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<drivesim::FaultOptions>("faults");
+    QTest::addColumn<QString>("reason");
+    const QStringList read{"params", "read"};
+    const QStringList write{"params", "write", "{file}"};
+    const QStringList each{"params", "write", "{file}", "--each"};
+    QTest::newRow("time-out") << read << named(Kind::LoseReply, "read@40")
+                              << "reading registers 40..59: no answer within 200 ms";
+    QTest::newRow("exception 1") << read << named(Kind::Exception, "read@40=1")
+                                 << "reading registers 40..59: illegal function (exception 1)";
+    QTest::newRow("exception 2") << read << named(Kind::Exception, "read@40=2")
+                                 << "reading registers 40..59: refused, illegal data address (exception 2)";
+    QTest::newRow("port gone") << read << named(Kind::HangUp, "read@20")
+                               << "reading registers 40..59: the port is gone (unplugged or hung up)";
+    QTest::newRow("block refused") << write << named(Kind::Exception, "write@34=3")
+                                   << "registers 0..19 written, 20..39 failed: refused, illegal data value "
+                                      "(exception 3), 40..169 not sent";
+    QTest::newRow("block, device failure") << write << named(Kind::Exception, "write@34=4")
+                                           << "registers 0..19 written, 20..39 failed: device failure (exception 4), "
+                                              "40..169 not sent";
+    QTest::newRow("one register, device failure")
+        << each << named(Kind::Exception, "write@34=4")
+        << "registers 1..33 written, 34 failed: device failure (exception 4), 35..169 not sent";
+    QTest::newRow("one register refused")
+        << each << named(Kind::Exception, "write@34=3")
+        << "registers 1..33 written, 34 failed: refused, illegal data value (exception 3), 35..169 not sent";
+    drivesim::FaultOptions crc;
+    crc.badCrcShare = 1.0;
+    QTest::newRow("bad CRC") << read << crc << "reading registers 0..19: a reply with a bad CRC";
+}
+
+// Each failure is told in one line as the drive or the link gave it: the
+// request (for a write, what of the transfer landed) and the cause.
+void TestCli::failuresNamed()
+{
+    QFETCH(QStringList, command);
+    QFETCH(drivesim::FaultOptions, faults);
+    QFETCH(QString, reason);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    writeFile(path("p.para"), "1=1\r\n");
+    for (QString &arg : command)
+        arg.replace(QStringLiteral("{file}"), path("p.para"));
+    sim.setFaults(faults);
+    const QString port = QString::fromStdString(sim.portPath());
+    const Run r = runCli(command + driveArgs(sim, "KTB"));
+    QCOMPARE(r.status, 3);
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("axtune-cli: drive 1 on %1: %2\n").arg(port, reason));
+    if (reason.contains("device failure"))
+        QVERIFY(!r.err.contains("refused"));
+}
+
+void TestCli::commandWordsAreSentOnce_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("reg");
+    QTest::newRow("alarm clear") << QStringList{"alarms", "--clear"} << 501;
+    QTest::newRow("save") << QStringList{"params", "write", "{file}", "--save"} << 500;
+}
+
+// A command word whose reply is lost is not sent again: the drive may have
+// carried it out. The command fails, saying so.
+void TestCli::commandWordsAreSentOnce()
+{
+    QFETCH(QStringList, command);
+    QFETCH(int, reg);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    writeFile(path("p.para"), "1=1\r\n");
+    for (QString &arg : command)
+        arg.replace(QStringLiteral("{file}"), path("p.para"));
+    drivesim::FaultOptions faults;
+    faults.named.push_back(
+        *drivesim::parseFault(drivesim::NamedFault::Kind::LoseReply, "write@" + std::to_string(reg)));
+    sim.setFaults(faults);
+    const Run r = runCli(command + driveArgs(sim, "KTA_X"));
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.err.contains(QStringLiteral("to register %1: no answer").arg(reg).toUtf8()), r.err.constData());
+    int sent = 0;
+    for (const auto &q : sim.requests())
+        sent += q.function == 6 && q.address == reg;
+    QCOMPARE(sent, 1);
 }
 
 void TestCli::aLostReplyIsTriedOnceMore_data()
