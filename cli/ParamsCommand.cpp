@@ -4,6 +4,7 @@
 #include "app/ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
+#include "cli/DriveModels.h"
 #include "cli/Stations.h"
 #include "cli/TransferReport.h"
 #include "alarms/AlarmRegisters.h"
@@ -23,7 +24,9 @@ namespace cli {
 namespace {
 
 // The model's parameter table from the drive database: its names and the
-// parameter count. The database's own messages go to stderr.
+// parameter count. A table that could not be read is a failure with the
+// database's own message; its notes on a table that was read (records it
+// skipped) go to stderr.
 struct Table
 {
     CParamSlots paramSlots;
@@ -33,9 +36,10 @@ struct Table
 Table loadTable(const QString &model)
 {
     Table t;
+    QStringList messages;
     DialogHooks hooks;
-    hooks.messageBox = [](const MessageBoxRequest &r) {
-        warn(r.text);
+    hooks.messageBox = [&messages](const MessageBoxRequest &r) {
+        messages << r.text;
         return QMessageBox::Ok;
     };
     setDialogHooks(hooks);
@@ -45,8 +49,11 @@ Table loadTable(const QString &model)
     // The count is set only when the whole table was read.
     t.count = count;
     if (t.count == 0)
-        throw Failure(QStringLiteral("no parameter table for model \"%1\" in %2")
-                          .arg(model, drivedb::DatabasePath()));
+        throw Failure(QStringLiteral("drive database %1, model \"%2\": %3")
+                          .arg(drivedb::DatabasePath(), model,
+                               messages.isEmpty() ? QStringLiteral("no parameter table") : messages.join(u' ')));
+    for (const QString &m : messages)
+        warn(m);
     return t;
 }
 
@@ -162,9 +169,12 @@ QString outputPath(const QString &pattern, int device)
 int readCommand(const Args &a, const DriveOptions &o)
 {
     if (a.words.size() != 2)
-        throw UsageError(QStringLiteral("params read [-o FILE.para]"));
+        throw UsageError(QStringLiteral("params read [-o FILE.para|-]"));
     const bool several = o.devices.size() > 1;
-    const QString pattern = a.value(QStringLiteral("o"));
+    // "-o -" is stdout, as no -o.
+    QString pattern = a.value(QStringLiteral("o"));
+    if (pattern == QLatin1String("-"))
+        pattern.clear();
     if (several && !pattern.contains(QStringLiteral("{device}")))
         throw UsageError(QStringLiteral("with several devices, -o must name the file with {device}"));
     const Table t = loadTable(o.model);
@@ -307,7 +317,8 @@ int paramsCommand(const QStringList &args)
     const QString sub = a.words.value(1);
     if (sub != QLatin1String("read") && sub != QLatin1String("write") && sub != QLatin1String("diff"))
         throw UsageError(QStringLiteral("params read|write|diff ..."));
-    const DriveOptions o = driveOptions(a);
+    DriveOptions o = driveOptions(a);
+    o.model = requiredModel(a);
     if (sub == QLatin1String("read"))
         return readCommand(a, o);
     if (sub == QLatin1String("write"))

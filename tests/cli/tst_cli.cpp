@@ -34,10 +34,10 @@ struct Run
 };
 
 // input, when given, is the child's standard input (a pipe, closed after it).
-Run runCli(const QStringList &args, const QByteArray *input = nullptr)
+Run runProgram(const QString &program, const QStringList &args, const QByteArray *input = nullptr)
 {
     QProcess p;
-    p.start(QStringLiteral(AXTUNE_CLI_PATH), args);
+    p.start(program, args);
     if (input) {
         p.write(*input);
         p.closeWriteChannel();
@@ -53,6 +53,11 @@ Run runCli(const QStringList &args, const QByteArray *input = nullptr)
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+Run runCli(const QStringList &args, const QByteArray *input = nullptr)
+{
+    return runProgram(QStringLiteral(AXTUNE_CLI_PATH), args, input);
 }
 
 QByteArray readFile(const QString &path)
@@ -85,6 +90,10 @@ private slots:
     void init() { QVERIFY(m_dir.isValid()); }
     void commandLine_data();
     void commandLine();
+    void commandHelp_data();
+    void commandHelp();
+    void modelRequired_data();
+    void modelRequired();
     void waveShowPrintsUtf8();
     void waveConvertRoundTrip();
     void waveConvertRefusesWhatIsNoWaveFile();
@@ -114,6 +123,7 @@ private slots:
     void strictParamFile();
     void broadcast_data();
     void broadcast();
+    void aDuplicatedAddressInTheDatabase();
     void severalDrivesOnOneBus();
     void everyStationIsTried_data();
     void everyStationIsTried();
@@ -166,6 +176,8 @@ void TestCli::commandLine_data()
                                               << QByteArray() << QByteArray("-o needs a value");
     QTest::newRow("bad size") << QStringList{"wave", "png", "x.csv", "-o", "x.png", "--size", "9x9"} << 2
                               << QByteArray() << QByteArray("--size takes WxH");
+    QTest::newRow("help of an unknown command") << QStringList{"frob", "--help"} << 2 << QByteArray()
+                                                << QByteArray("unknown command \"frob\"");
     QTest::newRow("missing file") << QStringList{"wave", "show", "/nonexistent/x.csv"} << 3 << QByteArray()
                                   << QByteArray("axtune-cli: cannot open /nonexistent/x.csv");
 }
@@ -182,6 +194,47 @@ void TestCli::commandLine()
     QVERIFY2(r.err.contains(stderrHas), r.err.constData());
     if (status != 0)
         QCOMPARE(r.err.count('\n'), status == 2 ? 2 : 1); // one reason (and the hint)
+}
+
+void TestCli::commandHelp_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("entry");    // the command's entry of the usage
+    QTest::addColumn<QByteArray>("notShown"); // another command's entry
+    const QStringList port{"--port", "/dev/nonexistent-axtune", "--device", "1"};
+    QTest::newRow("alarms") << QStringList{"alarms", "--help"} + port << QByteArray("  alarms [--clear]")
+                            << QByteArray("  params");
+    QTest::newRow("capture") << QStringList{"capture", "--help"} + port << QByteArray("  capture --ch1 NAME")
+                             << QByteArray("  alarms");
+    QTest::newRow("params: all three") << QStringList{"params", "--help"} << QByteArray("  params diff ")
+                                       << QByteArray("  alarms");
+    QTest::newRow("params read") << QStringList{"params", "read", "--help"} + port
+                                 << QByteArray("  params read  [-o FILE.para|-]") << QByteArray("  params write");
+    QTest::newRow("params write, -h") << QStringList{"params", "write", "x.para", "-h"} + port
+                                      << QByteArray("  params write FILE.para") << QByteArray("  params diff");
+    QTest::newRow("params diff") << QStringList{"params", "diff", "--help"} << QByteArray("  params diff  FILE.para")
+                                 << QByteArray("  params read");
+    QTest::newRow("wave show") << QStringList{"wave", "show", "--help"} << QByteArray("  wave show FILE.csv")
+                               << QByteArray("  wave png");
+    QTest::newRow("wave convert") << QStringList{"wave", "convert", "--help"} << QByteArray("  wave convert --to")
+                                  << QByteArray("  wave show");
+    QTest::newRow("wave png") << QStringList{"wave", "png", "--help"} << QByteArray("  wave png FILE.csv")
+                              << QByteArray("  wave show");
+}
+
+// COMMAND --help: that command's usage on stdout and nothing else done (the
+// port named does not exist, and no option is checked).
+void TestCli::commandHelp()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, notShown);
+    const Run r = runCli(args);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    QVERIFY2(r.out.startsWith("usage: axtune-cli " + args[0].toUtf8()), r.out.constData());
+    QVERIFY2(r.out.contains('\n' + entry), r.out.constData());
+    QVERIFY2(!r.out.contains('\n' + notShown), r.out.constData());
 }
 
 void TestCli::waveShowPrintsUtf8()
@@ -450,6 +503,46 @@ QStringList driveArgs(const drivesim::DriveSim &sim, const QString &model, const
 
 } // namespace
 
+void TestCli::modelRequired_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("problem");
+    const QStringList drive{"--port", "/dev/nonexistent-axtune", "--device", "1"};
+    QTest::newRow("alarms without") << QStringList{"alarms"} + drive << "missing --model";
+    QTest::newRow("params read without") << QStringList{"params", "read"} + drive << "missing --model";
+    QTest::newRow("params write without") << QStringList{"params", "write", "x.para"} + drive << "missing --model";
+    QTest::newRow("params diff without") << QStringList{"params", "diff", "x.para"} + drive << "missing --model";
+    QTest::newRow("an unknown one") << QStringList{"params", "read", "--model", "XYZ"} + drive
+                                    << "--model XYZ: no such model";
+    QTest::newRow("alarms, an unknown one") << QStringList{"alarms", "--model", "KTZ"} + drive
+                                            << "--model KTZ: no such model";
+}
+
+// The commands that read the drive database need its model: without one, or
+// with one it does not hold, a usage error that lists the models there are
+// (and no message of the database's own before it).
+void TestCli::modelRequired()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, problem);
+    const Run r = runCli(args);
+    QCOMPARE(r.status, 2);
+    QStringList models;
+    CDbConnection db(databasePath());
+    QVERIFY(db.Open());
+    db.ForEachRecord(QStringLiteral("Select name from sqlite_master Where type='table' and name like 'Parameters%'"),
+                     [&](const CDbRecord &rec) {
+                         models << rec.Text("name").mid(15);
+                         return true;
+                     });
+    QVERIFY(models.contains("KTB"));
+    const QStringList lines = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2); // the problem and the hint
+    QVERIFY2(lines[0].startsWith("axtune-cli: " + problem), r.err.constData());
+    for (const QString &m : models)
+        QVERIFY2(lines[0].contains(m.isEmpty() ? QStringLiteral("\"\"") : m), r.err.constData());
+}
+
 void TestCli::alarms_data()
 {
     QTest::addColumn<QString>("model");
@@ -517,9 +610,10 @@ void TestCli::driveFailures_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("simulatorPort"); // --port of the running simulator added
-    QTest::newRow("no such port") << QStringList{"alarms", "--port", "/dev/nonexistent-axtune", "--device", "1"}
+    QTest::newRow("no such port") << QStringList{"alarms", "--port", "/dev/nonexistent-axtune", "--device", "1",
+                                                 "--model", "KTA_X"}
                                   << 3 << "axtune-cli: cannot open /dev/nonexistent-axtune" << false;
-    QTest::newRow("a drive that does not answer") << QStringList{"alarms", "--device", "9"} << 3
+    QTest::newRow("a drive that does not answer") << QStringList{"alarms", "--device", "9", "--model", "KTA_X"} << 3
                                                   << "axtune-cli: drive 9 on " << true;
     QTest::newRow("no port given") << QStringList{"alarms", "--device", "1"} << 2 << "missing --port" << false;
     QTest::newRow("bad device") << QStringList{"alarms", "--device", "300"} << 2 << "bad device number" << true;
@@ -667,6 +761,12 @@ void TestCli::paramsReadGivesTheDrivesValues()
         }
     QCOMPARE(reads, (table.size() + 19) / 20);
     QCOMPARE(last, table.size() % 20 ? table.size() % 20 : 20);
+    // -o - is stdout too.
+    const Run dash = runCli(QStringList{"params", "read", "-o", "-"} + driveArgs(sim, "KTB"));
+    QCOMPARE(dash.status, 0);
+    QCOMPARE(dash.out.left(200), r.out.left(200));
+    QCOMPARE(dash.out.count('\n'), r.out.count('\n'));
+    QVERIFY(!QFile::exists("-"));
 }
 
 void TestCli::paramsWriteDiffRoundTrip_data()
@@ -1025,6 +1125,47 @@ void TestCli::broadcast()
     QCOMPARE(parameters(sim.drive(2), 170), set);
     for (const auto &q : sim.requests())
         QVERIFY2(q.station == 0 && q.function != 3, qPrintable(QString::number(q.function)));
+}
+
+// A drive database whose table has two records for one address is an error
+// naming the address, before any drive is asked: the table would otherwise
+// count one register too many and reach the alarm register.
+void TestCli::aDuplicatedAddressInTheDatabase()
+{
+    // The program with a database of its own beside it: linked, or copied
+    // where a link cannot be made, into a folder of the working directory.
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/program-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString bin = QFileInfo(QStringLiteral(AXTUNE_CLI_PATH)).absolutePath();
+    for (const char *name : {"axtune-cli", "libLinkport.so", "libPlotix.so", "LumoDB.db"}) {
+        const QString from = bin + u'/' + QLatin1String(name), to = dir.filePath(QLatin1String(name));
+        const bool shared = qstrcmp(name, "LumoDB.db") != 0
+                         && ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        QVERIFY2(shared || QFile::copy(from, to), name);
+    }
+    {
+        CDbConnection db(dir.filePath(QStringLiteral("LumoDB.db")));
+        QVERIFY(db.Open());
+        // Address 3 twice, the second record among the others (the sample's
+        // table keys its rows by address, so it is made anew without a key).
+        for (const char *sql : {"CREATE TABLE t AS SELECT * FROM ParametersTableKTB",
+                                "DROP TABLE ParametersTableKTB",
+                                "CREATE TABLE ParametersTableKTB AS SELECT * FROM t WHERE Address <= 3 "
+                                "UNION ALL SELECT * FROM t WHERE Address = 3 UNION ALL SELECT * FROM t WHERE Address > 3",
+                                "DROP TABLE t"})
+            db.Execute(QString::fromLatin1(sql));
+    }
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    writeFile(path("p.para"), "3=7\r\n");
+    const Run r = runProgram(dir.filePath(QStringLiteral("axtune-cli")),
+                             QStringList{"params", "write", path("p.para")} + driveArgs(sim, "KTB"));
+    QCOMPARE(r.status, 3);
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("axtune-cli: drive database %1, model \"KTB\": %2\n")
+                                           .arg(dir.filePath(QStringLiteral("LumoDB.db")),
+                                                paramtable::DuplicateAddressText(QStringLiteral("KTB"), 3)));
+    QVERIFY(sim.requests().empty());
 }
 
 namespace {
