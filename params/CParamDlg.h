@@ -22,6 +22,7 @@
 #include "params/CDownloadEachWorker.h"
 #include "params/DriveValues.h"
 #include "params/ParamSlots.h"
+#include "params/SlotStates.h"
 
 #include "app/ui/CChildDialog.h"
 
@@ -62,6 +63,7 @@ public:
     CParamSlots &paramSlots() { return m_slots; }
     CParamListCtrl *list() const { return m_list; }
     const CDriveValues &driveValues() const { return m_drive; }
+    const CSlotStates &slotStates() const { return m_states; }
     // The one-by-one download or the save poll is under way.
     bool isBusy() const;
 
@@ -81,18 +83,26 @@ private:
     void FinishSave(bool saved);
     void SaveAttributes();
     void UpdateLinkButtons();
-    // The one-by-one download stopped at a register that failed.
-    void ReportDownloadEachFailure(const CDownloadEachWorker::Failure &f);
-    // The tooltip of a marked address, empty for any other.
+    // The one message of a one-by-one download that did not write
+    // everything (none when it did).
+    void ReportDownloadEach();
+    // The value cell's text: the slot, or "?" while it is unknown.
+    QString valueText(int address) const;
+    // The tooltip of a marked address (unknown, outside its range, unlike
+    // the drive's), empty for any other.
     QString markTip(int address) const;
-    // Puts the marks of the listed addresses on their rows.
+    // Puts the values and marks of the listed addresses on their rows.
     void ShowMarks();
+    // While a value of first..last is unknown: says which (what: the
+    // refused operation, "下发"), and true.
+    bool RefuseUnknown(int first, int last, const QString &what, const QString &caption);
     int paramCount() const;
     CLinkport *link() const;
 
     CParamListCtrl *m_list = nullptr;
     CParamSlots m_slots;
     CDriveValues m_drive;
+    CSlotStates m_states;
     QMap<int, QPushButton *> m_buttons;
     QProgressBar *m_progress = nullptr;
     QGroupBox *m_group = nullptr;
