@@ -12,8 +12,13 @@
 // then holds unmarks its row: read by "上传", taken by "下发" or "逐个下发"
 // (which never writes register 0), or written and read back by an edit.
 //
-// The one-by-one download stops at the first write that fails and says at
-// which register and why, and what was written before it.
+// Every exchange keeps the program's retry rule (linkport/LinkRetry.h). A
+// value the window could not read (a block of the opening read that failed,
+// an edit whose read-back failed) is unknown: shown as "?" with the reason,
+// never saved to a file nor sent, until 上传 or a file gives it a value.
+// Transfers go on past a block or register the drive refuses and past a
+// block that could not be read, and say once at the end what did not land;
+// a link that cannot get a write through ends the transfer there.
 //
 // While the one-by-one download or the save poll runs, the buttons that use
 // the link or change the values are disabled and in-place edits are not

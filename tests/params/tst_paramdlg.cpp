@@ -103,6 +103,8 @@ private slots:
     void filters();
     void editInPlace_data();
     void editInPlace();
+    void editReadBackLost_data();
+    void editReadBackLost();
     void enterIsSwallowed();
     void tabEndsTheEdit_data();
     void tabEndsTheEdit();
@@ -113,6 +115,8 @@ private slots:
     void parameterFileRoundTrip();
     void parameterFileFailures();
     void parameterFileCommentsAndHeadings();
+    void refusedValuesAreNamed();
+    void downloadEachReportsRefusalsOnce();
     void rowMarksAfterFileLoad_data();
     void rowMarksAfterFileLoad();
     void layoutFollowsTheSize();
@@ -442,6 +446,25 @@ void TestParamDlg::openingReadKeepsTheTable()
     }
     QVERIFY(requests().isEmpty());
 
+    // A file gives a value to the parameter it names; the others stay unknown.
+    const QString path = m_tmp->filePath(QStringLiteral("one.para"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("25=7\r\n");
+    f.close();
+    m_app->dialogs.onFileDialog = [&](const FileDialogRequest &) { return path; };
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_READFILE)->click();
+    expectBox(QStringLiteral("读取参数列表完毕!"), QStringLiteral("读参数"));
+    QCOMPARE(list->GetItemText(25, 3), QStringLiteral("7"));
+    unknown.removeOne(25);
+    QCOMPARE(markedAddresses(dlg), unknown);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_DOWNLOAD)->click();
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    QVERIFY(m_app->dialogs.boxes()[0].text.endsWith(QStringLiteral("29(P0-29)、30(P0-30) 等，共 19 个")));
+    m_app->dialogs.clearBoxes();
+
     setFaults({});
     button(dlg, IDC_UPLOAD)->click();
     QVERIFY(m_app->dialogs.boxes().isEmpty());
@@ -728,6 +751,177 @@ void TestParamDlg::editInPlace()
     QCOMPARE(dlg->paramSlots().m_nValue[address], shown);
     QCOMPARE(std::int16_t(m_sim->registerValue(std::uint16_t(address))), std::int16_t(shown));
     QVERIFY(m_app->dialogs.boxes().isEmpty());
+}
+
+void TestParamDlg::editReadBackLost_data()
+{
+    QTest::addColumn<std::vector<NamedFault>>("faults"); // at the edited address 13
+    QTest::addColumn<QList<Req>>("sent");
+    QTest::addColumn<bool>("known"); // the cell shows the drive's value
+    QTest::addColumn<QString>("tip");
+    const NamedFault readLost{NamedFault::Kind::LoseReply, 13, NamedFault::Access::Read, 1, 4};
+    NamedFault readAlways = readLost;
+    readAlways.nth = 0;
+    NamedFault writeAlways = readAlways;
+    writeAlways.access = NamedFault::Access::Write;
+    const NamedFault readGarbled{NamedFault::Kind::WrongByteCount, 13, NamedFault::Access::Read, 1, 4};
+    const NamedFault readLostSecond{NamedFault::Kind::LoseReply, 13, NamedFault::Access::Read, 2, 4};
+    const Req w{6, 13, 1}, r{3, 13, 1};
+    QTest::newRow("clean line") << std::vector<NamedFault>{} << QList<Req>{w, r} << true << QString();
+    QTest::newRow("read-back lost once: read again")
+        << std::vector<NamedFault>{readLost} << QList<Req>{w, r, r} << true << QString();
+    QTest::newRow("the write's reply lost twice: the read-back tells")
+        << std::vector<NamedFault>{writeAlways} << QList<Req>{w, w, r} << true << QString();
+    QTest::newRow("read-back lost twice: unknown")
+        << std::vector<NamedFault>{readAlways} << QList<Req>{w, r, r} << false
+        << QStringLiteral("参数值未知：未能从驱动器读回：驱动器无应答");
+    QTest::newRow("read-back garbled, then lost: unknown")
+        << std::vector<NamedFault>{readGarbled, readLostSecond} << QList<Req>{w, r, r} << false
+        << QStringLiteral("参数值未知：未能从驱动器读回：驱动器无应答");
+}
+
+// An edit of P0-13 whose read-back suffers: one lost reply costs nothing; a
+// read-back that fails leaves the cell unknown, never -1, until 上传 reads
+// it. The drive holds the typed value in every case.
+void TestParamDlg::editReadBackLost()
+{
+    QFETCH(std::vector<NamedFault>, faults);
+    QFETCH(QList<Req>, sent);
+    QFETCH(bool, known);
+    QFETCH(QString, tip);
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    const int address = 13, row = listedAddresses(dlg).indexOf(13);
+    const int value = newValueFor(address), before = dlg->paramSlots().m_nValue[address];
+    CParamListCtrl *list = dlg->list();
+    m_sim->clearRequests();
+    setFaults(faults);
+    list->SetItemText(row, 3, QString::number(value)); // as the editor leaves it
+    postMessage(dlg, WM_PARAM_EDITED, CParamListCtrl::PackEdited(address, row, 3), value);
+    QCoreApplication::sendPostedEvents(dlg);
+    QCOMPARE(requests(), sent);
+    QCOMPARE(std::int16_t(m_sim->registerValue(address)), std::int16_t(value));
+    QVERIFY(m_app->dialogs.boxes().isEmpty()); // an edit says nothing: the cell tells
+    QCOMPARE(list->GetItemText(row, 3), known ? QString::number(value) : QStringLiteral("?"));
+    QCOMPARE(list->RowMark(row), tip);
+    QCOMPARE(dlg->paramSlots().m_nValue[address], known ? value : before);
+    if (known)
+        return;
+
+    // Nothing unknown leaves the window.
+    const QString path = m_tmp->filePath(QStringLiteral("p.para"));
+    m_app->dialogs.onFileDialog = [&](const FileDialogRequest &) { return path; };
+    m_sim->clearRequests();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_SAVEFILE)->click();
+    expectBox(QStringLiteral("以下参数的值未知，不能另存！请先上传，读回驱动器中的值。\n13(P0-13)"),
+              QStringLiteral("另存参数"), QMessageBox::Warning);
+    QVERIFY(!QFile::exists(path));
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_DOWNLOAD)->click();
+    expectBox(QStringLiteral("以下参数的值未知，不能下发！请先上传，读回驱动器中的值。\n13(P0-13)"),
+              QStringLiteral("下发参数"), QMessageBox::Warning);
+    QVERIFY(requests().isEmpty());
+    QCOMPARE(std::int16_t(m_sim->registerValue(address)), std::int16_t(value));
+    // A refill keeps the cell unknown.
+    button(dlg, IDC_SHOWALL)->click();
+    QCOMPARE(list->GetItemText(row, 3), QStringLiteral("?"));
+
+    setFaults({});
+    button(dlg, IDC_UPLOAD)->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QCOMPARE(list->GetItemText(row, 3), QString::number(value));
+    QVERIFY(list->RowMark(row).isEmpty());
+    button(dlg, IDC_SAVEFILE)->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("\r\n13=" + QByteArray::number(value) + "\r\n"));
+}
+
+void TestParamDlg::refusedValuesAreNamed()
+{
+    // The sample database and the drive built from it: a file sets P0-18 to
+    // 5000 (range 1 ~ 1000) beside legal changes in its block and the next.
+    startProgram();
+    QVERIFY(QFile::copy(QStringLiteral(AXTUNE_SAMPLE_DB), m_app->programDir() + QStringLiteral("/LumoDB.db")));
+    QVERIFY(m_sim->setModel("KTB"));
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QCOMPARE(m_ranges[18].max, 1000);
+    QVERIFY(!m_ranges[18].holds(5000));
+    const int v5 = newValueFor(5), v17 = newValueFor(17), v25 = newValueFor(25);
+    const QString path = m_tmp->filePath(QStringLiteral("bad.para"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("5=%1\r\n17=%2\r\n18=5000\r\n25=%3\r\n").arg(v5).arg(v17).arg(v25).toLatin1());
+    f.close();
+    m_app->dialogs.onFileDialog = [&](const FileDialogRequest &) { return path; };
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_READFILE)->click();
+    expectBox(QStringLiteral("读取参数列表完毕!"), QStringLiteral("读参数"));
+    // 读取 marks the value outside its range, with the range.
+    const int row18 = listedAddresses(dlg).indexOf(18);
+    QCOMPARE(dlg->list()->RowMark(row18),
+             QStringLiteral("超出范围 1 ~ 1000\n驱动器中的值: %1").arg(std::int16_t(m_sim->registerValue(18))));
+    QCOMPARE(dlg->list()->GetItemText(row18, 3), QStringLiteral("5000"));
+    QCOMPARE(markedAddresses(dlg), (QList<int>{5, 17, 18, 25}));
+
+    const std::uint16_t held5 = m_sim->registerValue(5), held18 = m_sim->registerValue(18);
+    m_sim->clearRequests();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_DOWNLOAD)->click();
+    expectBox(QStringLiteral("下发参数到伺服驱动器中出错！\n"
+                             "寄存器 0~19 被拒绝，整块未写入：驱动器拒绝了该值(异常码 3)\n"
+                             "  参数 18(P0-18) = 5000，超出范围 1 ~ 1000"),
+              QStringLiteral("传输出错"));
+    // The drive holds its own values in the refused block, the new one after it.
+    QCOMPARE(m_sim->registerValue(5), held5);
+    QCOMPARE(m_sim->registerValue(18), held18);
+    QCOMPARE(std::int16_t(m_sim->registerValue(25)), std::int16_t(v25));
+    QCOMPARE(requests().size(), (m_ranges.size() + 19) / 20);
+    QCOMPARE(markedAddresses(dlg), (QList<int>{5, 17, 18}));
+}
+
+void TestParamDlg::downloadEachReportsRefusalsOnce()
+{
+    // Two registers the drive will not take (a value outside its range, a
+    // device failure) and one lost reply: every other register is written,
+    // the lost one on its retry, and one message at the end names the two.
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    auto valueOf = [&](int a) { return clampTo(m_ranges[a], 500 + a); };
+    for (int a = 0; a < 45; ++a)
+        dlg->paramSlots().m_nValue[a] = valueOf(a);
+    QVERIFY(!m_ranges[18].holds(5000));
+    dlg->paramSlots().m_nValue[18] = 5000;
+    m_sim->clearRequests();
+    setFaults({NamedFault{NamedFault::Kind::Exception, 30, NamedFault::Access::Write, 1, 4},
+               NamedFault{NamedFault::Kind::LoseReply, 10, NamedFault::Access::Write, 1, 4}});
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_DOWNLOADEACH)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->isBusy(), 30000);
+    expectBox(QStringLiteral("逐个下发完成，驱动器拒绝了 2 个寄存器，其余已写入：\n"
+                             "  寄存器 18(P0-18) = 5000，超出范围 -1000 ~ 1000：驱动器拒绝了该值(异常码 3)\n"
+                             "  寄存器 30(P0-30) = %1：驱动器内部故障(异常码 4)")
+                  .arg(valueOf(30)),
+              QStringLiteral("传输出错"), QMessageBox::Warning);
+    QList<Req> expected;
+    for (int a = 1; a < 45; ++a) {
+        expected.append({6, a, 1});
+        if (a == 10)
+            expected.append({6, a, 1});
+    }
+    QCOMPARE(requests(), expected);
+    for (int a = 1; a < 45; ++a)
+        QCOMPARE(m_sim->registerValue(std::uint16_t(a)),
+                 a == 18 || a == 30 ? driveValue(a) : std::uint16_t(valueOf(a)));
+    auto *progress = dlg->findChild<QProgressBar *>(idName(IDC_PROGRESS));
+    QCOMPARE(progress->value(), 45);
 }
 
 void TestParamDlg::enterIsSwallowed()
