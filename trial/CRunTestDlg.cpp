@@ -259,7 +259,13 @@ void CRunTestDlg::OnStartStop()
     // The new run has read nothing yet, whatever the last one reached.
     m_lblProgress->setText(QStringLiteral("完成:0%"));
     m_progress->setValue(0);
-    CCaptureWorker::WriteSelectors(l, dev, m_nChannels, m_nType, m_nInterval);
+    if (const auto refused = CCaptureWorker::WriteSelectors(l, dev, m_nChannels, m_nType, m_nInterval)) {
+        // The drive would record something other than what the plot will
+        // be labelled with: no move.
+        m_btnStart->setText(QStringLiteral("起动"));
+        showSetUpRefused(*refused);
+        return;
+    }
     m_gainPage->WriteAll();
     m_runPage->WriteAll();
     m_runMove = m_runPage->trialMove();
@@ -356,6 +362,17 @@ void CRunTestDlg::OnCaptureFailed()
     m_bBoxOpen = false;
     if (m_worker.get() == asking)
         asking->answerFailure();
+}
+
+void CRunTestDlg::showSetUpRefused(const SelectorWrite &refused)
+{
+    m_bBoxOpen = true; // the view keeps this window until the box is answered
+    const QPointer<CRunTestDlg> self(this);
+    AxMessageBox(this, QStringLiteral("采样设置写入失败(寄存器%1 = %2),试运行未起动!")
+                           .arg(refused.reg)
+                           .arg(refused.value));
+    if (self)
+        m_bBoxOpen = false;
 }
 
 void CRunTestDlg::OnCaptureProgress(std::uintptr_t wParam, std::intptr_t lParam)

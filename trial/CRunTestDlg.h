@@ -29,6 +29,7 @@ class CLinkport;
 class CRunParamPage;
 class CStepPanel;
 class Plotix;
+struct SelectorWrite;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -75,6 +76,8 @@ private:
     void buildControls();
     void setUpPlot();
     void OnCaptureFailed();
+    // The drive did not take a write of the capture's set-up: the box says which.
+    void showSetUpRefused(const SelectorWrite &refused);
     void showStepFigures();
     CLinkport *link() const;
     // Stops the previous run's worker and waits for it (bounded); one that
