@@ -22,6 +22,11 @@ CAxtuneView::CAxtuneView(QWidget *parent) : QMdiArea(parent)
     setObjectName(QStringLiteral("AxtuneView"));
     // The system's gray stock brush.
     setBackground(QBrush(QColor(128, 128, 128)));
+    // The child windows keep the fixed sizes of their templates, which on a
+    // small screen (1366x768, or 1920x1080 at 150 %) are taller than the
+    // area: the scroll bars then bring every part of them into sight.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 CAxtuneView::~CAxtuneView()

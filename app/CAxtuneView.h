@@ -1,7 +1,8 @@
 #pragma once
 // The view: a gray area on which the child dialogs appear as movable child
-// windows. It opens a new dialog for each drive command and destroys a dialog
-// shortly after the dialog reports that its close box was used.
+// windows, with scroll bars where a window reaches past it. It opens a new
+// dialog for each drive command and destroys a dialog shortly after the
+// dialog reports that its close box was used.
 
 #include <QMdiArea>
 #include <cstdint>

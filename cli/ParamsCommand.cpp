@@ -4,6 +4,7 @@
 #include "app/ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
+#include "cli/TransferReport.h"
 #include "alarms/AlarmRegisters.h"
 #include "common/DriveCommands.h"
 #include "common/MonitorMap.h"
@@ -11,6 +12,8 @@
 #include "params/ParamFile.h"
 #include "params/ParamTable.h"
 #include "params/RegisterBlocks.h"
+#include "params/StrictParamFile.h"
+#include "params/DriveValues.h"
 
 #include <QThread>
 
@@ -136,32 +139,82 @@ int readCommand(const Args &a, const DriveOptions &o)
     return 0;
 }
 
+// The file's values, read once before any drive is touched; a file with
+// anything the strict rule refuses ends the command here.
+strictparamfile::Contents readFile(const QString &path, const Table &t)
+{
+    strictparamfile::Contents file;
+    QString error;
+    if (!strictparamfile::Load(path, t.paramSlots, t.count, file, &error))
+        throw Failure(error);
+    return file;
+}
+
+// A broadcast is taken by every drive on the bus and answered by none: it
+// can only carry a whole parameter set, since there is no drive's value to
+// keep where the file names nothing. The status registers are the drive's
+// own (writes to them are ignored), so a file need not hold them.
+void checkBroadcast(const Args &a, const DriveOptions &o, const Table &t, const strictparamfile::Contents &file)
+{
+    QList<int> missing;
+    for (int addr = 0; addr < t.count; ++addr)
+        if (!file.named[std::size_t(addr)] && !CDriveValues::IsStatusRegister(addr))
+            missing << addr;
+    if (!missing.isEmpty())
+        throw Failure(QStringLiteral("%1 lacks register(s) %2 of %3: a broadcast takes every value from the file")
+                          .arg(a.words[2], registerRanges(missing), o.model));
+    warn(QStringLiteral("device 0 is a broadcast: no drive answers it, so what each drive took cannot be "
+                        "verified here (check each one with params diff --device N)"));
+}
+
+// Device 0 is every drive on the bus: only on purpose, alone, without a save
+// that nobody could confirm.
+void checkDeviceZero(const Args &a, const DriveOptions &o)
+{
+    const bool broadcast = a.flags.contains(QStringLiteral("broadcast"));
+    if (!o.devices.contains(0)) {
+        if (broadcast)
+            throw UsageError(QStringLiteral("--broadcast writes to --device 0"));
+        return;
+    }
+    if (!broadcast)
+        throw UsageError(QStringLiteral("device 0 is the broadcast address: every drive on the bus would take the "
+                                        "file unverified; give a station number, or --broadcast with a file of "
+                                        "every parameter"));
+    if (o.devices.size() > 1)
+        throw UsageError(QStringLiteral("--device 0 (broadcast) reaches every drive: give it alone"));
+    if (a.flags.contains(QStringLiteral("save")))
+        throw UsageError(QStringLiteral("--save cannot be confirmed by a broadcast: save each drive by its station number"));
+}
+
 int writeCommand(const Args &a, const DriveOptions &o)
 {
     if (a.words.size() != 3)
-        throw UsageError(QStringLiteral("params write FILE.para [--each] [--save]"));
+        throw UsageError(QStringLiteral("params write FILE.para [--each] [--save] [--broadcast]"));
+    checkDeviceZero(a, o);
     const Table t = loadTable(o.model);
     const bool each = a.flags.contains(QStringLiteral("each"));
     const bool save = a.flags.contains(QStringLiteral("save"));
-    // The file is read once, before any drive is touched.
-    paramfile::Values probe{};
-    QString error;
-    if (!paramfile::Load(a.words[2], t.count, probe, &error))
-        throw Failure(QStringLiteral("cannot read %1: %2").arg(a.words[2], error));
+    const strictparamfile::Contents file = readFile(a.words[2], t);
+    const bool broadcast = o.devices.contains(0);
+    if (broadcast)
+        checkBroadcast(a, o, t, file);
     DriveLink link(o);
     for (int device : o.devices) {
         // As in the window: the drive's values first, the file's over them,
-        // so addresses the file does not name keep the drive's values.
-        paramfile::Values values = device == 0 ? paramfile::Values{} : readDrive(link, device, t.count);
-        if (!paramfile::Load(a.words[2], t.count, values, &error))
-            throw Failure(QStringLiteral("cannot read %1: %2").arg(a.words[2], error));
+        // so addresses the file does not name keep the drive's values. A
+        // broadcast has no drive to read: the file holds them all.
+        paramfile::Values values = broadcast ? file.values : readDrive(link, device, t.count);
+        for (int addr = 0; addr < t.count; ++addr)
+            if (file.named[std::size_t(addr)])
+                values[std::size_t(addr)] = file.values[std::size_t(addr)];
         if (each)
             writeEach(link, device, values, t.count);
         else
             writeBlocks(link, device, values, t.count);
         if (save)
             saveInDrive(link, device, o.model);
-        out(QStringLiteral("%1\t%2\t%3").arg(device).arg(t.count).arg(save ? "saved" : "written"));
+        out(QStringLiteral("%1\t%2\t%3").arg(device).arg(t.count).arg(broadcast ? "broadcast" : save ? "saved" : "written"));
     }
     return 0;
 }
@@ -173,26 +226,24 @@ int diffCommand(const Args &a, const DriveOptions &o)
     if (o.devices.contains(0))
         throw UsageError(QStringLiteral("the broadcast address 0 gives no values to compare"));
     const Table t = loadTable(o.model);
+    const strictparamfile::Contents file = readFile(a.words[2], t);
     DriveLink link(o);
     const bool several = o.devices.size() > 1;
     bool differs = false;
     for (int device : o.devices) {
         const paramfile::Values drive = readDrive(link, device, t.count);
-        // The file over the drive's values: what it does not name is no difference.
-        paramfile::Values file = drive;
-        QString error;
-        if (!paramfile::Load(a.words[2], t.count, file, &error))
-            throw Failure(QStringLiteral("cannot read %1: %2").arg(a.words[2], error));
+        // What the file does not name is no difference. A file value lies in
+        // its range and fits 16 bits: compared as the register the drive
+        // would hold, it is compared whole.
         for (int addr = 0; addr < t.count; ++addr) {
             const std::size_t i = std::size_t(addr);
-            // The drive holds 16 bits: a file value counts by what reaches it.
-            if (std::int16_t(file[i]) == std::int16_t(drive[i]) || isStatusRegister(addr))
+            if (!file.named[i] || std::int16_t(file.values[i]) == std::int16_t(drive[i]) || isStatusRegister(addr))
                 continue;
             differs = true;
             const QString line = QStringLiteral("%1\t%2\t%3\t%4")
                                      .arg(addr)
                                      .arg(t.paramSlots.m_strName[i])
-                                     .arg(file[i])
+                                     .arg(file.values[i])
                                      .arg(drive[i]);
             out(several ? QStringLiteral("%1\t%2").arg(device).arg(line) : line);
         }
@@ -206,7 +257,7 @@ int paramsCommand(const QStringList &args)
 {
     QSet<QString> valued = driveValued();
     valued << QStringLiteral("o");
-    const Args a = parse(args, valued, {QStringLiteral("each"), QStringLiteral("save")});
+    const Args a = parse(args, valued, {QStringLiteral("each"), QStringLiteral("save"), QStringLiteral("broadcast")});
     const QString sub = a.words.value(1);
     if (sub != QLatin1String("read") && sub != QLatin1String("write") && sub != QLatin1String("diff"))
         throw UsageError(QStringLiteral("params read|write|diff ..."));

@@ -5,6 +5,8 @@
 #include "app/ui/DecimalText.h"
 #include "app/ui/DialogSeam.h"
 
+#include <array>
+
 namespace paramtable {
 
 namespace {
@@ -14,6 +16,13 @@ const QString kConnectionError = QStringLiteral("Connection error:");
 } // namespace
 
 QString TableName(const QString &model) { return QStringLiteral("ParametersTable") + model; }
+
+QString DuplicateAddressText(const QString &model, int address)
+{
+    return QStringLiteral("参数表 %1 中地址 %2 有不止一条记录：每个地址只能有一条，参数表未读入。")
+        .arg(TableName(model))
+        .arg(address);
+}
 
 void ParseScope(QStringView scope, std::int32_t &min, std::int32_t &max)
 {
@@ -43,6 +52,8 @@ void LoadParamTable(QWidget *boxParent, const QString &model, CParamSlots &param
     int line = 0;     // zero-based number of the record being read
     int stored = 0;   // records that filled a slot
     int skipped = 0;  // records outside the slots
+    int duplicate = -1; // the first address a second record names
+    std::array<bool, kParamSlotCount> seen{};
     try {
         const auto result = db.ForEachRecord(sql, [&](const CDbRecord &r) {
             const std::int32_t address = DecimalToInt(r.Text("Address"));
@@ -52,6 +63,13 @@ void LoadParamTable(QWidget *boxParent, const QString &model, CParamSlots &param
                 return true;
             }
             const int a = address;
+            // One record per address: a second one would count a register
+            // twice and let the count reach one beyond the table.
+            if (seen[a]) {
+                duplicate = a;
+                return false;
+            }
+            seen[a] = true;
             paramSlots.m_strPN[a] = r.Text("PN");
             paramSlots.m_strName[a] = r.Text("Name");
             paramSlots.m_nValue[a] = 0;
@@ -67,6 +85,10 @@ void LoadParamTable(QWidget *boxParent, const QString &model, CParamSlots &param
         });
         if (result == CDbConnection::NoRecordSet) {
             AxMessageBox(boxParent, kNoRecordSet);
+            return;
+        }
+        if (duplicate >= 0) {
+            AxMessageBox(boxParent, DuplicateAddressText(model, duplicate));
             return;
         }
     } catch (const CDbError &e) {

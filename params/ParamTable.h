@@ -21,6 +21,9 @@ namespace paramtable {
 // reads "ParametersTable".
 QString TableName(const QString &model);
 
+// The database error of a table with two records for one address.
+QString DuplicateAddressText(const QString &model, int address);
+
 // A range "min~max": the numbers around the first "~", by the decimal text
 // rule. No "~", or one at the start: 0 and 32767.
 void ParseScope(QStringView scope, std::int32_t &min, std::int32_t &max);
@@ -30,7 +33,9 @@ void ParseScope(QStringView scope, std::int32_t &min, std::int32_t &max);
 // sets the value to 0. paramCount becomes the number of records stored, but
 // only when the read runs to its end. Records whose Address lies outside
 // 0..199, and records beyond the 200th stored, are skipped; the user is told
-// once how many. A failed read keeps what the records before it stored.
+// once how many. A second record for an address is a database error: the
+// read stops there and the user is told which address. A failed read keeps
+// what the records before it stored.
 void LoadParamTable(QWidget *boxParent, const QString &model, CParamSlots &paramSlots,
                     std::uint16_t &paramCount);
 

@@ -26,10 +26,15 @@ struct Run
     QByteArray out, err;
 };
 
-Run runCli(const QStringList &args)
+// input, when given, is the child's standard input (a pipe, closed after it).
+Run runCli(const QStringList &args, const QByteArray *input = nullptr)
 {
     QProcess p;
     p.start(QStringLiteral(AXTUNE_CLI_PATH), args);
+    if (input) {
+        p.write(*input);
+        p.closeWriteChannel();
+    }
     Run r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -91,6 +96,10 @@ private slots:
     void paramsSave_data();
     void paramsSave();
     void paramsRefusedValue();
+    void strictParamFile_data();
+    void strictParamFile();
+    void broadcast_data();
+    void broadcast();
     void severalDrivesOnOneBus();
     void aLostReplyIsTriedOnceMore_data();
     void aLostReplyIsTriedOnceMore();
@@ -557,25 +566,215 @@ void TestCli::paramsSave()
     QVERIFY(polled);
 }
 
+// A drive that holds a value outside its range refuses the block around it:
+// what went before it landed, nothing after it was sent.
 void TestCli::paramsRefusedValue()
 {
     drivesim::DriveSim sim(1);
     QVERIFY(sim.start());
     QVERIFY(sim.setModel("KTB"));
-    Param limited;
-    for (const Param &p : paramTable(QStringLiteral("KTB")))
-        if (p.address > 0 && p.max < 32767) {
-            limited = p;
-            break;
-        }
-    QVERIFY(limited.address > 0);
-    const std::uint16_t old = sim.registerValue(std::uint16_t(limited.address));
-    const QString file = path("bad.para");
-    writeFile(file, QByteArray::number(limited.address) + '=' + QByteArray::number(limited.max + 1) + "\r\n");
+    sim.setRegister(45, 7); // 0..2 by the table
+    const QString file = path("p.para");
+    writeFile(file, "3=7\r\n65=9\r\n");
     const Run r = runCli(QStringList{"params", "write", file} + driveArgs(sim, "KTB"));
     QCOMPARE(r.status, 3);
     QVERIFY2(r.err.startsWith("axtune-cli: drive 1 on ") && r.err.contains("refused"), r.err.constData());
-    QCOMPARE(sim.registerValue(std::uint16_t(limited.address)), old);
+    QCOMPARE(sim.registerValue(3), 7);  // block 0..19 landed
+    QCOMPARE(sim.registerValue(45), 7); // 40..59 refused whole
+    QCOMPARE(sim.registerValue(65), 6); // 60..79 never sent: the factory value
+}
+
+namespace {
+
+using Pairs = QList<QPair<int, int>>;
+
+// The parameters of a drive (the status registers left out: they change by
+// themselves).
+QMap<int, int> parameters(drivesim::StationDrive drive, int count)
+{
+    QMap<int, int> values;
+    for (int a = 0; a < count; ++a)
+        if ((a < 140 || a > 155) && a != 160)
+            values[a] = std::int16_t(drive.registerValue(std::uint16_t(a)));
+    return values;
+}
+
+QByteArray utf16le(const QByteArray &ascii)
+{
+    QByteArray b("\xFF\xFE");
+    for (char c : ascii)
+        b.append(c).append('\0');
+    return b;
+}
+
+} // namespace
+
+// Every file params write and diff take is read by the strict rule, once;
+// anything else is refused naming the file, the line number and the line,
+// and the drive holds nothing new. In message, {file} is the file's name.
+void TestCli::strictParamFile_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("input"); // "file", "-" or "/dev/stdin" (both a pipe)
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<Pairs>("written");
+    const QString notPair = QStringLiteral("not address=value with decimal numbers");
+    QTest::newRow("write: empty") << "write" << QByteArray() << "file" << 3
+                                  << "{file}: no parameter line (address=value) in it" << Pairs{};
+    QTest::newRow("write: junk") << "write" << QByteArray("hello world\n") << "file" << 3
+                                 << "{file}, line 1: \"hello world\": " + notPair << Pairs{};
+    QTest::newRow("write: a comment is no address 0")
+        << "write" << QByteArray("# P0-17=1 was too soft\r\n3=7\r\n") << "file" << 0 << "" << Pairs{{3, 7}};
+    QTest::newRow("write: beyond the table") << "write" << QByteArray("3=7\r\n500=1\r\n") << "file" << 3
+                                             << "{file}, line 2: \"500=1\": address 500 is outside the table (0..169)"
+                                             << Pairs{};
+    QTest::newRow("write: 3=abc") << "write" << QByteArray("1=206\r\n3=abc\r\n") << "file" << 3
+                                  << "{file}, line 2: \"3=abc\": " + notPair << Pairs{};
+    QTest::newRow("write: 3=1O") << "write" << QByteArray("3=1O\r\n") << "file" << 3
+                                 << "{file}, line 1: \"3=1O\": " + notPair << Pairs{};
+    QTest::newRow("write: 70000") << "write" << QByteArray("2=70000\r\n") << "file" << 3
+                                  << "{file}, line 1: \"2=70000\": value 70000 is outside 0..32767 of address 2"
+                                  << Pairs{};
+    QTest::newRow("write: outside the row's range") << "write" << QByteArray("5=0\r\n") << "file" << 3
+                                                    << "{file}, line 1: \"5=0\": value 0 is outside 1..1000 of address 5"
+                                                    << Pairs{};
+    QTest::newRow("write: full-width =") << "write" << QByteArray("3\xEF\xBC\x9D" "7\r\n") << "file" << 3
+                                         << "{file}, line 1: \"3＝7\": " + notPair << Pairs{};
+    QTest::newRow("write: UTF-16") << "write" << utf16le("3=7\r\n20=-5\r\n") << "file" << 0 << ""
+                                   << Pairs{{3, 7}, {20, -5}};
+    QTest::newRow("write: CR-only") << "write" << QByteArray("3=7\r20=-5\r") << "file" << 0 << ""
+                                    << Pairs{{3, 7}, {20, -5}};
+    QTest::newRow("write: a pipe as /dev/stdin") << "write" << QByteArray("3=7\n") << "/dev/stdin" << 0 << ""
+                                                 << Pairs{{3, 7}};
+    QTest::newRow("write: - for stdin") << "write" << QByteArray("3=7\n") << "-" << 0 << "" << Pairs{{3, 7}};
+    QTest::newRow("write: junk on stdin") << "write" << QByteArray("3=7\n29=1e3\n") << "-" << 3
+                                          << "standard input, line 2: \"29=1e3\": " + notPair << Pairs{};
+    QTest::newRow("diff: empty") << "diff" << QByteArray() << "file" << 3
+                                 << "{file}: no parameter line (address=value) in it" << Pairs{};
+    QTest::newRow("diff: a wave file") << "diff" << QByteArray("Start,2026-12-24 09:05:07\r\nInterval(ms),100\r\n")
+                                       << "file" << 3 << "{file}, line 1: \"Start,2026-12-24 09:05:07\": " + notPair
+                                       << Pairs{};
+    QTest::newRow("diff: 70000 is no 4464") << "diff" << QByteArray("2=70000\r\n") << "file" << 3
+                                            << "{file}, line 1: \"2=70000\": value 70000 is outside 0..32767 of address 2"
+                                            << Pairs{};
+}
+
+void TestCli::strictParamFile()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, input);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(Pairs, written);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    sim.setRegister(2, 4464); // what 70000 would be in 16 bits
+    const QMap<int, int> before = parameters(sim.drive(1), 170);
+    const QString file = path("p.para");
+    writeFile(file, bytes);
+    const bool piped = input != QLatin1String("file");
+    const Run r = runCli(QStringList{"params", command, piped ? input : file} + driveArgs(sim, "KTB"),
+                         piped ? &bytes : nullptr);
+    QVERIFY2(r.status == status, r.err.constData());
+    if (status == 3) {
+        QCOMPARE(QString::fromUtf8(r.err), "axtune-cli: " + QString(message).replace("{file}", file) + '\n');
+        QVERIFY2(r.out.isEmpty(), r.out.constData()); // no "written", no "no differences"
+    } else {
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+    }
+    QMap<int, int> expected = before;
+    for (const auto &[a, v] : written)
+        expected[a] = v;
+    QCOMPARE(parameters(sim.drive(1), 170), expected);
+    if (command == QLatin1String("write") && status == 3) // refused before the drive was asked anything
+        QVERIFY(sim.requests().empty());
+}
+
+// A broadcast reaches every drive and none answers: only on purpose, alone,
+// with a file of every parameter, and the tool says it cannot verify it.
+// Bus: stations 1 and 2. In file, "one" is "3=7", "full" drive 1's backup
+// with 3=7 and 60..79 changed, "no monitor" the same without the status
+// registers.
+void TestCli::broadcast_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("stderrHas");
+    QTest::newRow("device 0 without --broadcast") << QStringList{"--device", "0"} << "full" << 2
+                                                  << "device 0 is the broadcast address";
+    QTest::newRow("a one-line file") << QStringList{"--device", "0", "--broadcast"} << "one" << 3
+                                     << "lacks register(s) 0..2, 4..139, 156..159, 161..169 of KTB";
+    QTest::newRow("--broadcast to a station") << QStringList{"--device", "1", "--broadcast"} << "full" << 2
+                                              << "--broadcast writes to --device 0";
+    QTest::newRow("device 0 among others") << QStringList{"--device", "0,1", "--broadcast"} << "full" << 2
+                                           << "give it alone";
+    QTest::newRow("--save by broadcast") << QStringList{"--device", "0", "--broadcast", "--save"} << "full" << 2
+                                         << "--save cannot be confirmed by a broadcast";
+    QTest::newRow("a whole file") << QStringList{"--device", "0", "--broadcast"} << "full" << 0
+                                  << "cannot be verified";
+    QTest::newRow("without the status registers") << QStringList{"--device", "0", "--broadcast"} << "no monitor" << 0
+                                                  << "cannot be verified";
+    QTest::newRow("one by one") << QStringList{"--device", "0", "--broadcast", "--each"} << "full" << 0
+                                << "cannot be verified";
+}
+
+void TestCli::broadcast()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
+    QFETCH(int, status);
+    QFETCH(QString, stderrHas);
+    drivesim::DriveSim sim(std::vector<int>{1, 2});
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    const QString port = QString::fromStdString(sim.portPath());
+    const QString backup = path("drive1.para");
+    QCOMPARE(runCli({"params", "read", "-o", backup, "--port", port, "--device", "1", "--model", "KTB"}).status, 0);
+    // The set to broadcast: drive 1's values with 3 and the function choices
+    // and brake delays (60..79) changed within their ranges.
+    QMap<int, int> set = parameters(sim.drive(1), 170);
+    set[3] = 7;
+    for (int a = 60; a < 80; ++a)
+        set[a] = a == 77 ? 0 : set[a] == 1 ? 2 : 1;
+    QByteArray full, noMonitor;
+    for (const QByteArray &line : readFile(backup).split('\n')) {
+        const int a = line.left(line.indexOf('=')).toInt();
+        if (line.isEmpty())
+            continue;
+        const QByteArray changed = set.contains(a) ? QByteArray::number(a) + '=' + QByteArray::number(set[a]) + "\r\n"
+                                                   : line + '\n';
+        full += changed;
+        if (set.contains(a))
+            noMonitor += changed;
+    }
+    writeFile(path("full.para"), full);
+    writeFile(path("no monitor.para"), noMonitor);
+    writeFile(path("one.para"), "3=7\r\n");
+    const QMap<int, int> before1 = parameters(sim.drive(1), 170), before2 = parameters(sim.drive(2), 170);
+    sim.clearRequests();
+
+    const Run r = runCli(QStringList{"params", "write", path(file + ".para"), "--port", port, "--model", "KTB"} + args);
+    QVERIFY2(r.status == status, r.err.constData());
+    QVERIFY2(r.err.contains(stderrHas.toUtf8()), r.err.constData());
+    if (status != 0) {
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(sim.requests().empty());
+        QCOMPARE(parameters(sim.drive(1), 170), before1);
+        QCOMPARE(parameters(sim.drive(2), 170), before2);
+        return;
+    }
+    QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("0\t170\tbroadcast\n"));
+    // Both drives hold the set, the values the file kept as they were; the
+    // tool read nothing (a broadcast has no drive to read).
+    QCOMPARE(parameters(sim.drive(1), 170), set);
+    QCOMPARE(parameters(sim.drive(2), 170), set);
+    for (const auto &q : sim.requests())
+        QVERIFY2(q.station == 0 && q.function != 3, qPrintable(QString::number(q.function)));
 }
 
 namespace {

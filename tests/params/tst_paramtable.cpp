@@ -58,6 +58,8 @@ private slots:
     void fileThatIsNoDatabase();
     void addressesOutsideTheSlots();
     void readingStopsFillingAfter200Records();
+    void oneRecordPerAddress_data();
+    void oneRecordPerAddress();
     void saveAttributes_data();
     void saveAttributes();
     void saveAttributesWritesOnlyListedRows();
@@ -293,6 +295,35 @@ void TestParamTable::readingStopsFillingAfter200Records()
     QCOMPARE(m_nCount, 200);
     QCOMPARE(m_slots.m_strName[5], QStringLiteral("P5"));
     QCOMPARE(m_slots.m_strName[199], QStringLiteral("P199"));
+}
+
+void TestParamTable::oneRecordPerAddress_data()
+{
+    QTest::addColumn<int>("again");  // the address a second record names
+    QTest::addColumn<int>("after");  // records behind it
+    QTest::newRow("within the table") << 3 << 2;
+    QTest::newRow("the last record") << 4 << 0;
+    QTest::newRow("address 0") << 0 << 1;
+}
+
+void TestParamTable::oneRecordPerAddress()
+{
+    // Rows 0..4, then a second record for one of them and the rows 5.. after it.
+    QFETCH(int, again);
+    QFETCH(int, after);
+    const QString t = QStringLiteral("ParametersTableKTB");
+    QStringList sql = rows(t, 5);
+    sql << insertParam(t, again, "X", "Again", "0~1", "0", "", "", 0);
+    for (int a = 5; a < 5 + after; ++a)
+        sql << insertParam(t, a, "X", QStringLiteral("P%1").arg(a), "0~1", "0", "", "", 0);
+    QVERIFY(makeDatabase(m_dir->dbPath(), sql));
+    m_dialogs->answerNext(QMessageBox::Ok);
+    paramtable::LoadParamTable(nullptr, QStringLiteral("KTB"), m_slots, m_nCount);
+    QCOMPARE(texts(*m_dialogs), QStringList(QStringLiteral("参数表 ParametersTableKTB 中地址 %1 有不止一条记录："
+                                                           "每个地址只能有一条，参数表未读入。").arg(again)));
+    QCOMPARE(m_nCount, 160); // not read: the count stays as it was
+    QCOMPARE(m_slots.m_strName[again], QStringLiteral("P%1").arg(again)); // the first record's
+    QCOMPARE(m_slots.m_strName[5], QString());                           // never reached
 }
 
 void TestParamTable::saveAttributes_data()
