@@ -46,22 +46,41 @@ double outOfRangeValue(std::string_view s)
     return strtod_l(copy.c_str(), nullptr, c);
 }
 
-// A decimal fraction: blanks, an optional sign, digits with an optional point
-// and exponent; no number gives 0. Stored as a float, kept finite. *stop:
-// where the number ends (a number never takes in a comma, so a field's text
-// need not be cut out first).
-float decimalFloat(std::string_view s, const char **stop)
+bool startsWithWord(std::string_view s, const char *word)
 {
+    const size_t n = std::strlen(word);
+    if (s.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if ((s[i] | 0x20) != word[i])
+            return false;
+    return true;
+}
+
+// A value field: blanks, an optional sign, digits with an optional point and
+// exponent, stored as a float and kept finite. A field with nothing in it,
+// "nan" or "inf" (any case, either sign) is a missing sample (NaN): a
+// capture writes a sample the drive did not deliver as an empty field.
+// Other text that is no number gives 0. *stop: where the value ends (a value
+// never takes in a comma, so a field's text need not be cut out first).
+float fieldValue(std::string_view s, const char **stop)
+{
+    constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
     size_t i = 0;
     while (i < s.size() && isBlank(s[i]))
         ++i;
+    *stop = s.data() + i;
+    if (i == s.size() || s[i] == ',')
+        return kMissing;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+    if (s[i] == '+' || s[i] == '-')
         negative = s[i++] == '-';
     const std::string_view digits = s.substr(i);
     *stop = digits.data();
+    if (startsWithWord(digits, "nan") || startsWithWord(digits, "inf"))
+        return kMissing;
     if (digits.empty() || !((digits[0] >= '0' && digits[0] <= '9') || digits[0] == '.'))
-        return 0.0f; // no number (also "inf", "nan")
+        return 0.0f; // no number
     // Straight to single precision: one correct rounding, as the value is
     // stored in a float.
     float f = 0;
@@ -143,75 +162,82 @@ QByteArray format(const Content &c)
     return out;
 }
 
-bool parse(QByteArrayView bytes, Content &out, QString *error)
+bool parseHeader(const std::array<std::string_view, kHeaderLines> &lines, int count, Content &out,
+                 QString *error, bool *utf8)
 {
     const auto fail = [error](const QString &text) {
         if (error)
             *error = text;
         return false;
     };
+    if (count < kHeaderLines)
+        return fail(QStringLiteral("波形文件不完整：文件在数据行之前就结束了（只有%1行）。").arg(count));
+    // The names are the only text of a file; its data lines are numbers.
+    bool textUtf8 = true;
+    for (const std::string_view line : lines)
+        textUtf8 = textUtf8 && QByteArrayView(line.data(), qsizetype(line.size())).isValidUtf8();
     Content c;
     c.written = {true, true, true, true};
-    LineReader reader{bytes.data(), bytes.data() + bytes.size()};
-    const bool utf8 = bytes.isValidUtf8();
-    std::string_view line;
-    for (int number = 1; number <= kHeaderLines; ++number) {
-        if (!reader.next(line))
-            return fail(QStringLiteral("波形文件不完整：文件在数据行之前就结束了（只有%1行）。")
-                            .arg(number - 1));
-        const std::string_view value = afterFirstComma(line);
-        switch (number) {
-        case 2:
-            c.interval = DecimalToInt(value);
-            break;
-        case 3:
-            c.screenPoints = DecimalToInt(value);
-            break;
-        case 4:
-            c.realPoints = DecimalToInt(value);
-            break;
-        case 5:
-        case 6:
-        case 7:
-        case 8: {
-            const QByteArrayView raw(value.data(), qsizetype(value.size()));
-            c.names[number - 5] = utf8 ? QString::fromUtf8(raw) : gbktext::fromGbk(raw);
-            break;
-        }
-        default:
-            break; // lines 1 and 9
-        }
+    c.interval = DecimalToInt(afterFirstComma(lines[1]));
+    c.screenPoints = DecimalToInt(afterFirstComma(lines[2]));
+    c.realPoints = DecimalToInt(afterFirstComma(lines[3]));
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const std::string_view value = afterFirstComma(lines[size_t(4 + ch)]);
+        const QByteArrayView raw(value.data(), qsizetype(value.size()));
+        c.names[size_t(ch)] = textUtf8 ? QString::fromUtf8(raw) : gbktext::fromGbk(raw);
     }
+    // Lines 1 (the time of saving) and 9 (the column titles) are not read.
     if (c.interval == 0)
         return fail(QStringLiteral("波形文件的采样间隔为0，无法换算数据点的位置。"));
     if (c.screenPoints < 0 || c.screenPoints > 65535)
         return fail(QStringLiteral("波形文件的点数%1超出范围(0..65535)。").arg(c.screenPoints));
+    out = std::move(c);
+    if (utf8)
+        *utf8 = textUtf8;
+    return true;
+}
 
-    c.rows.reserve(size_t(std::max(0, std::min(c.screenPoints, c.realPoints))));
-    while (reader.next(line)) {
-        if (line.empty())
-            continue;
-        // A comma starts the next field; only the first five fields count,
-        // the fields after the line's last are empty. One pass: each number
-        // is read where its field starts, then the rest of the field skipped.
-        const char *q = line.data();
-        const char *const e = q + line.size();
-        const auto fieldEnd = [e](const char *from) {
-            while (from < e && *from != ',')
-                ++from;
-            return from;
-        };
-        Row row;
-        const char *comma = fieldEnd(q);
-        row.time = DecimalToInt(std::string_view(q, size_t(comma - q)));
-        for (int ch = 0; ch < kChannels && comma < e; ++ch) {
-            q = comma + 1;
-            const char *numberEnd = q;
-            row.value[ch] = decimalFloat(std::string_view(q, size_t(e - q)), &numberEnd);
-            comma = fieldEnd(numberEnd);
-        }
-        c.rows.push_back(row);
+Row parseRow(std::string_view line)
+{
+    // A comma starts the next field; only the first five fields count, and a
+    // channel whose field the line does not reach is missing. One pass: each
+    // number is read where its field starts, then the rest of the field
+    // skipped.
+    const char *q = line.data();
+    const char *const e = q + line.size();
+    const auto fieldEnd = [e](const char *from) {
+        while (from < e && *from != ',')
+            ++from;
+        return from;
+    };
+    Row row;
+    row.value.fill(std::numeric_limits<float>::quiet_NaN());
+    const char *comma = fieldEnd(q);
+    row.time = DecimalToInt(std::string_view(q, size_t(comma - q)));
+    for (int ch = 0; ch < kChannels && comma < e; ++ch) {
+        q = comma + 1;
+        const char *numberEnd = q;
+        row.value[size_t(ch)] = fieldValue(std::string_view(q, size_t(e - q)), &numberEnd);
+        comma = fieldEnd(numberEnd);
     }
+    return row;
+}
+
+bool parse(QByteArrayView bytes, Content &out, QString *error)
+{
+    LineReader reader{bytes.data(), bytes.data() + bytes.size()};
+    std::array<std::string_view, kHeaderLines> header;
+    int count = 0;
+    while (count < kHeaderLines && reader.next(header[size_t(count)]))
+        ++count;
+    Content c;
+    if (!parseHeader(header, count, c, error))
+        return false;
+    c.rows.reserve(size_t(std::max(0, std::min(c.screenPoints, c.realPoints))));
+    std::string_view line;
+    while (reader.next(line))
+        if (!line.empty())
+            c.rows.push_back(parseRow(line));
     out = std::move(c);
     return true;
 }

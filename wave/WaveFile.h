@@ -11,7 +11,10 @@
 //   300,1.500000,0.000000,-2.250000,0.000000,     n lines, each ending in a comma
 //
 // Every line ends with CR LF. A reader goes by line number, not by the keys,
-// and takes the text after a header line's first comma as its value.
+// and takes the text after a header line's first comma as its value. A
+// sample that is missing (a block the drive did not deliver) is an empty
+// field and reads back as NaN, as do "nan" and "inf"; the plot leaves a gap
+// there and every figure skips it.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -20,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace wavefile {
@@ -29,7 +33,7 @@ constexpr int kHeaderLines = 9;
 
 struct Row {
     std::int64_t time = 0; // in units of the interval's (ms for the wave monitor)
-    std::array<float, kChannels> value{};
+    std::array<float, kChannels> value{}; // NaN: a missing sample
 };
 
 struct Content {
@@ -51,7 +55,18 @@ QByteArray format(const Content &content);
 // Reads a whole file, GBK or UTF-8. Refuses (false, with a message for the
 // user) a file that ends before its data lines begin, whose interval is 0 or
 // whose point count does not fit 0..65535. Empty data lines are skipped.
+// A value field that is empty, absent (the line ends before it), "nan" or
+// "inf" is a missing sample (NaN); other text that is no number reads as 0.
 bool parse(QByteArrayView bytes, Content &out, QString *error);
+
+// The parts of parse, for a reader that takes a file a line at a time
+// (WaveStream). The header: the first count (at most nine) lines without
+// their line ends; fills every field of out but the rows, and tells in utf8
+// whether the file's text is UTF-8 (its header is), else GBK.
+bool parseHeader(const std::array<std::string_view, kHeaderLines> &lines, int count, Content &out,
+                 QString *error, bool *utf8 = nullptr);
+// One data line without its line end; the caller skips empty lines.
+Row parseRow(std::string_view line);
 
 // Writes through a temporary file that replaces path only once everything is
 // written: a failure leaves the previous file as it was.

@@ -38,7 +38,7 @@ void keepShownRows(const Plotix &plot, wavefile::Content &content)
     rows.erase(rows.begin(), rows.begin() + std::ptrdiff_t(first));
 }
 
-void showFile(Plotix &plot, const wavefile::Content &c, const QString &xUnits)
+void beginFile(Plotix &plot, const wavefile::Content &c)
 {
     plot.Clear();
     plot.SetRangeCHN1(-5, 5, 1);
@@ -49,19 +49,35 @@ void showFile(Plotix &plot, const wavefile::Content &c, const QString &xUnits)
     for (int ch = 0; ch < wavefile::kChannels; ++ch)
         codes[ch] = channelsignals::typeCode(c.names[size_t(ch)]);
     plot.SetSelectChannelType(codes[0], codes[1], codes[2], codes[3]);
+    plot.CreateDrawBuffer(static_cast<unsigned short>(c.screenPoints));
+}
+
+void addRow(Plotix &plot, const wavefile::Content &c, const wavefile::Row &row)
+{
+    // A missing sample goes in as NaN, as a lost block of a capture does:
+    // the plot draws a gap there and its figures skip it.
+    const int i = wavefile::pointIndex(row.time, c.interval);
+    plot.AddValueToArraryCHN1(i, row.value[0]);
+    plot.AddValueToArraryCHN2(i, row.value[1]);
+    plot.AddValueToArraryCHN3(i, row.value[2]);
+    plot.AddValueToArraryCHN4(i, row.value[3]);
+}
+
+void endFile(Plotix &plot, const wavefile::Content &c, const QString &xUnits)
+{
     const auto points = static_cast<unsigned short>(c.screenPoints);
-    plot.CreateDrawBuffer(points);
-    for (const wavefile::Row &row : c.rows) {
-        const int i = wavefile::pointIndex(row.time, c.interval);
-        plot.AddValueToArraryCHN1(i, row.value[0]);
-        plot.AddValueToArraryCHN2(i, row.value[1]);
-        plot.AddValueToArraryCHN3(i, row.value[2]);
-        plot.AddValueToArraryCHN4(i, row.value[3]);
-    }
     plot.SetCurrentChannel(c.names[0], c.names[1], c.names[2], c.names[3]);
     plot.SetXRange(0, points, 2);
     plot.SetXRealRange(0, realEnd(c.interval, points));
     plot.SetXUnits(xUnits);
+}
+
+void showFile(Plotix &plot, const wavefile::Content &c, const QString &xUnits)
+{
+    beginFile(plot, c);
+    for (const wavefile::Row &row : c.rows)
+        addRow(plot, c, row);
+    endFile(plot, c, xUnits);
 }
 
 int realEnd(int interval, int points)

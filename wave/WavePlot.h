@@ -28,8 +28,16 @@ void keepShownRows(const Plotix &plot, wavefile::Content &content);
 // at the point index of its time (lines outside the plot's points are
 // dropped by the plot; each value grows the channel's range to fit), the
 // names as captions, the time axis over interval x points with its caption.
-// Show flags and the refresh are the caller's.
+// Show flags and the refresh are the caller's. A missing sample (NaN) is a
+// gap in the plot.
 void showFile(Plotix &plot, const wavefile::Content &content, const QString &xUnits);
+
+// showFile in its three steps, for a reader that hands the data lines over
+// one at a time and keeps none: the header (content's rows unused), each
+// row, the end.
+void beginFile(Plotix &plot, const wavefile::Content &header);
+void addRow(Plotix &plot, const wavefile::Content &header, const wavefile::Row &row);
+void endFile(Plotix &plot, const wavefile::Content &header, const QString &xUnits);
 
 // interval x points as the time axis's real end, held within int.
 int realEnd(int interval, int points);

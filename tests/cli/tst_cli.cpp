@@ -16,7 +16,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <csignal>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,7 +87,13 @@ private slots:
     void waveShowPrintsUtf8();
     void waveConvertRoundTrip();
     void waveConvertRefusesWhatIsNoWaveFile();
+    void waveConvertStoppedHalfWay();
     void wavePng();
+    void waveShowReadsOnlyWhatItPrints_data();
+    void waveShowReadsOnlyWhatItPrints();
+    void waveShowFromASlowPipe();
+    void waveFilesKeepMissingSamples();
+    void wavePngDrawsAGap();
     void alarms_data();
     void alarms();
     void alarmsClear_data();
@@ -118,6 +130,13 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString writeBytes(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(path(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qWarning("cannot write %s", qPrintable(name));
+        return f.fileName();
+    }
     QString saveSample(const QString &name)
     {
         QString error;
@@ -208,6 +227,28 @@ void TestCli::waveConvertRefusesWhatIsNoWaveFile()
     QVERIFY(!QFile::exists(path("out.csv")));
 }
 
+// A UTF-8 wave file with a character GBK has not in its 21st data line:
+// converted to a file, nothing is written and the old file stays; onto
+// stdout, the lines before it went out, and the message says how many.
+void TestCli::waveConvertStoppedHalfWay()
+{
+    QByteArray bytes = gbktext::fromGbk(wavefile::format(sampleWave())).toUtf8();
+    const QByteArray line20 = "\r\n2000,";
+    bytes.insert(bytes.indexOf(line20) + 2, "\xF0\x9F\x98\x80"); // U+1F600
+    const QString in = writeBytes(QStringLiteral("emoji.csv"), bytes);
+    const QString outPath = writeBytes(QStringLiteral("old.csv"), "the previous file\r\n");
+    const Run toFile = runCli({"wave", "convert", "--to", "gbk", in, outPath});
+    QCOMPARE(toFile.status, 3);
+    QVERIFY2(toFile.err.contains("GBK cannot hold"), toFile.err.constData());
+    QCOMPARE(readFile(outPath), QByteArray("the previous file\r\n"));
+
+    const Run toStdout = runCli({"wave", "convert", "--to", "gbk", in, "-"});
+    QCOMPARE(toStdout.status, 3);
+    QVERIFY2(toStdout.err.contains("stopped after 29 lines on stdout"), toStdout.err.constData());
+    QCOMPARE(toStdout.out, wavefile::format(sampleWave()).left(toStdout.out.size()));
+    QCOMPARE(toStdout.out.count('\n'), 29);
+}
+
 void TestCli::wavePng()
 {
     const QString csv = saveSample("run.csv");
@@ -227,6 +268,155 @@ void TestCli::wavePng()
         for (int x = 0; x < image.width(); ++x)
             differing += image.pixel(x, y) != blank.pixel(x, y);
     QVERIFY2(differing > 500, qPrintable(QString::number(differing)));
+}
+
+namespace {
+
+// What `wave show --lines n` prints of the sample wave: the file's first
+// 9 + n lines without their line ends, as UTF-8.
+QByteArray sampleShown(int n)
+{
+    const QList<QByteArray> lines = wavefile::format(sampleWave()).split('\n');
+    QByteArray shown;
+    for (int i = 0; i < wavefile::kHeaderLines + n; ++i)
+        shown += gbktext::fromGbk(lines[i].chopped(1)).toUtf8() + '\n';
+    return shown;
+}
+
+// 2 MB that are no wave file: bytes no text holds, a few line ends.
+QByteArray junk()
+{
+    QByteArray j;
+    for (int i = 0; i < 2 * 1024 * 1024; ++i)
+        j += char(i % 997 == 0 ? '\n' : 0x80 + i % 0x7F);
+    return j;
+}
+
+} // namespace
+
+void TestCli::waveShowReadsOnlyWhatItPrints_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray gbk = wavefile::format(sampleWave());
+    QTest::newRow("GBK file") << gbk;
+    QTest::newRow("GBK file, junk after the lines shown") << gbk + junk();
+    // A file saved in UTF-8 whose tail is no UTF-8: the names are read in
+    // the header's own encoding, whatever follows.
+    const QByteArray utf8 = gbktext::fromGbk(gbk).toUtf8();
+    QTest::newRow("UTF-8 file, junk after the lines shown") << utf8 + junk();
+}
+
+void TestCli::waveShowReadsOnlyWhatItPrints()
+{
+    QFETCH(QByteArray, bytes);
+    const Run r = runCli({"wave", "show", writeBytes("big.csv", bytes), "--lines", "3"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, sampleShown(3));
+    QCOMPARE(r.err, QByteArray());
+}
+
+// A wave file coming through a pipe that its writer keeps open: show prints
+// the header and the lines asked for and ends, without waiting for the rest.
+void TestCli::waveShowFromASlowPipe()
+{
+    const QString fifo = path(QStringLiteral("pipe.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess p;
+    p.start(QStringLiteral(AXTUNE_CLI_PATH), {"wave", "show", fifo, "--lines", "2"});
+    // Opened for writing once the program has it open for reading.
+    int fd = -1;
+    for (int i = 0; i < 1000 && fd < 0; ++i) {
+        fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            QTest::qWait(10);
+    }
+    QVERIFY(fd >= 0);
+    QCOMPARE(::fcntl(fd, F_SETFL, 0), 0);
+    const QList<QByteArray> lines = wavefile::format(sampleWave()).split('\n');
+    QByteArray first;
+    for (int i = 0; i < wavefile::kHeaderLines + 3; ++i)
+        first += lines[i] + '\n';
+    QCOMPARE(::write(fd, first.constData(), size_t(first.size())), ssize_t(first.size()));
+    const bool finished = p.waitForFinished(10000);
+    ::close(fd);
+    if (!finished) {
+        p.kill();
+        p.waitForFinished();
+    }
+    QVERIFY2(finished, "wave show waited for the end of the pipe");
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), sampleShown(2));
+}
+
+// A wave file with missing samples (empty fields, as a capture writes a lost
+// block): show prints them empty, convert keeps them empty, also to stdout.
+void TestCli::waveFilesKeepMissingSamples()
+{
+    wavefile::Content c = sampleWave();
+    for (int i = 50; i < 60; ++i)
+        c.rows[size_t(i)].value[0] = std::numeric_limits<float>::quiet_NaN();
+    c.rows[199].value = {std::nanf(""), std::nanf(""), std::nanf(""), std::nanf("")};
+    QString error;
+    QVERIFY(wavefile::save(path("gap.csv"), c, &error));
+    const QByteArray file = readFile(path("gap.csv"));
+    QVERIFY(file.contains("\r\n5000,,0.000000,-2.000000,0.000000,\r\n"));
+    QVERIFY(file.endsWith("\r\n19900,,,,,\r\n"));
+
+    const Run shown = runCli({"wave", "show", path("gap.csv"), "--lines", "200"});
+    QCOMPARE(shown.status, 0);
+    QCOMPARE(shown.out, gbktext::fromGbk(file).toUtf8().replace("\r\n", "\n"));
+
+    const Run toStdout = runCli({"wave", "convert", "--to", "utf8", path("gap.csv"), "-"});
+    QCOMPARE(toStdout.status, 0);
+    QCOMPARE(toStdout.err, QByteArray());
+    QCOMPARE(toStdout.out, gbktext::fromGbk(file).toUtf8());
+    QVERIFY(!QFile::exists(path("-")) && !QFile::exists(QStringLiteral("-")));
+    QCOMPARE(runCli({"wave", "convert", "--to", "gbk", path("gap.csv"), path("back.csv")}).status, 0);
+    QCOMPARE(readFile(path("back.csv")), file);
+    wavefile::Content back;
+    QVERIFY(wavefile::load(path("back.csv"), back, &error));
+    for (int i = 0; i < 200; ++i)
+        QCOMPARE(std::isnan(back.rows[size_t(i)].value[0]), (i >= 50 && i < 60) || i == 199);
+}
+
+// wave png of a channel that holds 3 but for its middle half, missing there:
+// across the gap the picture shows neither the line at 3 (no bridge over
+// it) nor a line at 0 (the missing samples taken as zeros).
+void TestCli::wavePngDrawsAGap()
+{
+    const auto picture = [this](const QString &name, float middle) {
+        wavefile::Content c = sampleWave();
+        c.names = {QStringLiteral("电机位置"), QStringLiteral("<==不选==>"), QStringLiteral("<==不选==>"),
+                   QStringLiteral("<==不选==>")};
+        for (int i = 0; i < 200; ++i)
+            c.rows[size_t(i)].value = {i >= 50 && i < 150 ? middle : 3.0f, 0, 0, 0};
+        QString error;
+        if (!wavefile::save(path(name + ".csv"), c, &error))
+            return QImage();
+        if (runCli({"wave", "png", path(name + ".csv"), "-o", path(name + ".png"), "--size", "640x300"}).status != 0)
+            return QImage();
+        return QImage(path(name + ".png"));
+    };
+    const QImage line = picture(QStringLiteral("line"), 3.0f);
+    const QImage zero = picture(QStringLiteral("zero"), 0.0f);
+    const QImage gap = picture(QStringLiteral("gap"), std::numeric_limits<float>::quiet_NaN());
+    QVERIFY(!line.isNull() && !zero.isNull() && !gap.isNull());
+    int likeLine = 0, likeZero = 0, neither = 0;
+    for (int x = line.width() * 45 / 100; x < line.width() * 55 / 100; ++x) {
+        for (int y = 0; y < line.height(); ++y) {
+            const QRgb g = gap.pixel(x, y), l = line.pixel(x, y), z = zero.pixel(x, y);
+            if (l == z)
+                neither += g != l;
+            else if (g == l)
+                ++likeLine; // a pixel of the line at 0, which the gap has not
+            else if (g == z)
+                ++likeZero; // a pixel of the line at 3, which the gap has not
+            else
+                ++neither;
+        }
+    }
+    QCOMPARE(neither, 0);
+    QVERIFY2(likeLine > 20 && likeZero > 20, qPrintable(QStringLiteral("%1 %2").arg(likeLine).arg(likeZero)));
 }
 
 namespace {

@@ -487,6 +487,33 @@ void TestRunTestDlg::lostBlockLeavesAGap()
              QByteArray::number(199 * 100) + ',' + QByteArray::number(float((199 - 1000) * 65537), 'f', 6) +
                  ",0.000000,0.000000,0.000000,");
     QVERIFY2(lines.at(9 + 200).startsWith("20000,,"), lines.at(9 + 200).constData());
+
+    // Read back into a new window, the gap stays a gap (never 0), and the
+    // cursor figures across it are those of the capture itself: the 21
+    // samples around the 20 missing ones.
+    CRunTestDlg *other = open();
+    child<QPushButton>(other, IDC_LOAD)->click();
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 2); // the read-failure box and 保存波形完成!
+    const auto loaded = points(other);
+    QCOMPARE(int(loaded[0].size()), 8192);
+    for (int k = 0; k < 8192; ++k) {
+        if (k >= 200 && k < 220)
+            QVERIFY2(std::isnan(loaded[0][k].y), qPrintable(QString::number(k)));
+        else
+            QCOMPARE(loaded[0][k].y, p[0][k].y);
+    }
+    for (Plotix *shown : {plot(d), plot(other)}) {
+        shown->SetCursorPosition(0, 190);
+        shown->SetCursorPosition(1, 230);
+    }
+    const PlotixFigures captured = plot(d)->GetCursorFigures(1), back = plot(other)->GetCursorFigures(1);
+    QCOMPARE(back.count, 21);
+    QCOMPARE(captured.count, 21);
+    QCOMPARE(back.min, p[0][190].y);
+    QCOMPARE(back.max, p[0][230].y);
+    QVERIFY(back.max < 0); // the samples there are all below 0: a zero would show as the maximum
+    QCOMPARE(back.mean, captured.mean);
+    QCOMPARE(back.rms, captured.rms);
 }
 
 void TestRunTestDlg::stopWhileReadingPlotsNothing()

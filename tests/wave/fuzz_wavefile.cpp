@@ -1,6 +1,8 @@
 // Any bytes as a wave file: a file that is taken has a usable interval and
-// point count and no more rows than lines, and what it holds survives being
-// written and read again (values to the six decimals of the format).
+// point count and no more rows than lines, every value a finite number or a
+// missing sample (NaN, never infinite), and what it holds survives being
+// written and read again (values to the six decimals of the format, a
+// missing sample as missing).
 #include "wave/WaveFile.h"
 
 #include <cmath>
@@ -36,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(again.rows[i].time == c.rows[i].time);
         for (int ch = 0; ch < wavefile::kChannels; ++ch) {
             const float a = c.rows[i].value[ch], b = again.rows[i].value[ch];
-            check(std::isfinite(a) && std::isfinite(b));
+            check(!std::isinf(a) && std::isnan(a) == std::isnan(b));
+            if (std::isnan(a))
+                continue;
+            check(std::isfinite(b));
             check(std::fabs(double(a) - double(b)) <= 1e-6 + 1e-6 * std::fabs(double(a)));
         }
     }

@@ -116,6 +116,7 @@ private slots:
     void loadShowsTheFile();
     void loadRefusesAndKeepsThePlot_data();
     void loadRefusesAndKeepsThePlot();
+    void loadKeepsMissingSamplesMissing();
     void saveAndLoadRoundTrip();
     void saveWithoutChannel1KeepsThePoints();
     void zoomedRangeExportHoldsTheShownSamples();
@@ -829,6 +830,53 @@ void TestWaveDlg::loadRefusesAndKeepsThePlot()
     const std::vector<tagMyPoint> after = w.points(0);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after[2].y, 1.5f);
+}
+
+// A file whose channel 1 holds i at point i but for points 40..59, which a
+// lost block left empty, and whose channel 2 has nan and inf fields: those
+// points are missing in the plot (a gap, never 0) and the cursor figures
+// over the gap count only the samples around it.
+void TestWaveDlg::loadKeepsMissingSamplesMissing()
+{
+    const Wave w = openWave();
+    QByteArray file = "Time,2026-12-24 9:5:7\r\nInterval(ms),150\r\nFullScreanPoints,100\r\nRealPoints,100\r\n"
+                      "TypeCHN1,A\xB5\xE7\xC1\xF7\r\nTypeCHN2,B\xB5\xE7\xC1\xF7\r\nTypeCHN3,\r\nTypeCHN4,\r\n"
+                      "Time(ms),ValCHN1,ValCHN2,ValCHN3,ValCHN4\r\n";
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray v = i >= 40 && i < 60 ? QByteArray() : QByteArray::number(i) + ".000000";
+        const QByteArray other = i == 5 ? "nan" : i == 6 ? "-INF" : "1.000000";
+        file += QByteArray::number(i * 150) + ',' + v + ',' + other + ",,,\r\n";
+    }
+    const QString path = m_dir->filePath(QStringLiteral("gap.csv"));
+    QVERIFY(writeFile(path, file));
+    answerFileDialog(path);
+    w.load->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+
+    const std::vector<tagMyPoint> a = w.points(0), b = w.points(1);
+    QCOMPARE(a.size(), size_t(100));
+    for (int i = 0; i < 100; ++i) {
+        if (i >= 40 && i < 60)
+            QVERIFY2(std::isnan(a[size_t(i)].y), qPrintable(QString::number(i)));
+        else
+            QCOMPARE(a[size_t(i)].y, float(i));
+    }
+    QVERIFY(std::isnan(b[5].y) && std::isnan(b[6].y));
+    QCOMPARE(b[7].y, 1.0f);
+
+    w.plot->SetCursorPosition(0, 30);
+    w.plot->SetCursorPosition(1, 70);
+    const PlotixFigures f = w.plot->GetCursorFigures(1);
+    QCOMPARE(f.count, 21); // 30..39 and 60..70
+    QCOMPARE(f.min, 30.0f);
+    QCOMPARE(f.max, 70.0f);
+    QCOMPARE(f.mean, float((345.0 + 715.0) / 21));
+    const PlotixFigures g = w.plot->GetCursorFigures(2);
+    w.plot->SetCursorPosition(0, 0);
+    w.plot->SetCursorPosition(1, 10);
+    QCOMPARE(w.plot->GetCursorFigures(2).count, 9);
+    QCOMPARE(w.plot->GetCursorFigures(2).min, 1.0f);
+    QCOMPARE(g.count, 41);
 }
 
 void TestWaveDlg::saveAndLoadRoundTrip()

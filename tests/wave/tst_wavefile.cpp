@@ -1,16 +1,21 @@
 // The wave file as plain data: its exact bytes against a reference file, GBK
-// on disk, GBK and UTF-8 on reading, the refusals, and the channel signal list
-// whose names the file carries.
+// on disk, GBK and UTF-8 on reading, missing samples, the refusals, the same
+// file read a line at a time, and the channel signal list whose names the
+// file carries.
 #include "../params/FileSizeLimit.h"
 #include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"
+#include "wave/WaveStream.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using wavefile::Content;
@@ -23,6 +28,11 @@ QByteArray readAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
+
+// A value as read: the same number, or missing (NaN) on both sides.
+bool sameValue(float a, float b) { return std::isnan(a) ? std::isnan(b) : a == b; }
 
 QString golden() { return QStringLiteral(WAVE_TEST_DATA "/golden.csv"); }
 
@@ -69,6 +79,10 @@ private slots:
     void dataLines();
     void refused_data();
     void refused();
+    void streamReadsAsParse_data();
+    void streamReadsAsParse();
+    void streamReadsOnlyWhatItNeeds();
+    void streamTellsAFailedRead();
     void saveFailsWithoutTouchingAnything();
     void fullDiskKeepsThePreviousFile();
     void pathProblem_data();
@@ -104,6 +118,14 @@ void TestWaveFile::channelsNotWrittenAndMissingSamples()
     const QList<QByteArray> lines = wavefile::format(c).split('\n');
     QCOMPARE(lines[3], QByteArray("RealPoints,1\r"));
     QCOMPARE(lines[9], QByteArray("0,1.000000,,,4.000000,\r"));
+    // Read back, both empty fields are missing samples, not 0.
+    Content back;
+    QVERIFY(wavefile::parse(wavefile::format(c), back, nullptr));
+    QCOMPARE(back.rows.size(), size_t(1));
+    QCOMPARE(back.rows[0].value[0], 1.0f);
+    QVERIFY(std::isnan(back.rows[0].value[1]));
+    QVERIFY(std::isnan(back.rows[0].value[2]));
+    QCOMPARE(back.rows[0].value[3], 4.0f);
 }
 
 void TestWaveFile::saveAndLoadRoundTripInGbk()
@@ -184,16 +206,27 @@ void TestWaveFile::dataLines_data()
                                 << QList<float>{1.5f, 0, -2.25f, 0};
     QTest::newRow("blanks, signs, exponents")
         << QByteArray("  +45 , 1e3,.5,-.25e1,abc") << 45LL << QList<float>{1000, 0.5f, -2.5f, 0};
-    QTest::newRow("time only") << QByteArray("300") << 300LL << QList<float>{0, 0, 0, 0};
+    QTest::newRow("time only: every sample missing")
+        << QByteArray("300") << 300LL << QList<float>{kMissing, kMissing, kMissing, kMissing};
+    QTest::newRow("line ends after channel 2")
+        << QByteArray("300,1,2") << 300LL << QList<float>{1, 2, kMissing, kMissing};
     QTest::newRow("more than five fields")
         << QByteArray("7.9,1,2,3,4,5,6") << 7LL << QList<float>{1, 2, 3, 4};
-    QTest::newRow("no numbers") << QByteArray("x,inf,nan,0x10,-") << 0LL
-                                << QList<float>{0, 0, 0, 0};
+    QTest::newRow("no numbers: nan and inf missing, text 0")
+        << QByteArray("x,inf,nan,0x10,-") << 0LL << QList<float>{kMissing, kMissing, 0, 0};
+    QTest::newRow("a capture's lost samples: empty fields")
+        << QByteArray("20000,,3.000000,,0.000000,") << 20000LL << QList<float>{kMissing, 3, kMissing, 0};
+    QTest::newRow("blank fields") << QByteArray("5, ,\t,  ,7") << 5LL
+                                  << QList<float>{kMissing, kMissing, kMissing, 7};
+    QTest::newRow("nan, inf, -inf in any case")
+        << QByteArray("1,NaN, -INF ,+Inf,infinity") << 1LL
+        << QList<float>{kMissing, kMissing, kMissing, kMissing};
     QTest::newRow("beyond float and int")
         << QByteArray("99999999999,1e40,-1e400,1e-400,3.5xyz") << 2147483647LL
         << QList<float>{fmax, -fmax, 0, 3.5f};
-    QTest::newRow("negative time") << QByteArray("-99999999999,,,,") << -2147483648LL
-                                   << QList<float>{0, 0, 0, 0};
+    QTest::newRow("negative time, samples missing")
+        << QByteArray("-99999999999,,,,") << -2147483648LL
+        << QList<float>{kMissing, kMissing, kMissing, kMissing};
 }
 
 void TestWaveFile::dataLines()
@@ -209,7 +242,8 @@ void TestWaveFile::dataLines()
         QCOMPARE(c.rows.size(), size_t(2)); // the empty line counts for nothing
         QCOMPARE(c.rows[0].time, time);
         for (int ch = 0; ch < 4; ++ch)
-            QCOMPARE(c.rows[0].value[ch], values[ch]);
+            QVERIFY2(sameValue(c.rows[0].value[ch], values[ch]),
+                     qPrintable(QStringLiteral("channel %1: %2").arg(ch + 1).arg(c.rows[0].value[ch])));
         QCOMPARE(c.rows[1].value[0], 2.0f);
     }
 }
@@ -241,6 +275,118 @@ void TestWaveFile::refused()
     // What the caller had stays as it was.
     QCOMPARE(c.interval, 150);
     QCOMPARE(c.rows.size(), size_t(3));
+}
+
+namespace {
+
+// bytes handed over piece bytes at a time; *served counts what was taken.
+wavefile::ByteSource pieces(const QByteArray &bytes, qint64 piece, qint64 *served)
+{
+    return [bytes, piece, served](char *dst, qint64 room) -> qint64 {
+        const qint64 n = std::min({piece, room, qint64(bytes.size()) - *served});
+        std::memcpy(dst, bytes.constData() + *served, size_t(n));
+        *served += n;
+        return n;
+    };
+}
+
+} // namespace
+
+void TestWaveFile::streamReadsAsParse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("GBK, CR LF") << readAll(golden());
+    QTest::newRow("UTF-8, LF, no last line end, gaps, blank lines")
+        << fileWith("150", "1000", {"0,1,,3,4,", "", "150,nan,2", "300,,,,"}, "\n").chopped(1);
+    QTest::newRow("header only") << fileWith("150", "1000", {});
+    QTest::newRow("ends in line 5: refused") << fileWith("150", "1000", {}).left(80);
+    QTest::newRow("interval 0: refused") << fileWith("0", "1000", {"0,1,2,3,4,"});
+}
+
+// A file read a line at a time, in pieces of any size, reads as the whole
+// file does: header, refusals and rows, missing samples included.
+void TestWaveFile::streamReadsAsParse()
+{
+    QFETCH(QByteArray, bytes);
+    Content whole;
+    QString wholeError;
+    const bool taken = wavefile::parse(bytes, whole, &wholeError);
+    for (const qint64 piece : {qint64(1), qint64(7), qint64(1) << 20}) {
+        qint64 served = 0;
+        wavefile::WaveStream stream(pieces(bytes, piece, &served));
+        Content header;
+        QString error;
+        QCOMPARE(stream.readHeader(header, &error), taken);
+        QCOMPARE(error, wholeError);
+        if (!taken)
+            continue;
+        QCOMPARE(header.names, whole.names);
+        QCOMPARE(header.interval, whole.interval);
+        QCOMPARE(header.screenPoints, whole.screenPoints);
+        QCOMPARE(int(stream.headerLines().size()), wavefile::kHeaderLines);
+        QVERIFY(bytes.startsWith(stream.headerLines().front()));
+        std::vector<Row> rows;
+        for (Row row; stream.nextRow(row);)
+            rows.push_back(row);
+        QCOMPARE(rows.size(), whole.rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].time, whole.rows[i].time);
+            for (int ch = 0; ch < 4; ++ch)
+                QVERIFY(sameValue(rows[i].value[ch], whole.rows[i].value[ch]));
+        }
+        QCOMPARE(stream.readError(), 0);
+        QCOMPARE(served, qint64(bytes.size()));
+    }
+}
+
+// The header and three lines of a 4 MB file take one piece of it, not the
+// file.
+void TestWaveFile::streamReadsOnlyWhatItNeeds()
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < 100000; ++i)
+        lines << QByteArray::number(i * 150) + ",1.000000,2.000000,3.000000,4.000000,";
+    const QByteArray bytes = fileWith("150", "1000", lines);
+    QVERIFY(bytes.size() > 4000000);
+    qint64 served = 0;
+    wavefile::WaveStream stream(pieces(bytes, 1 << 30, &served));
+    Content header;
+    QVERIFY(stream.readHeader(header, nullptr));
+    QByteArrayView line;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(stream.nextLine(line));
+    QCOMPARE(line, QByteArrayView("300,1.000000,2.000000,3.000000,4.000000,\r\n"));
+    QVERIFY2(served <= 128 * 1024, qPrintable(QString::number(served)));
+}
+
+// A read that fails ends the lines with its errno; the line it cut off is
+// not handed out as if it were whole.
+void TestWaveFile::streamTellsAFailedRead()
+{
+    const QByteArray bytes = fileWith("150", "1000", {"0,1,2,3,4,", "150,5,6,7,8,"});
+    const qsizetype cut = bytes.indexOf("150,5");
+    qint64 served = 0;
+    wavefile::WaveStream stream([&](char *dst, qint64 room) -> qint64 {
+        if (served >= cut + 3)
+            return -EIO;
+        const qint64 n = std::min(room, qint64(cut + 3) - served);
+        std::memcpy(dst, bytes.constData() + served, size_t(n));
+        served += n;
+        return n;
+    });
+    Content header;
+    QVERIFY(stream.readHeader(header, nullptr));
+    Row row;
+    QVERIFY(stream.nextRow(row));
+    QCOMPARE(row.value[3], 4.0f);
+    QVERIFY(!stream.nextRow(row));
+    QCOMPARE(stream.readError(), EIO);
+
+    // Failing within the header refuses it, saying so.
+    wavefile::WaveStream broken([](char *, qint64) -> qint64 { return -EIO; });
+    QString error;
+    QVERIFY(!broken.readHeader(header, &error));
+    QVERIFY2(error.contains(QStringLiteral("读取出错")), qPrintable(error));
 }
 
 void TestWaveFile::saveFailsWithoutTouchingAnything()
