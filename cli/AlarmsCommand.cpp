@@ -5,6 +5,7 @@
 #include "app/ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
+#include "cli/Stations.h"
 #include "common/DriveCommands.h"
 #include "params/DriveDatabase.h"
 
@@ -41,9 +42,10 @@ int alarmsCommand(const QStringList &args)
         throw UsageError(QStringLiteral("alarms are read from a station, not from the broadcast address 0"));
     DriveLink link(o);
     const bool several = o.devices.size() > 1;
-    for (int device : o.devices) {
-        if (a.flags.contains(QStringLiteral("clear")))
-            link.write(device, alarmregs::ClearRegister(o.model), DRIVE_ALARM_CLEAR_WORD);
+    const bool clear = a.flags.contains(QStringLiteral("clear"));
+    return eachStation(o.devices, o.port, [&](int device) {
+        if (clear)
+            link.write(device, alarmregs::ClearRegister(o.model), DRIVE_ALARM_CLEAR_WORD, false);
         // The KTA family reports one alarm, the others two; a read that
         // fails is a failure here, not a code.
         alarmregs::AlarmCodes codes;
@@ -67,8 +69,8 @@ int alarmsCommand(const QStringList &args)
             lines << QStringLiteral("none");
         for (const QString &line : lines)
             out(several ? QStringLiteral("%1\t%2").arg(device).arg(line) : line);
-    }
-    return 0;
+        return int(kExitOk);
+    });
 }
 
 } // namespace cli

@@ -4,6 +4,7 @@
 #include "app/ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
+#include "cli/Stations.h"
 #include "cli/TransferReport.h"
 #include "alarms/AlarmRegisters.h"
 #include "common/DriveCommands.h"
@@ -86,7 +87,7 @@ void writeEach(DriveLink &link, int device, const paramfile::Values &values, int
 // The save command, then up to 10 polls of the save status, 100 ms apart.
 void saveInDrive(DriveLink &link, int device, const QString &model)
 {
-    link.write(device, 500, DRIVE_SAVE_WORD);
+    link.write(device, 500, DRIVE_SAVE_WORD, false);
     const int statusReg = isKtaFamily(model) ? 500 : 200;
     for (int attempt = 0; attempt < 10; ++attempt) {
         QThread::msleep(100);
@@ -124,19 +125,19 @@ int readCommand(const Args &a, const DriveOptions &o)
         throw UsageError(QStringLiteral("with several devices, -o must name the file with {device}"));
     const Table t = loadTable(o.model);
     DriveLink link(o);
-    for (int device : o.devices) {
+    return eachStation(o.devices, o.port, [&](int device) {
         const paramfile::Values values = readDrive(link, device, t.count);
         if (pattern.isEmpty()) {
             outBytes(paramfile::Format(values, t.count));
-            continue;
+            return int(kExitOk);
         }
         QString error;
         const QString path = outputPath(pattern, device);
         if (!paramfile::Save(path, values, t.count, &error))
             throw Failure(QStringLiteral("cannot write %1: %2").arg(path, error));
         out(QStringLiteral("%1\t%2\t%3").arg(device).arg(t.count).arg(path));
-    }
-    return 0;
+        return int(kExitOk);
+    });
 }
 
 // The file's values, read once before any drive is touched; a file with
@@ -200,7 +201,7 @@ int writeCommand(const Args &a, const DriveOptions &o)
     if (broadcast)
         checkBroadcast(a, o, t, file);
     DriveLink link(o);
-    for (int device : o.devices) {
+    return eachStation(o.devices, o.port, [&](int device) {
         // As in the window: the drive's values first, the file's over them,
         // so addresses the file does not name keep the drive's values. A
         // broadcast has no drive to read: the file holds them all.
@@ -215,8 +216,8 @@ int writeCommand(const Args &a, const DriveOptions &o)
         if (save)
             saveInDrive(link, device, o.model);
         out(QStringLiteral("%1\t%2\t%3").arg(device).arg(t.count).arg(broadcast ? "broadcast" : save ? "saved" : "written"));
-    }
-    return 0;
+        return int(kExitOk);
+    });
 }
 
 int diffCommand(const Args &a, const DriveOptions &o)
@@ -229,8 +230,8 @@ int diffCommand(const Args &a, const DriveOptions &o)
     const strictparamfile::Contents file = readFile(a.words[2], t);
     DriveLink link(o);
     const bool several = o.devices.size() > 1;
-    bool differs = false;
-    for (int device : o.devices) {
+    return eachStation(o.devices, o.port, [&](int device) {
+        bool differs = false;
         const paramfile::Values drive = readDrive(link, device, t.count);
         // What the file does not name is no difference. A file value lies in
         // its range and fits 16 bits: compared as the register the drive
@@ -247,8 +248,8 @@ int diffCommand(const Args &a, const DriveOptions &o)
                                      .arg(drive[i]);
             out(several ? QStringLiteral("%1\t%2").arg(device).arg(line) : line);
         }
-    }
-    return differs ? kExitDiffers : kExitOk;
+        return int(differs ? kExitDiffers : kExitOk);
+    });
 }
 
 } // namespace

@@ -24,6 +24,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(drivesim::FaultOptions)
+
 namespace {
 
 struct Run
@@ -113,6 +115,13 @@ private slots:
     void broadcast_data();
     void broadcast();
     void severalDrivesOnOneBus();
+    void everyStationIsTried_data();
+    void everyStationIsTried();
+    void aLostPortEndsTheRound();
+    void failuresNamed_data();
+    void failuresNamed();
+    void commandWordsAreSentOnce_data();
+    void commandWordsAreSentOnce();
     void aLostReplyIsTriedOnceMore_data();
     void aLostReplyIsTriedOnceMore();
     void captureToWaveFile();
@@ -1014,6 +1023,160 @@ void TestCli::severalDrivesOnOneBus()
     const Run noPattern = runCli(QStringList{"params", "read", "-o", path("one.para")} + bus);
     QCOMPARE(noPattern.status, 2);
     QVERIFY(noPattern.err.contains("{device}"));
+}
+
+void TestCli::everyStationIsTried_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("alarms") << QStringList{"alarms"};
+    QTest::newRow("params read") << QStringList{"params", "read", "-o", "{dir}/b{device}.para"};
+    QTest::newRow("params write") << QStringList{"params", "write", "{file}"};
+    QTest::newRow("params diff") << QStringList{"params", "diff", "{file}"};
+}
+
+// A bus of drives 1, 2 and 5 asked for 1, 3 and 5: drive 3's failure is told
+// in its own line, drive 5 is still served, and the exit status is the
+// failure's.
+void TestCli::everyStationIsTried()
+{
+    QFETCH(QStringList, command);
+    drivesim::DriveSim sim(std::vector<int>{1, 2, 5});
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    // One value every drive of the bus differs in: written, or told by diff.
+    const Param p = paramTable(QStringLiteral("KTB")).value(20);
+    const int before = std::int16_t(sim.drive(5).registerValue(std::uint16_t(p.address)));
+    const int after = before < p.max ? before + 1 : before - 1;
+    writeFile(path("one.para"), QByteArray::number(p.address) + '=' + QByteArray::number(after) + "\r\n");
+    for (QString &arg : command)
+        arg.replace(QStringLiteral("{dir}"), m_dir.path()).replace(QStringLiteral("{file}"), path("one.para"));
+    const QString port = QString::fromStdString(sim.portPath());
+    const Run r = runCli(command + QStringList{"--port", port, "--device", "1,3,5", "--model", "KTB"});
+    QCOMPARE(r.status, 3);
+    const QStringList lines = outLines(r);
+    QVERIFY2(lines.size() == 2 && lines[0].startsWith("1\t") && lines[1].startsWith("5\t"), r.out.constData());
+    const QString failure = QString::fromUtf8(r.err);
+    QCOMPARE(failure.count(u'\n'), 1);
+    QVERIFY2(failure.startsWith(QStringLiteral("axtune-cli: drive 3 on %1: ").arg(port))
+                 && failure.contains("no answer within 200 ms"),
+             r.err.constData());
+    if (command.value(1) == QLatin1String("read"))
+        QVERIFY(QFile::exists(path("b5.para")) && !QFile::exists(path("b3.para")));
+    if (command.value(1) == QLatin1String("write"))
+        QCOMPARE(int(std::int16_t(sim.drive(5).registerValue(std::uint16_t(p.address)))), after);
+}
+
+// A port that goes away ends the round: the station that met it says so, the
+// ones after it are told as not tried, and none waits for a time-out.
+void TestCli::aLostPortEndsTheRound()
+{
+    drivesim::DriveSim sim(std::vector<int>{1, 2, 5});
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTA_X"));
+    drivesim::FaultOptions faults;
+    faults.named.push_back(*drivesim::parseFault(drivesim::NamedFault::Kind::HangUp, "read@160#2"));
+    sim.setFaults(faults);
+    const QString port = QString::fromStdString(sim.portPath());
+    const Run r = runCli({"alarms", "--port", port, "--device", "1,2,5,7", "--model", "KTA_X"});
+    QCOMPARE(r.status, 3);
+    QCOMPARE(outLines(r), (QStringList{"1\tnone", "2\tnone"}));
+    const QStringList failures = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(failures.size(), 2);
+    QVERIFY2(failures[0].startsWith(QStringLiteral("axtune-cli: drive 5 on %1: ").arg(port))
+                 && failures[0].contains("the port is gone"),
+             r.err.constData());
+    QCOMPARE(failures[1], QStringLiteral("axtune-cli: drive 7 on %1: not tried, the port is gone").arg(port));
+}
+
+void TestCli::failuresNamed_data()
+{
+    using Kind = drivesim::NamedFault::Kind;
+    const auto named = [](Kind kind, const char *trigger) {
+        drivesim::FaultOptions f;
+        f.named.push_back(*drivesim::parseFault(kind, trigger));
+        return f;
+    };
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<drivesim::FaultOptions>("faults");
+    QTest::addColumn<QString>("reason"); // {34}: the value written to register 34
+    const QStringList read{"params", "read"};
+    const QStringList write{"params", "write", "{file}"};
+    const QStringList each{"params", "write", "{file}", "--each"};
+    QTest::newRow("time-out") << read << named(Kind::LoseReply, "read@40")
+                              << "reading registers 40..59: no answer within 200 ms";
+    QTest::newRow("exception 1") << read << named(Kind::Exception, "read@40=1")
+                                 << "reading registers 40..59: illegal function (exception 1)";
+    QTest::newRow("exception 2") << read << named(Kind::Exception, "read@40=2")
+                                 << "reading registers 40..59: refused, illegal data address (exception 2)";
+    QTest::newRow("port gone") << read << named(Kind::HangUp, "read@20")
+                               << "reading registers 40..59: the port is gone (unplugged or hung up)";
+    QTest::newRow("block refused") << write << named(Kind::Exception, "write@34=3")
+                                   << "writing registers 20..39: refused, illegal data value (exception 3)";
+    QTest::newRow("block, device failure") << write << named(Kind::Exception, "write@34=4")
+                                           << "writing registers 20..39: device failure (exception 4)";
+    QTest::newRow("one register, device failure")
+        << each << named(Kind::Exception, "write@34=4") << "writing {34} to register 34: device failure (exception 4)";
+    QTest::newRow("one register refused")
+        << each << named(Kind::Exception, "write@34=3")
+        << "writing {34} to register 34: refused, illegal data value (exception 3)";
+    drivesim::FaultOptions crc;
+    crc.badCrcShare = 1.0;
+    QTest::newRow("bad CRC") << read << crc << "reading registers 0..19: a reply with a bad CRC";
+}
+
+// Each failure is told in one line as the drive or the link gave it: the
+// request (for a single write its register and value) and the cause.
+void TestCli::failuresNamed()
+{
+    QFETCH(QStringList, command);
+    QFETCH(drivesim::FaultOptions, faults);
+    QFETCH(QString, reason);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    writeFile(path("p.para"), "1=1\r\n");
+    for (QString &arg : command)
+        arg.replace(QStringLiteral("{file}"), path("p.para"));
+    reason.replace(QStringLiteral("{34}"), QString::number(std::int16_t(sim.registerValue(34))));
+    sim.setFaults(faults);
+    const QString port = QString::fromStdString(sim.portPath());
+    const Run r = runCli(command + driveArgs(sim, "KTB"));
+    QCOMPARE(r.status, 3);
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("axtune-cli: drive 1 on %1: %2\n").arg(port, reason));
+    if (reason.contains("device failure"))
+        QVERIFY(!r.err.contains("refused"));
+}
+
+void TestCli::commandWordsAreSentOnce_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("reg");
+    QTest::newRow("alarm clear") << QStringList{"alarms", "--clear"} << 501;
+    QTest::newRow("save") << QStringList{"params", "write", "{file}", "--save"} << 500;
+}
+
+// A command word whose reply is lost is not sent again: the drive may have
+// carried it out. The command fails, saying so.
+void TestCli::commandWordsAreSentOnce()
+{
+    QFETCH(QStringList, command);
+    QFETCH(int, reg);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    writeFile(path("p.para"), "1=1\r\n");
+    for (QString &arg : command)
+        arg.replace(QStringLiteral("{file}"), path("p.para"));
+    drivesim::FaultOptions faults;
+    faults.named.push_back(
+        *drivesim::parseFault(drivesim::NamedFault::Kind::LoseReply, "write@" + std::to_string(reg)));
+    sim.setFaults(faults);
+    const Run r = runCli(command + driveArgs(sim, "KTA_X"));
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.err.contains(QStringLiteral("to register %1: no answer").arg(reg).toUtf8()), r.err.constData());
+    int sent = 0;
+    for (const auto &q : sim.requests())
+        sent += q.function == 6 && q.address == reg;
+    QCOMPARE(sent, 1);
 }
 
 void TestCli::aLostReplyIsTriedOnceMore_data()
