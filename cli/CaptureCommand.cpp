@@ -208,14 +208,15 @@ void refuseEndlessMove(DriveLink &link, const Request &r)
 }
 
 // One write of the capture's set-up, the move or its command words; a
-// failure names it, the register and the value.
+// failure says which of them it was (the link's text names the register,
+// the value and the cause).
 void writeStep(DriveLink &link, int device, const QString &what, std::uint16_t reg, std::int16_t value,
                bool retry = true)
 {
     try {
         link.write(device, reg, value, retry);
     } catch (const Failure &f) {
-        throw Failure(QStringLiteral("%1 (%2 to register %3) not taken: %4").arg(what).arg(value).arg(reg).arg(f.text()));
+        throw Failure(what + QStringLiteral(": ") + f.text());
     }
 }
 

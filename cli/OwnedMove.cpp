@@ -7,7 +7,9 @@ namespace cli {
 
 void stopMotor(DriveLink &link, int device)
 {
-    link.write(device, DRIVE_RUN_REGISTER, DRIVE_STOP_WORD);
+    // The one command word tried again after a lost or garbled reply: a
+    // second stop cannot start anything.
+    link.write(device, DRIVE_RUN_REGISTER, DRIVE_STOP_WORD, true);
     const std::int16_t now = link.read(device, DRIVE_RUN_REGISTER);
     if (now != DRIVE_STOP_WORD)
         throw Failure(QStringLiteral("drive %1 on %2 reads %3 in register %4 after the stop word")

@@ -3,6 +3,7 @@
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
 #include "cli/OwnedMove.h"
+#include "cli/Stations.h"
 
 namespace cli {
 
@@ -13,18 +14,11 @@ int stopCommand(const QStringList &args)
         throw UsageError(QStringLiteral("stop --port P --device N[,N...]"));
     const DriveOptions o = driveOptions(a);
     DriveLink link(o);
-    // Every drive named is tried, whatever became of the ones before it.
-    int status = kExitOk;
-    for (int device : o.devices) {
-        try {
-            stopMotor(link, device);
-            out(QStringLiteral("%1\tstopped").arg(device));
-        } catch (const Failure &f) {
-            warn(f.text());
-            status = kExitFailed;
-        }
-    }
-    return status;
+    return eachStation(o.devices, o.port, [&](int device) {
+        stopMotor(link, device);
+        out(QStringLiteral("%1\tstopped").arg(device));
+        return kExitOk;
+    });
 }
 
 } // namespace cli

@@ -76,17 +76,20 @@ std::array<SelectorWrite, 6> CCaptureWorker::SelectorWrites(std::uint16_t channe
     return w;
 }
 
-std::optional<SelectorWrite> CCaptureWorker::WriteSelectors(CLinkport *link, std::uint8_t device,
-                                                            std::uint16_t channels,
-                                                            const std::array<std::uint16_t, 4> &types,
-                                                            std::int16_t interval)
+std::optional<SelectorRefusal> CCaptureWorker::WriteSelectors(CLinkport *link, std::uint8_t device,
+                                                              std::uint16_t channels,
+                                                              const std::array<std::uint16_t, 4> &types,
+                                                              std::int16_t interval)
 {
     if (!link)
         return std::nullopt;
-    // WriteValue gives -1 for any failure; none of these values is -1.
-    for (const SelectorWrite &w : SelectorWrites(channels, types, interval))
-        if (link->WriteValue(device, w.reg, w.value) != w.value)
-            return w;
+    for (const SelectorWrite &w : SelectorWrites(channels, types, interval)) {
+        try {
+            link->WriteRegister(device, w.reg, w.value);
+        } catch (const CLinkError &e) {
+            return SelectorRefusal{w, e.kind(), e.exceptionCode()};
+        }
+    }
     return std::nullopt;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CLinkport;
+enum class LinkErrorKind;
 
 // What the worker tells its owner. Called on the worker's thread.
 class CaptureListener {
@@ -54,6 +55,13 @@ struct SelectorWrite {
     std::int16_t value = 0;
 };
 
+// A set-up write the drive did not take, and why.
+struct SelectorRefusal {
+    SelectorWrite write;
+    LinkErrorKind kind;
+    int exceptionCode = 0; // the drive's code for LinkErrorKind::Exception
+};
+
 class CCaptureWorker {
 public:
     static const QString kReadFailedText;
@@ -67,7 +75,7 @@ public:
     // Writes them in order and stops at the first one the drive did not take
     // (refused, or no reply): that one, or nothing when every write was
     // taken. Without a link nothing is written.
-    static std::optional<SelectorWrite> WriteSelectors(CLinkport *link, std::uint8_t device,
+    static std::optional<SelectorRefusal> WriteSelectors(CLinkport *link, std::uint8_t device,
                                                        std::uint16_t channels,
                                                        const std::array<std::uint16_t, 4> &types,
                                                        std::int16_t interval);

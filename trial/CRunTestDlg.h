@@ -29,7 +29,7 @@ class CLinkport;
 class CRunParamPage;
 class CStepPanel;
 class Plotix;
-struct SelectorWrite;
+struct SelectorRefusal;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -77,7 +77,7 @@ private:
     void setUpPlot();
     void OnCaptureFailed();
     // The drive did not take a write of the capture's set-up: the box says which.
-    void showSetUpRefused(const SelectorWrite &refused);
+    void showSetUpRefused(const SelectorRefusal &refused);
     void showStepFigures();
     CLinkport *link() const;
     // Stops the previous run's worker and waits for it (bounded); one that

@@ -1390,16 +1390,16 @@ void TestCli::captureFailureStopsTheMotor_data()
     QTest::addColumn<int>("runAfter");
     using K = drivesim::NamedFault::Kind;
     QTest::newRow("refused CH1 signal") << int(K::Exception) << "write@9802=4" << -1
-                                        << QStringList{"CH1 signal (11 to register 9802)", "; motor stopped"} << 0 << 0;
+                                        << QStringList{"capture set-up, CH1 signal: drive 1 on ", "writing 11 to register 9802: ", "device failure (exception 4)", "; motor stopped"} << 0 << 0;
     QTest::newRow("refused interval") << int(K::Exception) << "write@9806=3" << -1
-                                      << QStringList{"interval (100 to register 9806)", "; motor stopped"} << 0 << 0;
+                                      << QStringList{"capture set-up, interval: ", "writing 100 to register 9806: ", "illegal data value (exception 3)", "; motor stopped"} << 0 << 0;
     QTest::newRow("refused speed") << int(K::Exception) << "write@99=3" << -1
-                                   << QStringList{"--speed (500 to register 99)", "; motor stopped"} << 0 << 0;
+                                   << QStringList{"--speed: ", "writing 500 to register 99: ", "(exception 3)", "; motor stopped"} << 0 << 0;
     QTest::newRow("arm word's reply lost") << int(K::LoseReply) << "write@9807" << -1
-                                           << QStringList{"the arm word (165 to register 9807)", "; motor stopped"}
+                                           << QStringList{"the arm word: ", "writing 165 to register 9807: no answer", "; motor stopped"}
                                            << 0 << 0;
     QTest::newRow("run word's reply lost") << int(K::LoseReply) << "write@53#1" << -1
-                                           << QStringList{"the run word (2 to register 53)", "; motor stopped"}
+                                           << QStringList{"the run word: ", "writing 2 to register 53: no answer", "; motor stopped"}
                                            << 1 << 0;
     QTest::newRow("the capture stalls")
         << int(K::LoseReply) << "" << 300

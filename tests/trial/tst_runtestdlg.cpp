@@ -292,10 +292,11 @@ void TestRunTestDlg::refusedSetUpStartsNoMove_data()
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("why");
     using K = drivesim::NamedFault::Kind;
-    QTest::newRow("CH1 signal refused") << int(K::Exception) << "write@9802=4" << 9802 << 11;
-    QTest::newRow("interval refused") << int(K::Exception) << "write@9806=3" << 9806 << 300;
-    QTest::newRow("channel count unanswered") << int(K::LoseReply) << "write@9801" << 9801 << 1;
+    QTest::newRow("CH1 signal refused") << int(K::Exception) << "write@9802=4" << 9802 << 11 << "驱动器拒绝:异常码4";
+    QTest::newRow("interval refused") << int(K::Exception) << "write@9806=3" << 9806 << 300 << "驱动器拒绝:异常码3";
+    QTest::newRow("channel count unanswered") << int(K::LoseReply) << "write@9801" << 9801 << 1 << "驱动器无应答";
 }
 
 // A capture set-up the drive did not take would record other signals or
@@ -307,6 +308,7 @@ void TestRunTestDlg::refusedSetUpStartsNoMove()
     QFETCH(QString, trigger);
     QFETCH(int, reg);
     QFETCH(int, value);
+    QFETCH(QString, why);
     drivesim::FaultOptions faults;
     faults.named.push_back(*drivesim::parseFault(drivesim::NamedFault::Kind(kind), trigger.toStdString()));
     QVERIFY(startDrive(faults));
@@ -318,7 +320,7 @@ void TestRunTestDlg::refusedSetUpStartsNoMove()
     startButton(d)->click();
     QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
     QCOMPARE(m_fx.app().dialogs.boxes().at(0).text,
-             QStringLiteral("采样设置写入失败(寄存器%1 = %2),试运行未起动!").arg(reg).arg(value));
+             QStringLiteral("采样设置写入失败(寄存器%1 = %2,%3),试运行未起动!").arg(reg).arg(value).arg(why));
     QCOMPARE(startButton(d)->text(), QStringLiteral("起动"));
     // The writes end at the one not taken: no gains, no arm word, no run word.
     const std::vector<Write> w = writes();
