@@ -5,6 +5,7 @@
 #include "app/ui/DecimalText.h"
 #include "app/ui/DialogSeam.h"
 #include "app/ui/DialogUnits.h"
+#include "app/ui/LinkFailureText.h"
 #include "app/ui/LinkState.h"
 #include "app/ui/MainWnd.h"
 #include "wave/ScreenPoints.h"
@@ -44,6 +45,8 @@ constexpr int kInitialSignal[4] = {1, 3, 4, 5}; // positions in the sorted lists
 // The figures' table sits under the plot; the controls beneath it and the
 // window are this much lower than in the template.
 constexpr int kPanelHeight = 54;
+// The stop word cannot reach the drive: the port went away.
+const QString kLinkLostText = QStringLiteral("通信中断，无法从本机停止电机！");
 } // namespace
 
 // Hears the worker on its thread and posts what it hears to the window.
@@ -245,9 +248,8 @@ void CRunTestDlg::OnStartStop()
     if (m_btnStart->text() != QStringLiteral("起动")) {
         if (m_worker)
             m_worker->stop();
-        if (l)
-            l->WriteValue(dev, kRegRun, 0);
-        m_btnStart->setText(QStringLiteral("起动"));
+        if (stopMove())
+            m_btnStart->setText(QStringLiteral("起动"));
         return;
     }
 
@@ -282,9 +284,44 @@ void CRunTestDlg::OnStartStop()
 
     if (l) {
         l->WriteValue(dev, capture::kRegArm, DRIVE_CAPTURE_ARM_WORD);
-        l->WriteValue(dev, kRegRun, 2);
+        startMove(l, dev);
     }
     m_worker->start();
+}
+
+void CRunTestDlg::startMove(CLinkport *l, std::uint8_t device)
+{
+    try {
+        l->WriteRegister(device, kRegRun, 2);
+        m_bMoveMayRun = true;
+    } catch (const CLinkError &e) {
+        // Only a word that never left the port, or one the drive refused,
+        // started nothing; a lost reply may hide a motor that runs.
+        const bool notSent = e.kind() == LinkErrorKind::PortClosed
+                             || e.kind() == LinkErrorKind::BadRequest
+                             || e.kind() == LinkErrorKind::Exception;
+        m_bMoveMayRun = m_bMoveMayRun || !notSent;
+    }
+}
+
+bool CRunTestDlg::stopMove()
+{
+    CLinkport *l = link();
+    QString why;
+    try {
+        if (!l)
+            throw CLinkError(LinkErrorKind::PortClosed, "no link");
+        l->WriteRegister(deviceAddress(), kRegRun, 0);
+        m_bMoveMayRun = false;
+        return true;
+    } catch (const CLinkError &e) {
+        why = e.kind() == LinkErrorKind::PortClosed && l && l->LinkLost()
+                  ? kLinkLostText
+                  : QStringLiteral("无法从本机停止电机：%1！").arg(linkfailure::causeText(e, l));
+    }
+    if (m_bMoveMayRun)
+        AxMessageBox(this, why, QString(), QMessageBox::Ok, QMessageBox::Warning);
+    return false;
 }
 
 void CRunTestDlg::retireWorker()
@@ -320,8 +357,7 @@ void CRunTestDlg::onCloseBox()
     // The worker ends at its next check; the view releases this window once
     // it has (canRelease).
     stopWorkers();
-    if (CLinkport *l = link())
-        l->WriteValue(deviceAddress(), kRegRun, 0);
+    stopMove();
 }
 
 bool CRunTestDlg::event(QEvent *e)
@@ -356,7 +392,12 @@ void CRunTestDlg::OnCaptureFailed()
         return;
     m_bBoxOpen = true; // the view keeps this window until the box is answered
     const QPointer<CRunTestDlg> self(this);
-    AxMessageBox(this, CCaptureWorker::kReadFailedText);
+    // The port went away during the move: nothing can reach the drive, so
+    // the motor keeps what it was told until the link is back.
+    CLinkport *l = link();
+    const bool lost = m_bMoveMayRun && l && l->LinkLost();
+    AxMessageBox(this, lost ? CCaptureWorker::kReadFailedText + u'\n' + kLinkLostText
+                            : CCaptureWorker::kReadFailedText);
     if (!self)
         return; // the program ended while the box was open
     m_bBoxOpen = false;

@@ -6,6 +6,12 @@
 // loaded from wave files. Under the plot a table gives the step-response
 // figures of the captured speed, position and following-error signals.
 //
+// The window that starts a move ends it: the stop button, the close box and
+// the end of the program (the view runs every window's close steps) write
+// the stop word. When it cannot be written while a move may run (the port
+// gone, the drive not answering), the window says that the motor could not
+// be stopped from here, and keeps its button at "停止" to try again.
+//
 // The capture is read back by a worker (CCaptureWorker). The worker never
 // touches this window: it posts its progress, its completion and its read
 // failures here, and this window shows the failure box on its behalf. Before
@@ -80,6 +86,11 @@ private:
     void showSetUpRefused(const SelectorRefusal &refused);
     void showStepFigures();
     CLinkport *link() const;
+    // Writes the run word (53 <- 2) and notes whether the motor may now run.
+    void startMove(CLinkport *l, std::uint8_t device);
+    // Writes the stop word (53 <- 0); false when it did not land, and then,
+    // if a move may run, the user is told that the motor could not be stopped.
+    bool stopMove();
     // Stops the previous run's worker and waits for it (bounded); one that
     // does not end in time is kept until it has.
     void retireWorker();
@@ -117,5 +128,7 @@ private:
     std::unique_ptr<CCaptureWorker> m_worker;           // owns the capture buffers
     std::vector<std::unique_ptr<CCaptureWorker>> m_retired; // stopped, not yet ended
     bool m_bBoxOpen = false; // the worker's failure box is showing
+    // A run word may have reached the drive and no stop word has landed since.
+    bool m_bMoveMayRun = false;
     bool m_bPlaced = false;
 };

@@ -401,7 +401,7 @@ private slots:
     }
 
     // Each failure is told apart by its kind; the single-register calls give
-    // -1 for all of them.
+    // -1 for all of them, WriteRegister throws the same kind.
     void linkErrors()
     {
         QFETCH(FaultOptions, faults);
