@@ -407,14 +407,8 @@ void CRunTestDlg::OnCaptureFailed()
 
 void CRunTestDlg::showSetUpRefused(const SelectorRefusal &refused)
 {
-    QString why;
-    switch (refused.kind) {
-    case LinkErrorKind::Timeout: why = QStringLiteral("驱动器无应答"); break;
-    case LinkErrorKind::Exception: why = QStringLiteral("驱动器拒绝:异常码%1").arg(refused.exceptionCode); break;
-    case LinkErrorKind::PortClosed:
-    case LinkErrorKind::Io: why = QStringLiteral("串口已断开"); break;
-    default: why = QStringLiteral("通讯出错"); break;
-    }
+    const QString why =
+        linkfailure::causeText(CLinkError(refused.kind, std::string(), refused.exceptionCode), link());
     m_bBoxOpen = true; // the view keeps this window until the box is answered
     const QPointer<CRunTestDlg> self(this);
     AxMessageBox(this, QStringLiteral("采样设置写入失败(寄存器%1 = %2,%3),试运行未起动!")

@@ -294,8 +294,8 @@ void TestRunTestDlg::refusedSetUpStartsNoMove_data()
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("why");
     using K = drivesim::NamedFault::Kind;
-    QTest::newRow("CH1 signal refused") << int(K::Exception) << "write@9802=4" << 9802 << 11 << "驱动器拒绝:异常码4";
-    QTest::newRow("interval refused") << int(K::Exception) << "write@9806=3" << 9806 << 300 << "驱动器拒绝:异常码3";
+    QTest::newRow("CH1 signal refused") << int(K::Exception) << "write@9802=4" << 9802 << 11 << "驱动器内部故障(异常码 4)";
+    QTest::newRow("interval refused") << int(K::Exception) << "write@9806=3" << 9806 << 300 << "驱动器拒绝了该值(异常码 3)";
     QTest::newRow("channel count unanswered") << int(K::LoseReply) << "write@9801" << 9801 << 1 << "驱动器无应答";
 }
 
