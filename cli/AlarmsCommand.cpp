@@ -5,6 +5,7 @@
 #include "app/ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
+#include "cli/DriveModels.h"
 #include "cli/Stations.h"
 #include "common/DriveCommands.h"
 #include "params/DriveDatabase.h"
@@ -37,9 +38,10 @@ int alarmsCommand(const QStringList &args)
     const Args a = parse(args, driveValued(), {QStringLiteral("clear")});
     if (a.words.size() != 1)
         throw UsageError(QStringLiteral("alarms takes no arguments besides its options"));
-    const DriveOptions o = driveOptions(a);
+    DriveOptions o = driveOptions(a);
     if (o.devices.contains(0))
         throw UsageError(QStringLiteral("alarms are read from a station, not from the broadcast address 0"));
+    o.model = requiredModel(a);
     DriveLink link(o);
     const bool several = o.devices.size() > 1;
     const bool clear = a.flags.contains(QStringLiteral("clear"));

@@ -25,7 +25,7 @@ DriveOptions driveOptions(const Args &a)
         throw UsageError(QStringLiteral("--parity takes odd|even|none"));
     o.parity = parity.toUpper();
     o.devices = deviceList(a.required(QStringLiteral("device")));
-    o.model = a.value(QStringLiteral("model"), o.model);
+    o.model = a.value(QStringLiteral("model"));
     return o;
 }
 

@@ -18,7 +18,7 @@ struct DriveOptions
     QString baud = QStringLiteral("9600");
     QString parity = QStringLiteral("ODD");
     QList<int> devices;
-    QString model = QStringLiteral("KTA_X");
+    QString model; // as given; the commands that use the drive database check it (DriveModels.h)
 };
 
 // A drive call that failed, as the drive or the link told it. text() is the

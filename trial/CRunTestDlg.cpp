@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,7 @@ using namespace runtestdlg;
 namespace {
 constexpr std::uint16_t kRegRun = 53; // 2: the motor makes the trial move, 0: stop
 constexpr auto kWorkerJoin = std::chrono::seconds(5);
+constexpr int kLinkCheckMs = 250; // the main frame looks at an idle port twice a second
 
 // CH1 red, CH2 yellow, CH3 RGB(0,128,255), CH4 RGB(255,128,0): the plot's own.
 constexpr std::array<COLORREF, 4> kChannelColors = {0x0000FF, 0x00FFFF, 0xFF8000, 0x0080FF};
@@ -73,6 +75,9 @@ CRunTestDlg::CRunTestDlg(QWidget *view)
     setFont(dlgunits::templateFont());
     setFixedSize(dlgunits::toPixels(font(), QSize(580, 391 + kPanelHeight)));
     buildControls();
+    m_linkCheck = new QTimer(this);
+    m_linkCheck->setInterval(kLinkCheckMs);
+    connect(m_linkCheck, &QTimer::timeout, this, &CRunTestDlg::OnLinkCheck);
     OnInitDialog();
 }
 
@@ -302,6 +307,24 @@ void CRunTestDlg::startMove(CLinkport *l, std::uint8_t device)
                              || e.kind() == LinkErrorKind::Exception;
         m_bMoveMayRun = m_bMoveMayRun || !notSent;
     }
+    if (m_bMoveMayRun)
+        m_linkCheck->start();
+}
+
+void CRunTestDlg::OnLinkCheck()
+{
+    CLinkport *l = link();
+    if (!m_bMoveMayRun || !l)
+        return;
+    if (!l->LinkLost()) {
+        m_bLossTold = false; // back (or never gone): a later loss is told again
+        return;
+    }
+    // The worker's failure box tells it when a capture runs into it.
+    if (m_bLossTold || m_bBoxOpen || (m_worker && !m_worker->finished()))
+        return;
+    m_bLossTold = true;
+    AxMessageBox(this, kLinkLostText, QString(), QMessageBox::Ok, QMessageBox::Warning);
 }
 
 bool CRunTestDlg::stopMove()
@@ -313,11 +336,13 @@ bool CRunTestDlg::stopMove()
             throw CLinkError(LinkErrorKind::PortClosed, "no link");
         l->WriteRegister(deviceAddress(), kRegRun, 0);
         m_bMoveMayRun = false;
+        m_linkCheck->stop();
         return true;
     } catch (const CLinkError &e) {
-        why = e.kind() == LinkErrorKind::PortClosed && l && l->LinkLost()
-                  ? kLinkLostText
-                  : QStringLiteral("无法从本机停止电机：%1！").arg(linkfailure::causeText(e, l));
+        const bool lost = e.kind() == LinkErrorKind::PortClosed && l && l->LinkLost();
+        why = lost ? kLinkLostText
+                   : QStringLiteral("无法从本机停止电机：%1！").arg(linkfailure::causeText(e, l));
+        m_bLossTold = m_bLossTold || (lost && m_bMoveMayRun);
     }
     if (m_bMoveMayRun)
         AxMessageBox(this, why, QString(), QMessageBox::Ok, QMessageBox::Warning);
@@ -358,6 +383,7 @@ void CRunTestDlg::onCloseBox()
     // it has (canRelease).
     stopWorkers();
     stopMove();
+    m_linkCheck->stop(); // the window goes: a stop that failed was told just now
 }
 
 bool CRunTestDlg::event(QEvent *e)
@@ -396,6 +422,7 @@ void CRunTestDlg::OnCaptureFailed()
     // the motor keeps what it was told until the link is back.
     CLinkport *l = link();
     const bool lost = m_bMoveMayRun && l && l->LinkLost();
+    m_bLossTold = m_bLossTold || lost;
     AxMessageBox(this, lost ? CCaptureWorker::kReadFailedText + u'\n' + kLinkLostText
                             : CCaptureWorker::kReadFailedText);
     if (!self)

@@ -10,7 +10,9 @@
 // the end of the program (the view runs every window's close steps) write
 // the stop word. When it cannot be written while a move may run (the port
 // gone, the drive not answering), the window says that the motor could not
-// be stopped from here, and keeps its button at "停止" to try again.
+// be stopped from here, and keeps its button at "停止" to try again. A port
+// that goes away while a move may run is told once, also when no capture
+// is under way to notice it.
 //
 // The capture is read back by a worker (CCaptureWorker). The worker never
 // touches this window: it posts its progress, its completion and its read
@@ -42,6 +44,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 class CRunTestDlg : public CChildDialog {
     Q_OBJECT
@@ -91,6 +94,8 @@ private:
     // Writes the stop word (53 <- 0); false when it did not land, and then,
     // if a move may run, the user is told that the motor could not be stopped.
     bool stopMove();
+    // While a move may run: tells once that the port went away.
+    void OnLinkCheck();
     // Stops the previous run's worker and waits for it (bounded); one that
     // does not end in time is kept until it has.
     void retireWorker();
@@ -130,5 +135,7 @@ private:
     bool m_bBoxOpen = false; // the worker's failure box is showing
     // A run word may have reached the drive and no stop word has landed since.
     bool m_bMoveMayRun = false;
+    QTimer *m_linkCheck = nullptr; // runs while a move may run
+    bool m_bLossTold = false;      // the user knows the port has gone away
     bool m_bPlaced = false;
 };

@@ -6,6 +6,7 @@
 
 #include "app/ui/ControlId.h"
 #include "sim/DriveSim.h"
+#include "trial/CCaptureWorker.h"
 #include "trial/CRunTestDlg.h"
 #include "trial/RunTestDlgIds.h"
 
@@ -13,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
@@ -24,7 +26,7 @@ constexpr std::uint16_t kActualSpeed = 140; // rpm, the monitor block's first re
 const QString kNotStopped = QStringLiteral("通信中断，无法从本机停止电机！");
 const QString kReadFailed = QStringLiteral("读取波形数据过程中出错!可能是数据丢失或通信出现故障!");
 
-enum class End { WindowManager, Exit, HiddenWindow };
+enum class End { WindowManager, Exit, EventLoopEnds, HiddenWindow };
 } // namespace
 Q_DECLARE_METATYPE(End)
 
@@ -34,11 +36,15 @@ private:
     TrialFixture m_fx;
 
     // The drive turns at 300 rpm under a move without end, started by a
-    // trial run window whose capture waits for the drive (it never counts).
-    CRunTestDlg *startEndlessMove(const drivesim::FaultOptions &faults = {})
+    // trial run window whose capture waits for the drive (it never counts),
+    // or with captured: the capture is recorded at once and read back.
+    CRunTestDlg *startEndlessMove(const drivesim::FaultOptions &faults = {}, bool captured = false)
     {
         drivesim::Timing t;
-        t.captureStallAt = 0;
+        if (captured)
+            t.captureSpeed = 0;
+        else
+            t.captureStallAt = 0;
         if (!m_fx.start(faults, t))
             return nullptr;
         m_fx.sim().setRegister(kRevolutions, 0);
@@ -84,6 +90,7 @@ private slots:
         QTest::addColumn<End>("end");
         QTest::newRow("the window manager's close box") << End::WindowManager;
         QTest::newRow("退出, answered 是") << End::Exit;
+        QTest::newRow("the event loop ends (a logout)") << End::EventLoopEnds;
         QTest::newRow("the trial window hidden by Escape") << End::HiddenWindow;
     }
 
@@ -102,6 +109,11 @@ private slots:
         case End::Exit:
             m_fx.app().dialogs.answerNext(QMessageBox::Yes);
             m_fx.app().command(res::ID_EXIT)->trigger();
+            break;
+        case End::EventLoopEnds:
+            // As when the application is told to quit without a close.
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
             break;
         case End::HiddenWindow:
             QTest::keyClick(d, Qt::Key_Escape);
@@ -159,6 +171,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), 10000);
         QCOMPARE(boxes.boxes().size(), 3);
         QCOMPARE(textOf(2), kNotStopped);
+    }
+
+    // The capture is in and the motor still turns when the port goes away:
+    // the window tells it once, without a capture to run into it.
+    void lostLinkAfterTheCapture()
+    {
+        CRunTestDlg *d = startEndlessMove({}, true);
+        QVERIFY(d);
+        QTRY_VERIFY_WITH_TIMEOUT(d->captureWorker() && d->captureWorker()->completed(), 30000);
+        QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
+        DialogInterceptor &boxes = m_fx.app().dialogs;
+        QTest::qWait(600);
+        QVERIFY(boxes.boxes().isEmpty()); // nothing to tell while the link is there
+        boxes.answerNext(QMessageBox::Ok);
+        m_fx.sim().stop(); // the port goes away
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 5000);
+        QCOMPARE(boxes.boxes().at(0).text, kNotStopped);
+        QTest::qWait(1000);
+        QCOMPARE(boxes.boxes().size(), 1); // once
     }
 };
 
