@@ -266,9 +266,12 @@ void CRunTestDlg::OnStartStop()
     // The new run has read nothing yet, whatever the last one reached.
     m_lblProgress->setText(QStringLiteral("完成:0%"));
     m_progress->setValue(0);
-    if (const auto refused = CCaptureWorker::WriteSelectors(l, dev, m_nChannels, m_nType, m_nInterval)) {
-        // The drive would record something other than what the plot will
-        // be labelled with: no move.
+    // A write the drive could have taken but did not: it would record
+    // something other than what the plot will be labelled with, so no move.
+    // Without a port (none open, offline) nothing reaches a drive at all and
+    // the run goes on as ever.
+    if (const auto refused = CCaptureWorker::WriteSelectors(l, dev, m_nChannels, m_nType, m_nInterval);
+        refused && refused->kind != LinkErrorKind::PortClosed) {
         m_btnStart->setText(QStringLiteral("起动"));
         showSetUpRefused(*refused);
         return;
