@@ -123,8 +123,10 @@ void SoakParams::edit()
         return;
     const int address = kEdited[m_nextEdit++ % std::size(kEdited)];
     const int row = rowOf(address);
-    if (row < 0)
-        return; // not listed (the window shows no list): nothing to edit
+    if (row < 0) {
+        ++m_cx.tally.editsSkipped; // not listed (the window shows no list): nothing to edit
+        return;
+    }
     CParamListCtrl *list = m_dlg->list();
     std::int32_t min = 0, max = 0;
     paramtable::ParseScope(list->GetItemText(row, 4), min, max);

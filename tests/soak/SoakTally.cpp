@@ -45,10 +45,10 @@ void SoakTally::fine(const QString &where)
 void SoakTally::progress(int hangUps, int boxes) const
 {
     std::printf("soak: %4d s: wrong values %d, stuck states %d, boxes %d, captures %d (%d whole), "
-                "uploads %d, edits %d, unknown marks %d, alarm reads %d, monitor restarts %d, "
+                "uploads %d, edits %d (%d skipped: not listed), unknown marks %d, alarm reads %d, monitor restarts %d, "
                 "hang-ups %d\n",
                 seconds(), m_wrongValues, m_stuckStates, boxes, captures, capturesWhole, uploads, edits,
-                unknownMarks, alarmReads, monitorRestarts, hangUps);
+                editsSkipped, unknownMarks, alarmReads, monitorRestarts, hangUps);
     std::fflush(stdout);
 }
 

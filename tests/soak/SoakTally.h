@@ -27,6 +27,7 @@ public:
     int capturesWhole = 0;
     int uploads = 0;
     int edits = 0;
+    int editsSkipped = 0; // the list did not show the parameter to edit
     int unknownMarks = 0; // cells marked as not known at the latest check
     int monitorRestarts = 0;
     int alarmReads = 0;

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -110,7 +111,13 @@ void SoakTrial::capture()
     }
     m_cx.tally.fine(QStringLiteral("trial start button"));
     if (start->text() != kStart)
-        start->click(); // left running by the last round: stop first
+        start->click(); // kept on 停止 by the last round: stop first
+    if (start->text() != kStart) {
+        m_cx.tally.stuck(QStringLiteral("trial stop"), QStringLiteral("button"),
+                         QStringLiteral("停止 does not bring 起动 back (run register %1)").arg(m_cx.driveValue(53)));
+        return;
+    }
+    m_cx.tally.fine(QStringLiteral("trial stop"));
 
     const QStringList &setup = kSetups[std::size_t(m_nextSetup++) % kSetups.size()];
     for (int i = 0; i < 4; ++i) {
@@ -156,9 +163,40 @@ void SoakTrial::capture()
     }
     if (whole)
         ++m_cx.tally.capturesWhole;
+    checkSetup(*recorder, name, whole);
     checkSamples(*recorder, name, whole);
     stopMove(recorder, generation, name);
     m_cx.shadow.check(*m_cx.line.drive(), m_cx.tally);
+}
+
+void SoakTrial::checkSetup(const drivesim::DriveSim &recorder, const QString &name, bool whole)
+{
+    // What the drive recorded: 9801 the channel count, 9802..9805 the signal
+    // numbers, 9806 the interval. A plot under other names is wrong.
+    int channels = 0;
+    QStringList differ;
+    for (int ch = 0; ch < 4; ++ch) {
+        auto *list = child<QComboBox>(m_dlg, runtestdlg::IDC_CH1_LIST + 2 * ch);
+        const std::uint16_t type = channelsignals::typeCode(list->currentText());
+        channels += type != 0;
+        const int held = recorder.registerValue(std::uint16_t(9802 + ch));
+        if (held != channelsignals::signalNumber(type))
+            differ << QStringLiteral("CH%1 records signal %2, not %3 (%4)")
+                          .arg(ch + 1)
+                          .arg(held)
+                          .arg(channelsignals::signalNumber(type))
+                          .arg(list->currentText());
+    }
+    if (recorder.registerValue(9801) != channels)
+        differ << QStringLiteral("the drive records %1 channels, not %2").arg(recorder.registerValue(9801)).arg(channels);
+    if (recorder.registerValue(9806) != 100)
+        differ << QStringLiteral("the drive samples every %1 us, not 100").arg(recorder.registerValue(9806));
+    if (!differ.isEmpty() && whole)
+        m_cx.tally.wrong(name + QStringLiteral(" set-up"), QStringLiteral("plotted"),
+                         QStringLiteral("plotted under the window's names, but ") + differ.join(QStringLiteral("; ")));
+    else if (!differ.isEmpty())
+        std::printf("soak: %4d s: %s did not end whole: %s\n", m_cx.tally.seconds(), qPrintable(name),
+                    qPrintable(differ.join(QStringLiteral("; "))));
 }
 
 void SoakTrial::checkSamples(const drivesim::DriveSim &recorder, const QString &name, bool whole)
@@ -221,16 +259,27 @@ void SoakTrial::checkSamples(const drivesim::DriveSim &recorder, const QString &
 
 void SoakTrial::stopMove(const std::shared_ptr<drivesim::DriveSim> &recorder, int generation, const QString &name)
 {
+    // A drive that hung up cannot be reached: the window may keep 停止 for
+    // it, and the next round presses 停止 again once a drive is back.
+    const auto alive = [&] { return generation == m_cx.line.generation() && recorder->isRunning(); };
     auto *start = child<QPushButton>(m_dlg, runtestdlg::IDC_START);
-    if (start->text() != kStart)
+    const auto running = [&] { return recorder->registerValue(53) != 0; };
+    // The program that started the move ends it: 停止, and once more (up
+    // to three presses) while the window still shows 停止 for a running move.
+    for (int press = 0; press < 3 && start->text() != kStart; ++press) {
         start->click();
+        if (!alive())
+            return;
+    }
+    if (!alive())
+        return;
     if (start->text() != kStart)
         m_cx.tally.stuck(name + QStringLiteral(" stop"), QStringLiteral("button"),
-                         QStringLiteral("停止 pressed, the button reads %1").arg(start->text()));
-    // The program that started the move ends it: the drive that runs it (if
-    // it is still the one on the line) must have its run register back at 0.
-    if (generation == m_cx.line.generation() && !m_cx.line.isDown() && recorder->registerValue(53) != 0)
+                         QStringLiteral("停止 pressed three times, the button reads %1, run register %2")
+                             .arg(start->text())
+                             .arg(recorder->registerValue(53)));
+    else if (running())
         m_cx.tally.stuck(name + QStringLiteral(" motor"), QStringLiteral("running"),
-                         QStringLiteral("after 停止 the drive's run register holds %1")
+                         QStringLiteral("after 停止 the button reads 起动 and the drive's run register holds %1")
                              .arg(recorder->registerValue(53)));
 }

@@ -22,6 +22,8 @@ public:
 private:
     // The gain and motion pages show what the drive holds.
     void checkPages();
+    // The drive's capture set-up is the one the window shows.
+    void checkSetup(const drivesim::DriveSim &recorder, const QString &name, bool whole);
     // The plotted samples of a capture against the recorder's memory.
     void checkSamples(const drivesim::DriveSim &recorder, const QString &name, bool whole);
     void stopMove(const std::shared_ptr<drivesim::DriveSim> &recorder, int generation, const QString &name);
