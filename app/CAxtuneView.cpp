@@ -38,6 +38,18 @@ CAxtuneView::~CAxtuneView()
         dlg->stopWorkers();
 }
 
+void CAxtuneView::closeChildDialogs()
+{
+    // A window's close steps may show a box, and a window may be released
+    // while it is open: each is looked at through a guard.
+    QList<QPointer<CChildDialog>> dialogs;
+    for (CChildDialog *dlg : findChildren<CChildDialog *>())
+        dialogs.append(dlg);
+    for (const QPointer<CChildDialog> &dlg : dialogs)
+        if (dlg)
+            dlg->closeWithProgram();
+}
+
 void CAxtuneView::openChildDialog(CChildDialog *dlg)
 {
     // A dialog's window: caption, system menu and close box.

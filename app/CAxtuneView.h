@@ -18,6 +18,11 @@ public:
     // Frames a new dialog as a child window of the view and shows it.
     void openChildDialog(CChildDialog *dlg);
 
+    // The program ends: every child window, shown or hidden, runs the steps
+    // of its own close box (a trial run stops its motor) before the main
+    // window goes.
+    void closeChildDialogs();
+
     // Delay between the close notice and the destruction of the window.
     static constexpr int kCloseDelayMs = 50;
 

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -61,6 +62,10 @@ bool CMainFrame::Create()
     connect(m_pLinkWatch, &CLinkWatch::linkBack, this,
             [this](const QString &port) { showLinkState(linkBackText(port)); });
     connect(m_pLinkWatch, &CLinkWatch::linkReset, this, [this] { showLinkState(QString()); });
+    // A desktop logout, and an end of the event loop that no close started,
+    // end the program through the main window's close as well.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { close(); });
+    connect(qGuiApp, &QCoreApplication::aboutToQuit, this, [this] { close(); });
     OnUpdateAlwaysEnabled();
     OnUpdateDriveCommand();
     return true;
@@ -221,6 +226,13 @@ void CMainFrame::SetActiveView(CAxtuneView *view)
             &CAxtuneView::OnWaveMonitor);
     connect(m_actions.value(res::ID_ALARMS), &QAction::triggered, view, &CAxtuneView::OnAlarms);
     connect(m_actions.value(res::ID_EXIT), &QAction::triggered, view, &CAxtuneView::OnExit);
+}
+
+void CMainFrame::closeEvent(QCloseEvent *e)
+{
+    if (m_pView)
+        m_pView->closeChildDialogs();
+    QMainWindow::closeEvent(e);
 }
 
 bool CMainFrame::event(QEvent *e)

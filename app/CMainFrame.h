@@ -46,6 +46,10 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    // However the main window closes (退出, the window manager's close box,
+    // a desktop logout, a signal to end the program), every child window
+    // runs its own close steps first: a trial move is stopped.
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void createMenu();

@@ -5,6 +5,8 @@
 #include "app/ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
+#include "cli/DriveModels.h"
+#include "cli/Stations.h"
 #include "common/DriveCommands.h"
 #include "params/DriveDatabase.h"
 
@@ -36,14 +38,16 @@ int alarmsCommand(const QStringList &args)
     const Args a = parse(args, driveValued(), {QStringLiteral("clear")});
     if (a.words.size() != 1)
         throw UsageError(QStringLiteral("alarms takes no arguments besides its options"));
-    const DriveOptions o = driveOptions(a);
+    DriveOptions o = driveOptions(a);
     if (o.devices.contains(0))
         throw UsageError(QStringLiteral("alarms are read from a station, not from the broadcast address 0"));
+    o.model = requiredModel(a);
     DriveLink link(o);
     const bool several = o.devices.size() > 1;
-    for (int device : o.devices) {
-        if (a.flags.contains(QStringLiteral("clear")))
-            link.write(device, alarmregs::ClearRegister(o.model), DRIVE_ALARM_CLEAR_WORD);
+    const bool clear = a.flags.contains(QStringLiteral("clear"));
+    return eachStation(o.devices, o.port, [&](int device) {
+        if (clear)
+            link.write(device, alarmregs::ClearRegister(o.model), DRIVE_ALARM_CLEAR_WORD, false);
         // The KTA family reports one alarm, the others two; a read that
         // fails is a failure here, not a code.
         alarmregs::AlarmCodes codes;
@@ -67,8 +71,8 @@ int alarmsCommand(const QStringList &args)
             lines << QStringLiteral("none");
         for (const QString &line : lines)
             out(several ? QStringLiteral("%1\t%2").arg(device).arg(line) : line);
-    }
-    return 0;
+        return int(kExitOk);
+    });
 }
 
 } // namespace cli

@@ -1,8 +1,10 @@
 #include "cli/DriveLink.h"
 
-#include "common/MonitorMap.h"
-
 namespace cli {
+
+namespace {
+constexpr int kReplyTimeoutMs = 200;
+} // namespace
 
 QSet<QString> driveValued()
 {
@@ -23,13 +25,13 @@ DriveOptions driveOptions(const Args &a)
         throw UsageError(QStringLiteral("--parity takes odd|even|none"));
     o.parity = parity.toUpper();
     o.devices = deviceList(a.required(QStringLiteral("device")));
-    o.model = a.value(QStringLiteral("model"), o.model);
+    o.model = a.value(QStringLiteral("model"));
     return o;
 }
 
 DriveLink::DriveLink(const DriveOptions &options) : m_options(options)
 {
-    m_link.SetReceiveTimeOut(200);
+    m_link.SetReceiveTimeOut(kReplyTimeoutMs);
     m_link.ConfigCom(options.port.toLocal8Bit().constData(), options.baud.toLatin1().constData(), "8",
                      options.parity.toLatin1().constData(), "1");
     if (!m_link.OpenCom())
@@ -39,27 +41,40 @@ DriveLink::DriveLink(const DriveOptions &options) : m_options(options)
 
 DriveLink::~DriveLink() { m_link.CloseCom(); }
 
-void DriveLink::fail(int device, const CLinkError &e) const
+namespace {
+
+// The cause of a failed exchange in the words a user of the drive knows.
+QString reasonOf(const CLinkError &e, CLinkport &link, int timeoutMs)
 {
-    QString why;
     switch (e.kind()) {
-    case LinkErrorKind::Timeout: why = QStringLiteral("no answer"); break;
-    case LinkErrorKind::BadCrc: why = QStringLiteral("a reply with a bad CRC"); break;
-    case LinkErrorKind::Exception:
-        why = QStringLiteral("refused the request (exception %1)").arg(e.exceptionCode());
-        break;
-    case LinkErrorKind::WrongAddress: why = QStringLiteral("a reply from another station"); break;
-    case LinkErrorKind::BadFrame: why = QStringLiteral("a malformed reply"); break;
-    case LinkErrorKind::Io: why = QStringLiteral("the port failed"); break;
-    case LinkErrorKind::PortClosed: why = QStringLiteral("the port is closed"); break;
-    case LinkErrorKind::BadRequest: why = QStringLiteral("a request the link cannot send"); break;
+    case LinkErrorKind::Timeout: return QStringLiteral("no answer within %1 ms").arg(timeoutMs);
+    case LinkErrorKind::BadCrc: return QStringLiteral("a reply with a bad CRC");
+    case LinkErrorKind::WrongAddress: return QStringLiteral("a reply from another station");
+    case LinkErrorKind::BadFrame: return QStringLiteral("a malformed reply");
+    case LinkErrorKind::Io:
+        return QStringLiteral("the port failed (%1)").arg(QString::fromLocal8Bit(e.what()));
+    case LinkErrorKind::PortClosed:
+        return link.LinkLost() ? QStringLiteral("the port is gone (unplugged or hung up)")
+                               : QStringLiteral("the port is closed");
+    case LinkErrorKind::BadRequest:
+        return QStringLiteral("a request the link cannot send (%1)").arg(QString::fromLocal8Bit(e.what()));
+    case LinkErrorKind::Exception: break;
     }
-    throw Failure(QStringLiteral("drive %1 on %2: %3 (%4)")
-                      .arg(device)
-                      .arg(m_options.port, why, QString::fromLocal8Bit(e.what())));
+    const int code = e.exceptionCode();
+    switch (code) {
+    case 1: return QStringLiteral("illegal function (exception 1)");
+    case 2: return QStringLiteral("refused, illegal data address (exception 2)");
+    case 3: return QStringLiteral("refused, illegal data value (exception 3)");
+    case 4: return QStringLiteral("device failure (exception 4)");
+    default: return QStringLiteral("exception %1").arg(code);
+    }
 }
 
-namespace {
+QString registers(int first, int count)
+{
+    return count == 1 ? QStringLiteral("register %1").arg(first)
+                      : QStringLiteral("registers %1..%2").arg(first).arg(first + count - 1);
+}
 
 // A failure of the line itself (a reply lost or garbled) is worth one more
 // try; a refusal by the drive or a port that failed is not.
@@ -78,6 +93,13 @@ bool worthRetrying(const CLinkError &e)
 
 } // namespace
 
+void DriveLink::fail(const CLinkError &e, int device, int first, int count, const QString &what)
+{
+    const QString reason = reasonOf(e, m_link, kReplyTimeoutMs);
+    throw DriveFailure(QStringLiteral("drive %1 on %2: %3: %4").arg(device).arg(m_options.port, what, reason),
+                       device, first, count, e.kind(), e.exceptionCode(), reason);
+}
+
 std::vector<std::uint8_t> DriveLink::batchRead(int device, int first, int count)
 {
     for (int attempt = 0;; ++attempt) {
@@ -85,7 +107,7 @@ std::vector<std::uint8_t> DriveLink::batchRead(int device, int first, int count)
             return m_link.BatchRead(std::uint8_t(device), std::uint16_t(first), std::uint16_t(count));
         } catch (const CLinkError &e) {
             if (attempt > 0 || !worthRetrying(e))
-                fail(device, e);
+                fail(e, device, first, count, QStringLiteral("reading ") + registers(first, count));
         }
     }
 }
@@ -101,22 +123,15 @@ std::vector<std::int16_t> DriveLink::read(int device, int first, int count)
 
 void DriveLink::write(int device, int reg, std::int16_t value, bool retry)
 {
-    // Function 6, as the windows write one register. Its result is the value
-    // the drive echoed, -1 on any failure; for a value of -1 itself the
-    // register is read back to tell the two apart, except in the monitor
-    // block, which the drive keeps changing itself (a phase current's noise
-    // reads -1 one moment and 0 the next).
-    const bool live = reg >= monitormap::kFirstRegister &&
-                      reg < monitormap::kFirstRegister + monitormap::kRegisterCount;
-    for (int attempt = 0; attempt < (retry ? 2 : 1); ++attempt) {
-        const std::int16_t echoed = m_link.WriteValue(std::uint8_t(device), std::uint16_t(reg), value);
-        if (echoed == value && (value != -1 || device == 0 || live || read(device, reg) == -1))
+    for (int attempt = 0;; ++attempt) {
+        try {
+            m_link.WriteRegister(std::uint8_t(device), std::uint16_t(reg), value);
             return;
+        } catch (const CLinkError &e) {
+            if (!retry || attempt > 0 || !worthRetrying(e))
+                fail(e, device, reg, 1, QStringLiteral("writing %1 to register %2").arg(value).arg(reg));
+        }
     }
-    throw Failure(QStringLiteral("drive %1 on %2: writing register %3 failed")
-                      .arg(device)
-                      .arg(m_options.port)
-                      .arg(reg));
 }
 
 void DriveLink::writeBlock(int device, int first, const std::vector<std::uint8_t> &bytes)
@@ -124,16 +139,11 @@ void DriveLink::writeBlock(int device, int first, const std::vector<std::uint8_t
     const int count = int(bytes.size() / 2);
     for (int attempt = 0;; ++attempt) {
         try {
-            if (m_link.BatchWrite(std::uint8_t(device), std::uint16_t(first), std::uint16_t(count), bytes) >= 0)
-                return;
-            throw Failure(QStringLiteral("drive %1 on %2 refused the values of registers %3..%4")
-                              .arg(device)
-                              .arg(m_options.port)
-                              .arg(first)
-                              .arg(first + count - 1));
+            m_link.WriteRegisters(std::uint8_t(device), std::uint16_t(first), std::uint16_t(count), bytes);
+            return;
         } catch (const CLinkError &e) {
             if (attempt > 0 || !worthRetrying(e))
-                fail(device, e);
+                fail(e, device, first, count, QStringLiteral("writing ") + registers(first, count));
         }
     }
 }

@@ -18,7 +18,43 @@ struct DriveOptions
     QString baud = QStringLiteral("9600");
     QString parity = QStringLiteral("ODD");
     QList<int> devices;
-    QString model = QStringLiteral("KTA_X");
+    QString model; // as given; the commands that use the drive database check it (DriveModels.h)
+};
+
+// A drive call that failed, as the drive or the link told it. text() is the
+// whole message line ("drive 1 on /dev/ttyUSB0: writing registers 40..59:
+// refused, illegal data value (exception 3)"); the fields say which request
+// it was, so that a caller can tell what of a transfer landed before it.
+class DriveFailure : public Failure
+{
+public:
+    DriveFailure(const QString &text, int device, int first, int count, LinkErrorKind kind, int exception,
+                 const QString &reason)
+        : Failure(text), device(device), first(first), count(count), kind(kind), exception(exception),
+          reason(reason)
+    {
+    }
+    // The same failure in other words (a transfer's report of what landed).
+    DriveFailure retold(const QString &text) const
+    {
+        return DriveFailure(text, device, first, count, kind, exception, reason);
+    }
+
+    // Exception 2 or 3: the drive would not take the address or the value;
+    // nothing of the request was carried out.
+    bool refused() const { return kind == LinkErrorKind::Exception && (exception == 2 || exception == 3); }
+    // Exception 4: the drive failed while carrying the request out.
+    bool deviceFailure() const { return kind == LinkErrorKind::Exception && exception == 4; }
+    // The port is gone (unplugged, hung up) or failed: nothing more can be
+    // sent over it.
+    bool portLost() const { return kind == LinkErrorKind::PortClosed || kind == LinkErrorKind::Io; }
+
+    int device;         // station asked
+    int first;          // first register of the request
+    int count;          // registers in it (1 for a single write)
+    LinkErrorKind kind; // what went wrong
+    int exception;      // the drive's exception code for kind Exception, else 0
+    QString reason;     // the cause alone: "no answer within 200 ms", "device failure (exception 4)"
 };
 
 // The options every drive command takes (all with a value).
@@ -28,7 +64,8 @@ QSet<QString> driveValued();
 DriveOptions driveOptions(const Args &a);
 
 // Each exchange whose reply was lost or garbled is tried once more (writes
-// carry values, so a repeat does the same); a refusal is final.
+// carry values, so a repeat does the same); a refusal is final. Every
+// failure is thrown as DriveFailure.
 class DriveLink
 {
 public:
@@ -43,18 +80,19 @@ public:
     // Registers first .. first + count - 1 (at most 125) as signed values.
     std::vector<std::int16_t> read(int device, int first, int count);
     std::int16_t read(int device, int reg) { return read(device, reg, 1)[0]; }
-    // One register (function 6); throws Failure when the write fails.
-    // A command word that starts something (a move) is sent once only:
-    // retry false.
+    // One register (function 6), taken once the drive echoed it; a
+    // broadcast (device 0) once it is sent. A command word (run, arm, save,
+    // clear, stop) is sent once only: retry false.
     void write(int device, int reg, std::int16_t value, bool retry = true);
-    // A block (function 16); throws Failure when the drive refuses it.
+    // A block (function 16, 2 bytes per register, high byte first).
     void writeBlock(int device, int first, const std::vector<std::uint8_t> &bytes);
 
     CLinkport &link() { return m_link; }
     const DriveOptions &options() const { return m_options; }
 
 private:
-    [[noreturn]] void fail(int device, const CLinkError &e) const;
+    // what: the request in words ("writing 5 to register 34").
+    [[noreturn]] void fail(const CLinkError &e, int device, int first, int count, const QString &what);
 
     DriveOptions m_options;
     CLinkport m_link;

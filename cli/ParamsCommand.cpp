@@ -4,6 +4,8 @@
 #include "app/ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
+#include "cli/DriveModels.h"
+#include "cli/Stations.h"
 #include "cli/TransferReport.h"
 #include "alarms/AlarmRegisters.h"
 #include "common/DriveCommands.h"
@@ -62,22 +64,66 @@ paramfile::Values readDrive(DriveLink &link, int device, int n)
     return values;
 }
 
-void writeBlocks(DriveLink &link, int device, const paramfile::Values &values, int n)
+// The values of registers first..first+count-1 outside their rows' ranges
+// in the drive database ("value 0 outside 1..1000 at 45"): what explains a
+// block the drive refused. Empty when all lie inside.
+QString outsideRanges(const Table &t, const paramfile::Values &values, int first, int count)
 {
-    for (const auto &b : paramblocks::Blocks(n)) {
-        progress(QStringLiteral("drive %1: writing %2/%3").arg(device).arg(b.start + b.count).arg(n));
-        link.writeBlock(device, b.start, paramblocks::BlockBytes(values, b.start, b.count));
+    QStringList found;
+    for (int a = first; a < first + count && a < t.count; ++a) {
+        const std::size_t i = std::size_t(a);
+        if (values[i] < t.paramSlots.m_nMin[i] || values[i] > t.paramSlots.m_nMax[i])
+            found << QStringLiteral("value %1 outside %2..%3 at %4")
+                         .arg(values[i])
+                         .arg(t.paramSlots.m_nMin[i])
+                         .arg(t.paramSlots.m_nMax[i])
+                         .arg(a);
+    }
+    return found.join(QStringLiteral(", "));
+}
+
+// A transfer of the registers first..end-1 that stopped at the failed
+// request: what landed before it, what happened to it and why, what was never
+// sent. A request sent whose reply was lost or garbled may or may not have
+// been carried out: "not confirmed".
+[[noreturn]] void transferFailed(const DriveFailure &e, const Table &t, const paramfile::Values &values,
+                                 int first, int end, const QString &port)
+{
+    const QString outside = outsideRanges(t, values, e.first, e.count);
+    QString how = QStringLiteral("failed"), cause = e.reason;
+    if (e.refused() && !outside.isEmpty())
+        how = QStringLiteral("refused"), cause = outside;
+    else if (e.kind != LinkErrorKind::Exception && !e.portLost() && e.kind != LinkErrorKind::BadRequest)
+        how = QStringLiteral("not confirmed");
+    throw e.retold(QStringLiteral("drive %1 on %2: %3")
+                       .arg(e.device)
+                       .arg(port, transferStopped(first, e.first, e.first + e.count - 1, end, how, cause)));
+}
+
+void writeBlocks(DriveLink &link, int device, const paramfile::Values &values, const Table &t)
+{
+    for (const auto &b : paramblocks::Blocks(t.count)) {
+        progress(QStringLiteral("drive %1: writing %2/%3").arg(device).arg(b.start + b.count).arg(t.count));
+        try {
+            link.writeBlock(device, b.start, paramblocks::BlockBytes(values, b.start, b.count));
+        } catch (const DriveFailure &e) {
+            transferFailed(e, t, values, 0, t.count, link.options().port);
+        }
     }
     progressDone();
 }
 
 // One register at a time, as the window's one-by-one download: register 0
 // (which some drives take as a command) is left out.
-void writeEach(DriveLink &link, int device, const paramfile::Values &values, int n)
+void writeEach(DriveLink &link, int device, const paramfile::Values &values, const Table &t)
 {
-    for (int a = 1; a < n; ++a) {
-        progress(QStringLiteral("drive %1: writing %2/%3").arg(device).arg(a + 1).arg(n));
-        link.write(device, a, std::int16_t(values[std::size_t(a)]));
+    for (int a = 1; a < t.count; ++a) {
+        progress(QStringLiteral("drive %1: writing %2/%3").arg(device).arg(a + 1).arg(t.count));
+        try {
+            link.write(device, a, std::int16_t(values[std::size_t(a)]));
+        } catch (const DriveFailure &e) {
+            transferFailed(e, t, values, 1, t.count, link.options().port);
+        }
         QThread::msleep(5);
     }
     progressDone();
@@ -86,7 +132,7 @@ void writeEach(DriveLink &link, int device, const paramfile::Values &values, int
 // The save command, then up to 10 polls of the save status, 100 ms apart.
 void saveInDrive(DriveLink &link, int device, const QString &model)
 {
-    link.write(device, 500, DRIVE_SAVE_WORD);
+    link.write(device, 500, DRIVE_SAVE_WORD, false);
     const int statusReg = isKtaFamily(model) ? 500 : 200;
     for (int attempt = 0; attempt < 10; ++attempt) {
         QThread::msleep(100);
@@ -117,26 +163,29 @@ QString outputPath(const QString &pattern, int device)
 int readCommand(const Args &a, const DriveOptions &o)
 {
     if (a.words.size() != 2)
-        throw UsageError(QStringLiteral("params read [-o FILE.para]"));
+        throw UsageError(QStringLiteral("params read [-o FILE.para|-]"));
     const bool several = o.devices.size() > 1;
-    const QString pattern = a.value(QStringLiteral("o"));
+    // "-o -" is stdout, as no -o.
+    QString pattern = a.value(QStringLiteral("o"));
+    if (pattern == QLatin1String("-"))
+        pattern.clear();
     if (several && !pattern.contains(QStringLiteral("{device}")))
         throw UsageError(QStringLiteral("with several devices, -o must name the file with {device}"));
     const Table t = loadTable(o.model);
     DriveLink link(o);
-    for (int device : o.devices) {
+    return eachStation(o.devices, o.port, [&](int device) {
         const paramfile::Values values = readDrive(link, device, t.count);
         if (pattern.isEmpty()) {
             outBytes(paramfile::Format(values, t.count));
-            continue;
+            return int(kExitOk);
         }
         QString error;
         const QString path = outputPath(pattern, device);
         if (!paramfile::Save(path, values, t.count, &error))
             throw Failure(QStringLiteral("cannot write %1: %2").arg(path, error));
         out(QStringLiteral("%1\t%2\t%3").arg(device).arg(t.count).arg(path));
-    }
-    return 0;
+        return int(kExitOk);
+    });
 }
 
 // The file's values, read once before any drive is touched; a file with
@@ -200,7 +249,7 @@ int writeCommand(const Args &a, const DriveOptions &o)
     if (broadcast)
         checkBroadcast(a, o, t, file);
     DriveLink link(o);
-    for (int device : o.devices) {
+    return eachStation(o.devices, o.port, [&](int device) {
         // As in the window: the drive's values first, the file's over them,
         // so addresses the file does not name keep the drive's values. A
         // broadcast has no drive to read: the file holds them all.
@@ -208,15 +257,16 @@ int writeCommand(const Args &a, const DriveOptions &o)
         for (int addr = 0; addr < t.count; ++addr)
             if (file.named[std::size_t(addr)])
                 values[std::size_t(addr)] = file.values[std::size_t(addr)];
+        // A transfer that stops short throws: the save is never sent after it.
         if (each)
-            writeEach(link, device, values, t.count);
+            writeEach(link, device, values, t);
         else
-            writeBlocks(link, device, values, t.count);
+            writeBlocks(link, device, values, t);
         if (save)
             saveInDrive(link, device, o.model);
         out(QStringLiteral("%1\t%2\t%3").arg(device).arg(t.count).arg(broadcast ? "broadcast" : save ? "saved" : "written"));
-    }
-    return 0;
+        return int(kExitOk);
+    });
 }
 
 int diffCommand(const Args &a, const DriveOptions &o)
@@ -229,8 +279,8 @@ int diffCommand(const Args &a, const DriveOptions &o)
     const strictparamfile::Contents file = readFile(a.words[2], t);
     DriveLink link(o);
     const bool several = o.devices.size() > 1;
-    bool differs = false;
-    for (int device : o.devices) {
+    return eachStation(o.devices, o.port, [&](int device) {
+        bool differs = false;
         const paramfile::Values drive = readDrive(link, device, t.count);
         // What the file does not name is no difference. A file value lies in
         // its range and fits 16 bits: compared as the register the drive
@@ -247,8 +297,8 @@ int diffCommand(const Args &a, const DriveOptions &o)
                                      .arg(drive[i]);
             out(several ? QStringLiteral("%1\t%2").arg(device).arg(line) : line);
         }
-    }
-    return differs ? kExitDiffers : kExitOk;
+        return int(differs ? kExitDiffers : kExitOk);
+    });
 }
 
 } // namespace
@@ -261,7 +311,8 @@ int paramsCommand(const QStringList &args)
     const QString sub = a.words.value(1);
     if (sub != QLatin1String("read") && sub != QLatin1String("write") && sub != QLatin1String("diff"))
         throw UsageError(QStringLiteral("params read|write|diff ..."));
-    const DriveOptions o = driveOptions(a);
+    DriveOptions o = driveOptions(a);
+    o.model = requiredModel(a);
     if (sub == QLatin1String("read"))
         return readCommand(a, o);
     if (sub == QLatin1String("write"))

@@ -52,15 +52,18 @@ private:
 // file is read as far as the command goes, and never twice.
 class WaveInput {
 public:
-    explicit WaveInput(const QString &path) : m_path(path), m_fd(path), m_stream(wavefile::fdSource(m_fd.fd()))
+    explicit WaveInput(const QString &path)
+        : m_path(path == QLatin1String("-") ? QStringLiteral("stdin") : path), m_fd(path),
+          m_stream(wavefile::fdSource(m_fd.fd()))
     {
         QString error;
         if (!m_stream.readHeader(m_header, &error))
-            throw Failure(QStringLiteral("%1: %2").arg(path, error));
+            throw Failure(QStringLiteral("%1: %2").arg(m_path, error));
     }
 
     wavefile::WaveStream &stream() { return m_stream; }
     const wavefile::Content &header() const { return m_header; }
+    const QString &name() const { return m_path; } // "stdin" for -
     // Throws when the lines ended on a failed read rather than the file's end.
     void checkRead() const
     {
@@ -182,7 +185,7 @@ int convert(const Args &a)
         converted = gbktext::toGbk(text);
         return gbktext::fromGbk(converted) == text;
     };
-    const QString noGbk = QStringLiteral("%1 holds characters that GBK cannot hold").arg(a.words[2]);
+    const QString noGbk = QStringLiteral("%1 holds characters that GBK cannot hold").arg(in.name());
     // The header is converted before anything is written: a refused file
     // leaves no output at all.
     QList<QByteArray> header;
@@ -201,7 +204,7 @@ int convert(const Args &a)
         output.write(converted);
     }
     if (const int e = in.stream().readError())
-        output.fail(QStringLiteral("cannot read %1: %2").arg(a.words[2], errnoText(e)));
+        output.fail(QStringLiteral("cannot read %1: %2").arg(in.name(), errnoText(e)));
     output.commit();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliOutput.h"
+#include "cli/CommandHelp.h"
 #include "cli/Commands.h"
 
 #include <QApplication>
@@ -16,8 +17,9 @@ const char kUsage[] =
     "usage: axtune-cli COMMAND [ARGS] [OPTIONS]\n"
     "\n"
     "Drive commands (--port P [--baud B] [--parity odd|even|none] --device N[,N...] [--model M]):\n"
-    "  params read  [-o FILE.para]     read the parameters in blocks of 20 into a parameter file\n"
-    "                                  (stdout without -o; with several devices -o must hold {device})\n"
+    "  params read  [-o FILE.para|-]   read the parameters in blocks of 20 into a parameter file\n"
+    "                                  (stdout without -o or with -o -; with several devices -o\n"
+    "                                  must hold {device})\n"
     "  params write FILE.para [--each] [--save] [--broadcast]\n"
     "                                  write the file's values in blocks of 20 (--each: one by one,\n"
     "                                  register 0 left out), --save: store them in the drive;\n"
@@ -37,8 +39,9 @@ const char kUsage[] =
     "  wave convert --to utf8|gbk IN OUT  OUT - writes to stdout\n"
     "  wave png FILE.csv -o OUT.png [--size WxH]\n"
     "\n"
-    "Defaults: --baud 9600, --parity odd (8 data bits, 1 stop bit), --model KTA_X.\n"
-    "  --help, --version\n"
+    "Defaults: --baud 9600, --parity odd (8 data bits, 1 stop bit). --model is required\n"
+    "  by params and alarms (without it they list the models of the drive database).\n"
+    "  --help, --version; COMMAND --help for one command\n"
     "\n"
     "Exit status: 0 success; 1 params diff found differences (only that);\n"
     "  2 a bad command line; 3 the work failed (port, drive, file).\n";
@@ -80,6 +83,15 @@ int main(int argc, char **argv)
     if (args.first() == QLatin1String("--version")) {
         std::printf("axtune-cli %s\n", AXTUNE_VERSION);
         return 0;
+    }
+    if (cli::asksForHelp(args)) {
+        const QString help = cli::commandHelp(QString::fromUtf8(kUsage), args);
+        if (help.isEmpty()) {
+            usageLine(QStringLiteral("unknown command \"%1\"").arg(args.first()));
+            return cli::kExitUsage;
+        }
+        std::fputs(help.toUtf8().constData(), stdout);
+        return cli::kExitOk;
     }
     try {
         return cli::runCommand(args);

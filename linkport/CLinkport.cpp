@@ -607,18 +607,24 @@ int16_t CLinkport::ReadValue(uint8_t device, uint16_t reg)
 
 int16_t CLinkport::WriteValue(uint8_t device, uint16_t reg, int16_t value)
 {
-    uint8_t req[6] = {device, 6};
-    putWord(req + 2, reg);
-    putWord(req + 4, static_cast<uint16_t>(value));
     try {
-        throwIfOffline();
-        std::lock_guard lock(m_portLock);
-        std::vector<uint8_t> reply;
-        exchange(req, sizeof req, reply);
+        WriteRegister(device, reg, value);
         return value;
     } catch (const CLinkError &) {
         return -1;
     }
+}
+
+void CLinkport::WriteRegister(uint8_t device, uint16_t reg, int16_t value)
+{
+    uint8_t req[6] = {device, 6};
+    putWord(req + 2, reg);
+    putWord(req + 4, static_cast<uint16_t>(value));
+    throwIfOffline();
+    std::lock_guard lock(m_portLock);
+    std::vector<uint8_t> reply;
+    // exchange() takes only the reply that echoes the request.
+    exchange(req, sizeof req, reply);
 }
 
 std::vector<uint8_t> CLinkport::BatchRead(uint8_t device, uint16_t first, uint16_t count)
@@ -640,6 +646,19 @@ std::vector<uint8_t> CLinkport::BatchRead(uint8_t device, uint16_t first, uint16
 int16_t CLinkport::BatchWrite(uint8_t device, uint16_t first, uint16_t count,
                               const std::vector<uint8_t> &bytes)
 {
+    try {
+        WriteRegisters(device, first, count, bytes);
+    } catch (const CLinkError &e) {
+        if (e.kind() == LinkErrorKind::Exception)
+            return -1;
+        throw;
+    }
+    return static_cast<int16_t>(count);
+}
+
+void CLinkport::WriteRegisters(uint8_t device, uint16_t first, uint16_t count,
+                               const std::vector<uint8_t> &bytes)
+{
     if (count < 1 || count > kMaxWriteCount || first + count > 0x10000)
         throw CLinkError(LinkErrorKind::BadRequest,
                          format("cannot write %d registers from register %d (1 to %d at a time)",
@@ -658,12 +677,5 @@ int16_t CLinkport::BatchWrite(uint8_t device, uint16_t first, uint16_t count,
     throwIfOffline();
     std::vector<uint8_t> reply;
     std::lock_guard lock(m_portLock);
-    try {
-        exchange(req.data(), static_cast<int>(req.size()), reply);
-    } catch (const CLinkError &e) {
-        if (e.kind() == LinkErrorKind::Exception)
-            return -1;
-        throw;
-    }
-    return static_cast<int16_t>(count);
+    exchange(req.data(), static_cast<int>(req.size()), reply);
 }

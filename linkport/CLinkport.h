@@ -131,6 +131,10 @@ public:
     int16_t ReadValue(uint8_t device, uint16_t reg);
     // Function 6; returns the value written, -1 on any failure.
     int16_t WriteValue(uint8_t device, uint16_t reg, int16_t value);
+    // Function 6: returns once the drive echoed the request (a broadcast once
+    // it is sent). Throws CLinkError with the cause, the drive's exception
+    // code included.
+    void WriteRegister(uint8_t device, uint16_t reg, int16_t value);
     // Function 3: the whole raw reply frame (address, function, byte count,
     // registers high byte first, CRC), 2 * count + 5 bytes. Throws CLinkError.
     std::vector<uint8_t> BatchRead(uint8_t device, uint16_t first, uint16_t count);
@@ -139,6 +143,10 @@ public:
     // reply; a failed exchange throws CLinkError.
     int16_t BatchWrite(uint8_t device, uint16_t first, uint16_t count,
                        const std::vector<uint8_t> &bytes);
+    // BatchWrite that throws CLinkError for an exception reply too, with the
+    // drive's code.
+    void WriteRegisters(uint8_t device, uint16_t first, uint16_t count,
+                        const std::vector<uint8_t> &bytes);
 
 private:
     struct Settings {

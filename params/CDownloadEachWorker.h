@@ -2,20 +2,25 @@
 // The one-by-one download ("逐个下发"): a worker thread writes the registers
 // 1..n-1 with single-register writes, pausing 5 ms after each, and posts its
 // progress to the window that started it (WM_DOWNLOAD_PROGRESS with the
-// position a + 1 after register a, and 1 as second parameter when the drive
-// answered that it took the value; WM_DOWNLOAD_DONE at the end). It never
-// touches a widget. Register 0 is not written.
+// position a + 1 once the drive took register a; WM_DOWNLOAD_DONE at the
+// end). It never touches a widget. Register 0 is not written.
+//
+// A write that fails ends the run there: the registers after it are not
+// sent. What failed and why is kept for the window (failure()), which tells
+// the user once WM_DOWNLOAD_DONE arrives.
 //
 // The worker works on a copy of the values taken at the start. stop() asks it
 // to end after the write in progress; the destructor stops and joins it, so it
 // is gone before its window is.
 
 #include <QObject>
+#include <QString>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,6 +28,14 @@ class CLinkport;
 
 class CDownloadEachWorker {
 public:
+    // Where and why a run ended early.
+    struct Failure {
+        int reg = 0;  // the register whose write failed (1..n-1)
+        int last = 0; // the last register the run was to write (n-1)
+        QString cause;
+        bool refused = false; // the drive answered with a refusal, not the link failed
+    };
+
     CDownloadEachWorker() = default;
     ~CDownloadEachWorker();
     CDownloadEachWorker(const CDownloadEachWorker &) = delete;
@@ -38,6 +51,9 @@ public:
     void join();
     // True from start() until the thread has ended.
     bool isRunning() const { return m_bRunning.load(); }
+    // Why the last run ended early; empty for a run that wrote every
+    // register or was stopped. Read once the run has ended.
+    std::optional<Failure> failure() const;
 
 private:
     void run(CLinkport *link, std::uint8_t device, std::vector<std::int16_t> values,
@@ -45,7 +61,8 @@ private:
 
     std::thread m_thread;
     std::atomic<bool> m_bRunning{false};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_bStop = false; // guarded by m_mutex
+    bool m_bStop = false;             // guarded by m_mutex
+    std::optional<Failure> m_failure; // guarded by m_mutex
 };

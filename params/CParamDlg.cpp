@@ -258,6 +258,24 @@ void CParamDlg::OnDownloadEach()
     UpdateLinkButtons();
 }
 
+// "寄存器 a" or "寄存器 a~b".
+static QString registerRange(int first, int last)
+{
+    return first == last ? QStringLiteral("寄存器 %1").arg(first)
+                         : QStringLiteral("寄存器 %1~%2").arg(first).arg(last);
+}
+
+void CParamDlg::ReportDownloadEachFailure(const CDownloadEachWorker::Failure &f)
+{
+    // The bar stays where the run stopped; the box tells what landed.
+    QString text = QStringLiteral("逐个下发在寄存器 %1 处中止：%2。\n").arg(f.reg).arg(f.cause);
+    if (f.reg > 1)
+        text += registerRange(1, f.reg - 1) + QStringLiteral(" 已写入，");
+    text += registerRange(f.reg, f.last) + QStringLiteral(" 未写入。");
+    AxMessageBox(this, text, f.refused ? QStringLiteral("传输出错") : kCommFault, QMessageBox::Ok,
+                 QMessageBox::Warning);
+}
+
 void CParamDlg::OnSaveToDrive()
 {
     if (isBusy())
@@ -342,20 +360,45 @@ static QString chooseParamFile(QWidget *parent, FileDialogRequest::Mode mode, co
     return AxFileDialog(req);
 }
 
+// "已跳过无法识别的行: 3, 7-9": runs of line numbers as ranges, the first
+// few of them, and the count of them all when there are more.
+static QString skippedLinesText(const paramfile::Unrecognised &skipped)
+{
+    constexpr int kShownRuns = 10;
+    QStringList runs;
+    const QList<qint64> &l = skipped.lines;
+    qsizetype i = 0;
+    while (i < l.size() && runs.size() < kShownRuns) {
+        qsizetype j = i;
+        while (j + 1 < l.size() && l[j + 1] == l[j] + 1)
+            ++j;
+        runs << (j == i ? QString::number(l[i]) : QStringLiteral("%1-%2").arg(l[i]).arg(l[j]));
+        i = j + 1;
+    }
+    QString text = QStringLiteral("已跳过无法识别的行: ") + runs.join(QStringLiteral(", "));
+    if (i < l.size() || skipped.count > l.size())
+        text += QStringLiteral(" 等，共 %1 行").arg(skipped.count);
+    return text;
+}
+
 void CParamDlg::OnReadFile()
 {
     const QString path = chooseParamFile(this, FileDialogRequest::Open, QStringLiteral("读取参数列表"));
     if (path.isEmpty())
         return;
     QString error;
-    if (!paramfile::Load(path, paramCount(), m_slots.m_nValue, &error)) {
+    paramfile::Unrecognised skipped;
+    if (!paramfile::Load(path, paramCount(), m_slots.m_nValue, &error, &skipped)) {
         AxMessageBox(this, QStringLiteral("无法读取参数文件 %1：%2").arg(path, error),
                      QStringLiteral("读参数"), QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     m_drive.MarkDiffering(m_slots.m_nValue, paramCount());
     FillList(0, 127, false);
-    AxMessageBox(this, QStringLiteral("读取参数列表完毕!"), QStringLiteral("读参数"));
+    QString text = QStringLiteral("读取参数列表完毕!");
+    if (skipped.count > 0)
+        text += u'\n' + skippedLinesText(skipped);
+    AxMessageBox(this, text, QStringLiteral("读参数"));
 }
 
 void CParamDlg::OnSaveFile()
@@ -393,6 +436,8 @@ bool CParamDlg::event(QEvent *e)
         m_bDownloading = false;
         UpdateLinkButtons();
         ShowMarks();
+        if (const auto failed = m_worker.failure())
+            ReportDownloadEachFailure(*failed);
         return true;
     default:
         return CChildDialog::event(e);

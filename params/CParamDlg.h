@@ -12,6 +12,9 @@
 // then holds unmarks its row: read by "上传", taken by "下发" or "逐个下发"
 // (which never writes register 0), or written and read back by an edit.
 //
+// The one-by-one download stops at the first write that fails and says at
+// which register and why, and what was written before it.
+//
 // While the one-by-one download or the save poll runs, the buttons that use
 // the link or change the values are disabled and in-place edits are not
 // sent. Closing the window stops the download and waits for its worker.
@@ -78,6 +81,8 @@ private:
     void FinishSave(bool saved);
     void SaveAttributes();
     void UpdateLinkButtons();
+    // The one-by-one download stopped at a register that failed.
+    void ReportDownloadEachFailure(const CDownloadEachWorker::Failure &f);
     // The tooltip of a marked address, empty for any other.
     QString markTip(int address) const;
     // Puts the marks of the listed addresses on their rows.

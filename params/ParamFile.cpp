@@ -6,15 +6,92 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <string_view>
 
 namespace paramfile {
 
 namespace {
-// The file is ASCII; other bytes are taken as Latin-1 and end a number.
-std::int32_t decimal(QByteArrayView bytes)
+
+std::string_view bytesOf(QByteArrayView v) { return std::string_view(v.data(), std::size_t(v.size())); }
+
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+QByteArrayView trimmed(QByteArrayView v)
 {
-    return DecimalToInt(QString::fromLatin1(bytes.data(), bytes.size()));
+    while (!v.isEmpty() && isBlank(v.front()))
+        v = v.sliced(1);
+    while (!v.isEmpty() && isBlank(v.back()))
+        v.chop(1);
+    return v;
 }
+
+// An optional sign and at least one digit, nothing else.
+bool isDecimalNumber(QByteArrayView v)
+{
+    if (!v.isEmpty() && (v.front() == '+' || v.front() == '-'))
+        v = v.sliced(1);
+    return !v.isEmpty() && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Cuts a stream of bytes into lines and applies each; chunks may end
+// anywhere, also between the carriage return and line feed of one line end.
+class LineReader {
+public:
+    LineReader(int n, Values &values, Unrecognised *unrecognised)
+        : m_n(n), m_values(values), m_unrecognised(unrecognised) {}
+
+    void feed(QByteArrayView chunk)
+    {
+        for (const char c : chunk) {
+            if (m_bAfterCr && c == '\n') {
+                m_bAfterCr = false;
+                continue;
+            }
+            m_bAfterCr = false;
+            if (c == '\n' || c == '\r') {
+                endLine();
+                m_bAfterCr = c == '\r';
+            } else if (m_line.size() <= kMaxLineBytes) {
+                m_line += c; // what lies beyond the limit no longer matters
+            }
+        }
+    }
+    // The last line, when the text does not end with a line end.
+    void finish()
+    {
+        if (!m_line.isEmpty())
+            endLine();
+    }
+    int applied() const { return m_nApplied; }
+
+private:
+    void endLine()
+    {
+        ++m_nLine;
+        QByteArrayView line(m_line);
+        if (m_nLine == 1 && line.startsWith("\xEF\xBB\xBF"))
+            line = line.sliced(3);
+        const LineUse use = line.size() > kMaxLineBytes ? LineUse::Unrecognised
+                                                        : ApplyLine(line, m_n, m_values);
+        if (use == LineUse::Applied)
+            ++m_nApplied;
+        if (use == LineUse::Unrecognised && m_unrecognised) {
+            ++m_unrecognised->count;
+            if (m_unrecognised->lines.size() < Unrecognised::kKeptLines)
+                m_unrecognised->lines.append(m_nLine);
+        }
+        m_line.clear();
+    }
+
+    int m_n;
+    Values &m_values;
+    Unrecognised *m_unrecognised;
+    QByteArray m_line;
+    bool m_bAfterCr = false;
+    qint64 m_nLine = 0;
+    int m_nApplied = 0;
+};
+
 } // namespace
 
 QByteArray Format(const Values &values, int n)
@@ -31,30 +108,29 @@ QByteArray Format(const Values &values, int n)
     return out;
 }
 
-bool ApplyLine(QByteArrayView line, int n, Values &values)
+LineUse ApplyLine(QByteArrayView line, int n, Values &values)
 {
+    if (trimmed(line).isEmpty())
+        return LineUse::Ignored;
     const qsizetype eq = line.indexOf('=');
-    if (eq <= 0)
-        return false;
-    const std::int32_t address = decimal(line.first(eq));
+    if (eq < 0)
+        return LineUse::Unrecognised;
+    const QByteArrayView key = trimmed(line.first(eq));
+    if (!isDecimalNumber(key))
+        return LineUse::Unrecognised;
+    const std::int32_t address = DecimalToInt(bytesOf(key));
     if (address < 0 || address >= std::min(n, kParamSlotCount))
-        return false;
-    values[address] = decimal(line.sliced(eq + 1));
-    return true;
+        return LineUse::Ignored;
+    values[address] = DecimalToInt(bytesOf(line.sliced(eq + 1)));
+    return LineUse::Applied;
 }
 
-int Apply(QByteArrayView text, int n, Values &values)
+int Apply(QByteArrayView text, int n, Values &values, Unrecognised *unrecognised)
 {
-    int applied = 0;
-    while (!text.isEmpty()) {
-        qsizetype end = text.indexOf('\n');
-        QByteArrayView line = end < 0 ? text : text.first(end);
-        text = end < 0 ? QByteArrayView() : text.sliced(end + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        applied += ApplyLine(line, n, values) ? 1 : 0;
-    }
-    return applied;
+    LineReader reader(n, values, unrecognised);
+    reader.feed(text);
+    reader.finish();
+    return reader.applied();
 }
 
 bool Save(const QString &path, const Values &values, int n, QString *error)
@@ -82,7 +158,7 @@ bool Save(const QString &path, const Values &values, int n, QString *error)
     return true;
 }
 
-bool Load(const QString &path, int n, Values &values, QString *error)
+bool Load(const QString &path, int n, Values &values, QString *error, Unrecognised *unrecognised)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -93,22 +169,24 @@ bool Load(const QString &path, int n, Values &values, QString *error)
     // Lines are applied to a copy, which replaces the values only once the
     // whole file has been read.
     Values loaded = values;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        if (line.isEmpty() && file.error() != QFileDevice::NoError)
+    Unrecognised skipped;
+    LineReader reader(n, loaded, &skipped);
+    char chunk[16384];
+    for (;;) {
+        const qint64 got = file.read(chunk, sizeof chunk);
+        if (got < 0) {
+            if (error)
+                *error = file.errorString();
+            return false;
+        }
+        if (got == 0)
             break;
-        if (line.endsWith('\n'))
-            line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        ApplyLine(line, n, loaded);
+        reader.feed(QByteArrayView(chunk, got));
     }
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    reader.finish();
     values = loaded;
+    if (unrecognised)
+        *unrecognised = skipped;
     return true;
 }
 

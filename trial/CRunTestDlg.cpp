@@ -5,6 +5,7 @@
 #include "app/ui/DecimalText.h"
 #include "app/ui/DialogSeam.h"
 #include "app/ui/DialogUnits.h"
+#include "app/ui/LinkFailureText.h"
 #include "app/ui/LinkState.h"
 #include "app/ui/MainWnd.h"
 #include "wave/ScreenPoints.h"
@@ -27,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +39,7 @@ using namespace runtestdlg;
 namespace {
 constexpr std::uint16_t kRegRun = 53; // 2: the motor makes the trial move, 0: stop
 constexpr auto kWorkerJoin = std::chrono::seconds(5);
+constexpr int kLinkCheckMs = 250; // the main frame looks at an idle port twice a second
 
 // CH1 red, CH2 yellow, CH3 RGB(0,128,255), CH4 RGB(255,128,0): the plot's own.
 constexpr std::array<COLORREF, 4> kChannelColors = {0x0000FF, 0x00FFFF, 0xFF8000, 0x0080FF};
@@ -44,6 +47,8 @@ constexpr int kInitialSignal[4] = {1, 3, 4, 5}; // positions in the sorted lists
 // The figures' table sits under the plot; the controls beneath it and the
 // window are this much lower than in the template.
 constexpr int kPanelHeight = 54;
+// The stop word cannot reach the drive: the port went away.
+const QString kLinkLostText = QStringLiteral("通信中断，无法从本机停止电机！");
 } // namespace
 
 // Hears the worker on its thread and posts what it hears to the window.
@@ -70,6 +75,9 @@ CRunTestDlg::CRunTestDlg(QWidget *view)
     setFont(dlgunits::templateFont());
     setFixedSize(dlgunits::toPixels(font(), QSize(580, 391 + kPanelHeight)));
     buildControls();
+    m_linkCheck = new QTimer(this);
+    m_linkCheck->setInterval(kLinkCheckMs);
+    connect(m_linkCheck, &QTimer::timeout, this, &CRunTestDlg::OnLinkCheck);
     OnInitDialog();
 }
 
@@ -245,9 +253,8 @@ void CRunTestDlg::OnStartStop()
     if (m_btnStart->text() != QStringLiteral("起动")) {
         if (m_worker)
             m_worker->stop();
-        if (l)
-            l->WriteValue(dev, kRegRun, 0);
-        m_btnStart->setText(QStringLiteral("起动"));
+        if (stopMove())
+            m_btnStart->setText(QStringLiteral("起动"));
         return;
     }
 
@@ -276,9 +283,64 @@ void CRunTestDlg::OnStartStop()
 
     if (l) {
         l->WriteValue(dev, capture::kRegArm, DRIVE_CAPTURE_ARM_WORD);
-        l->WriteValue(dev, kRegRun, 2);
+        startMove(l, dev);
     }
     m_worker->start();
+}
+
+void CRunTestDlg::startMove(CLinkport *l, std::uint8_t device)
+{
+    try {
+        l->WriteRegister(device, kRegRun, 2);
+        m_bMoveMayRun = true;
+    } catch (const CLinkError &e) {
+        // Only a word that never left the port, or one the drive refused,
+        // started nothing; a lost reply may hide a motor that runs.
+        const bool notSent = e.kind() == LinkErrorKind::PortClosed
+                             || e.kind() == LinkErrorKind::BadRequest
+                             || e.kind() == LinkErrorKind::Exception;
+        m_bMoveMayRun = m_bMoveMayRun || !notSent;
+    }
+    if (m_bMoveMayRun)
+        m_linkCheck->start();
+}
+
+void CRunTestDlg::OnLinkCheck()
+{
+    CLinkport *l = link();
+    if (!m_bMoveMayRun || !l)
+        return;
+    if (!l->LinkLost()) {
+        m_bLossTold = false; // back (or never gone): a later loss is told again
+        return;
+    }
+    // The worker's failure box tells it when a capture runs into it.
+    if (m_bLossTold || m_bBoxOpen || (m_worker && !m_worker->finished()))
+        return;
+    m_bLossTold = true;
+    AxMessageBox(this, kLinkLostText, QString(), QMessageBox::Ok, QMessageBox::Warning);
+}
+
+bool CRunTestDlg::stopMove()
+{
+    CLinkport *l = link();
+    QString why;
+    try {
+        if (!l)
+            throw CLinkError(LinkErrorKind::PortClosed, "no link");
+        l->WriteRegister(deviceAddress(), kRegRun, 0);
+        m_bMoveMayRun = false;
+        m_linkCheck->stop();
+        return true;
+    } catch (const CLinkError &e) {
+        const bool lost = e.kind() == LinkErrorKind::PortClosed && l && l->LinkLost();
+        why = lost ? kLinkLostText
+                   : QStringLiteral("无法从本机停止电机：%1！").arg(linkfailure::causeText(e, l));
+        m_bLossTold = m_bLossTold || (lost && m_bMoveMayRun);
+    }
+    if (m_bMoveMayRun)
+        AxMessageBox(this, why, QString(), QMessageBox::Ok, QMessageBox::Warning);
+    return false;
 }
 
 void CRunTestDlg::retireWorker()
@@ -314,8 +376,8 @@ void CRunTestDlg::onCloseBox()
     // The worker ends at its next check; the view releases this window once
     // it has (canRelease).
     stopWorkers();
-    if (CLinkport *l = link())
-        l->WriteValue(deviceAddress(), kRegRun, 0);
+    stopMove();
+    m_linkCheck->stop(); // the window goes: a stop that failed was told just now
 }
 
 bool CRunTestDlg::event(QEvent *e)
@@ -350,7 +412,13 @@ void CRunTestDlg::OnCaptureFailed()
         return;
     m_bBoxOpen = true; // the view keeps this window until the box is answered
     const QPointer<CRunTestDlg> self(this);
-    AxMessageBox(this, CCaptureWorker::kReadFailedText);
+    // The port went away during the move: nothing can reach the drive, so
+    // the motor keeps what it was told until the link is back.
+    CLinkport *l = link();
+    const bool lost = m_bMoveMayRun && l && l->LinkLost();
+    m_bLossTold = m_bLossTold || lost;
+    AxMessageBox(this, lost ? CCaptureWorker::kReadFailedText + u'\n' + kLinkLostText
+                            : CCaptureWorker::kReadFailedText);
     if (!self)
         return; // the program ended while the box was open
     m_bBoxOpen = false;

@@ -6,6 +6,14 @@
 // loaded from wave files. Under the plot a table gives the step-response
 // figures of the captured speed, position and following-error signals.
 //
+// The window that starts a move ends it: the stop button, the close box and
+// the end of the program (the view runs every window's close steps) write
+// the stop word. When it cannot be written while a move may run (the port
+// gone, the drive not answering), the window says that the motor could not
+// be stopped from here, and keeps its button at "停止" to try again. A port
+// that goes away while a move may run is told once, also when no capture
+// is under way to notice it.
+//
 // The capture is read back by a worker (CCaptureWorker). The worker never
 // touches this window: it posts its progress, its completion and its read
 // failures here, and this window shows the failure box on its behalf. Before
@@ -35,6 +43,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 class CRunTestDlg : public CChildDialog {
     Q_OBJECT
@@ -77,6 +86,13 @@ private:
     void OnCaptureFailed();
     void showStepFigures();
     CLinkport *link() const;
+    // Writes the run word (53 <- 2) and notes whether the motor may now run.
+    void startMove(CLinkport *l, std::uint8_t device);
+    // Writes the stop word (53 <- 0); false when it did not land, and then,
+    // if a move may run, the user is told that the motor could not be stopped.
+    bool stopMove();
+    // While a move may run: tells once that the port went away.
+    void OnLinkCheck();
     // Stops the previous run's worker and waits for it (bounded); one that
     // does not end in time is kept until it has.
     void retireWorker();
@@ -114,5 +130,9 @@ private:
     std::unique_ptr<CCaptureWorker> m_worker;           // owns the capture buffers
     std::vector<std::unique_ptr<CCaptureWorker>> m_retired; // stopped, not yet ended
     bool m_bBoxOpen = false; // the worker's failure box is showing
+    // A run word may have reached the drive and no stop word has landed since.
+    bool m_bMoveMayRun = false;
+    QTimer *m_linkCheck = nullptr; // runs while a move may run
+    bool m_bLossTold = false;      // the user knows the port has gone away
     bool m_bPlaced = false;
 };

@@ -77,10 +77,9 @@ float fieldValue(std::string_view s, const char **stop)
         negative = s[i++] == '-';
     const std::string_view digits = s.substr(i);
     *stop = digits.data();
-    if (startsWithWord(digits, "nan") || startsWithWord(digits, "inf"))
-        return kMissing;
     if (digits.empty() || !((digits[0] >= '0' && digits[0] <= '9') || digits[0] == '.'))
-        return 0.0f; // no number
+        return startsWithWord(digits, "nan") || startsWithWord(digits, "inf") ? kMissing
+                                                                              : 0.0f; // no number
     // Straight to single precision: one correct rounding, as the value is
     // stored in a float.
     float f = 0;

@@ -47,10 +47,20 @@ void CChildDialog::done(int r)
         sw->hide();
 }
 
+void CChildDialog::runCloseSteps()
+{
+    if (m_bCloseStepsRan)
+        return;
+    m_bCloseStepsRan = true;
+    onCloseBox();
+}
+
+void CChildDialog::closeWithProgram() { runCloseSteps(); }
+
 void CChildDialog::closeEvent(QCloseEvent *e)
 {
     if (sendsCloseNotice() && isVisible()) {
-        onCloseBox();
+        runCloseSteps();
         postMessage(m_pView, WM_CHILDDLG_CLOSED, m_nHandle, 0);
     }
     QDialog::closeEvent(e);

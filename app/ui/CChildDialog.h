@@ -47,8 +47,14 @@ public:
 
     void done(int r) override;
 
+    // The program ends while this window exists, shown or hidden: the steps
+    // of its close box run now, as when the user closes it, unless they ran
+    // already. No close notice is posted: the view goes with the main window.
+    void closeWithProgram();
+
 protected:
-    // Runs before the close notice is posted (stop a timer, the motor, ...).
+    // Runs before the close notice is posted (stop a timer, the motor, ...),
+    // and when the program ends (closeWithProgram); once per window.
     virtual void onCloseBox() {}
 
     void closeEvent(QCloseEvent *e) override;
@@ -57,6 +63,9 @@ protected:
     CMainWnd *m_pMainWnd = nullptr; // the main frame, taken at initialisation
 
 private:
+    void runCloseSteps();
+
     QWidget *m_pView;
     std::uintptr_t m_nHandle;
+    bool m_bCloseStepsRan = false;
 };

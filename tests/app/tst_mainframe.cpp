@@ -6,6 +6,7 @@
 #include "app/CAxtuneView.h"
 #include "app/ui/CChildDialog.h"
 #include "app/CMainFrame.h"
+#include "app/CQuitSignals.h"
 #include "app/ui/LinkState.h"
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
@@ -28,6 +29,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -54,6 +56,20 @@ public:
     bool stopAsked = false;
     void stopWorkers() override { stopAsked = true; }
     bool canRelease() const override { return !running; }
+};
+
+// A window that counts the runs of its close steps; it is never released
+// before the program ends (as one whose worker still runs).
+class StepsDialog : public CChildDialog {
+public:
+    StepsDialog(QWidget *view, int *steps) : CChildDialog(view), m_steps(steps) {}
+    bool canRelease() const override { return false; }
+
+protected:
+    void onCloseBox() override { ++*m_steps; }
+
+private:
+    int *m_steps;
 };
 
 // Records what the desktop is asked to open.
@@ -87,6 +103,8 @@ private slots:
     void exitAnsweredNoChangesNothing();
     void exitAnsweredYesCloses();
     void titleBarCloseEndsWithoutAsking();
+    void signalClosesTheMainWindow_data();
+    void signalClosesTheMainWindow();
     void qtsOwnTextsAreChinese();
     void idleTextAfterAFlyByText();
     void aboutBoxLinkThatCannotOpen();
@@ -402,6 +420,46 @@ void TestMainFrame::titleBarCloseEndsWithoutAsking()
     QVERIFY(f->close());
     QTRY_VERIFY_WITH_TIMEOUT(f.isNull(), 5000);
     QVERIFY(m_app->dialogs.boxes().isEmpty());
+}
+
+void TestMainFrame::signalClosesTheMainWindow_data()
+{
+    QTest::addColumn<int>("signo");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+void TestMainFrame::signalClosesTheMainWindow()
+{
+    QFETCH(int, signo);
+    QPointer<CMainFrame> f(m_app->mainFrame());
+    struct sigaction before = {};
+    QCOMPARE(sigaction(signo, nullptr, &before), 0);
+    auto *quit = new CQuitSignals(f);
+    QVERIFY(quit->installed());
+    // Every child window runs its close steps once: a shown one, one hidden
+    // by Escape, and one whose close box ran them already.
+    int shown = 0, hidden = 0, closed = 0;
+    for (int *steps : {&shown, &hidden, &closed})
+        m_app->axtuneView()->openChildDialog(new StepsDialog(m_app->axtuneView(), steps));
+    const QList<CChildDialog *> dlgs = dialogsOf(m_app->axtuneView());
+    QCOMPARE(dlgs.size(), 3);
+    QTest::keyClick(dlgs[1], Qt::Key_Escape);
+    dlgs[2]->subWindow()->close();
+    QCOMPARE(closed, 1);
+
+    std::raise(signo);
+    QVERIFY(f); // the handler only posts
+    QTRY_VERIFY_WITH_TIMEOUT(f.isNull(), 5000);
+    QCOMPARE(shown, 1);
+    QCOMPARE(hidden, 1);
+    QCOMPARE(closed, 1);
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    // With the window gone, the handler from before is back.
+    struct sigaction now = {};
+    QCOMPARE(sigaction(signo, nullptr, &now), 0);
+    QVERIFY(now.sa_handler == before.sa_handler);
 }
 
 void TestMainFrame::qtsOwnTextsAreChinese()

@@ -1,10 +1,14 @@
 // axtune-cli's command-line reader on arbitrary argument lists: it either
 // refuses the line as a usage error or gives back exactly what was asked,
 // every word and every option of the line accounted for, only known options,
-// and device lists of distinct station numbers 0..247.
+// and device lists of distinct station numbers 0..247. The same words as a
+// help request give one command's part of a usage text or nothing, and as
+// table names of a drive database only models named by them.
 //
 // Input: arguments separated by NUL bytes.
 #include "cli/CliArgs.h"
+#include "cli/CommandHelp.h"
+#include "cli/DriveModels.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,16 @@ void check(bool ok, const char *what)
         std::abort();
     }
 }
+
+const char kUsage[] = "usage: axtune-cli COMMAND\n"
+                      "\n"
+                      "Drive commands (--port P):\n"
+                      "  params read  [-o FILE]   read\n"
+                      "                           (stdout)\n"
+                      "  alarms [--clear]         alarms\n"
+                      "\n"
+                      "Defaults: --baud 9600\n"
+                      "  --help\n";
 
 } // namespace
 
@@ -52,5 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     } catch (const cli::UsageError &e) {
         check(!e.text().isEmpty(), "a usage error without a reason");
     }
+    const QString help = cli::commandHelp(QString::fromLatin1(kUsage), args);
+    check(help.isEmpty() || (help.startsWith(QStringLiteral("usage: axtune-cli ")) && help.contains(QStringLiteral("\n  "))),
+          "a help text without the usage line or an entry");
+    check(help.isEmpty() || args.value(0) == QLatin1String("params") || args.value(0) == QLatin1String("alarms"),
+          "help for a command the usage does not have");
+    for (const QString &model : cli::modelsIn(args))
+        check(args.contains(QStringLiteral("ParametersTable") + model), "a model no table name gives");
     return 0;
 }

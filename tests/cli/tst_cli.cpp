@@ -5,6 +5,7 @@
 #include "params/DriveDatabase.h"
 #include "params/ParamTable.h"
 #include "sim/DriveSim.h"
+#include "sim/NamedFaults.h"
 #include "wave/GbkText.h"
 #include "wave/WaveFile.h"
 
@@ -21,6 +22,8 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(drivesim::FaultOptions)
 
 namespace {
 
@@ -82,9 +85,14 @@ private slots:
     void init() { QVERIFY(m_dir.isValid()); }
     void commandLine_data();
     void commandLine();
+    void commandHelp_data();
+    void commandHelp();
+    void modelRequired_data();
+    void modelRequired();
     void waveShowPrintsUtf8();
     void waveConvertRoundTrip();
     void waveConvertRefusesWhatIsNoWaveFile();
+    void waveConvertStoppedHalfWay();
     void wavePng();
     void waveShowReadsOnlyWhatItPrints_data();
     void waveShowReadsOnlyWhatItPrints();
@@ -104,12 +112,20 @@ private slots:
     void paramsWriteDiffRoundTrip();
     void paramsSave_data();
     void paramsSave();
-    void paramsRefusedValue();
+    void partialTransfer_data();
+    void partialTransfer();
     void strictParamFile_data();
     void strictParamFile();
     void broadcast_data();
     void broadcast();
     void severalDrivesOnOneBus();
+    void everyStationIsTried_data();
+    void everyStationIsTried();
+    void aLostPortEndsTheRound();
+    void failuresNamed_data();
+    void failuresNamed();
+    void commandWordsAreSentOnce_data();
+    void commandWordsAreSentOnce();
     void aLostReplyIsTriedOnceMore_data();
     void aLostReplyIsTriedOnceMore();
     void captureToWaveFile();
@@ -154,6 +170,8 @@ void TestCli::commandLine_data()
                                               << QByteArray() << QByteArray("-o needs a value");
     QTest::newRow("bad size") << QStringList{"wave", "png", "x.csv", "-o", "x.png", "--size", "9x9"} << 2
                               << QByteArray() << QByteArray("--size takes WxH");
+    QTest::newRow("help of an unknown command") << QStringList{"frob", "--help"} << 2 << QByteArray()
+                                                << QByteArray("unknown command \"frob\"");
     QTest::newRow("missing file") << QStringList{"wave", "show", "/nonexistent/x.csv"} << 3 << QByteArray()
                                   << QByteArray("axtune-cli: cannot open /nonexistent/x.csv");
 }
@@ -170,6 +188,47 @@ void TestCli::commandLine()
     QVERIFY2(r.err.contains(stderrHas), r.err.constData());
     if (status != 0)
         QCOMPARE(r.err.count('\n'), status == 2 ? 2 : 1); // one reason (and the hint)
+}
+
+void TestCli::commandHelp_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("entry");    // the command's entry of the usage
+    QTest::addColumn<QByteArray>("notShown"); // another command's entry
+    const QStringList port{"--port", "/dev/nonexistent-axtune", "--device", "1"};
+    QTest::newRow("alarms") << QStringList{"alarms", "--help"} + port << QByteArray("  alarms [--clear]")
+                            << QByteArray("  params");
+    QTest::newRow("capture") << QStringList{"capture", "--help"} + port << QByteArray("  capture --ch1 NAME")
+                             << QByteArray("  alarms");
+    QTest::newRow("params: all three") << QStringList{"params", "--help"} << QByteArray("  params diff ")
+                                       << QByteArray("  alarms");
+    QTest::newRow("params read") << QStringList{"params", "read", "--help"} + port
+                                 << QByteArray("  params read  [-o FILE.para|-]") << QByteArray("  params write");
+    QTest::newRow("params write, -h") << QStringList{"params", "write", "x.para", "-h"} + port
+                                      << QByteArray("  params write FILE.para") << QByteArray("  params diff");
+    QTest::newRow("params diff") << QStringList{"params", "diff", "--help"} << QByteArray("  params diff  FILE.para")
+                                 << QByteArray("  params read");
+    QTest::newRow("wave show") << QStringList{"wave", "show", "--help"} << QByteArray("  wave show FILE.csv")
+                               << QByteArray("  wave png");
+    QTest::newRow("wave convert") << QStringList{"wave", "convert", "--help"} << QByteArray("  wave convert --to")
+                                  << QByteArray("  wave show");
+    QTest::newRow("wave png") << QStringList{"wave", "png", "--help"} << QByteArray("  wave png FILE.csv")
+                              << QByteArray("  wave show");
+}
+
+// COMMAND --help: that command's usage on stdout and nothing else done (the
+// port named does not exist, and no option is checked).
+void TestCli::commandHelp()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, notShown);
+    const Run r = runCli(args);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    QVERIFY2(r.out.startsWith("usage: axtune-cli " + args[0].toUtf8()), r.out.constData());
+    QVERIFY2(r.out.contains('\n' + entry), r.out.constData());
+    QVERIFY2(!r.out.contains('\n' + notShown), r.out.constData());
 }
 
 void TestCli::waveShowPrintsUtf8()
@@ -214,6 +273,28 @@ void TestCli::waveConvertRefusesWhatIsNoWaveFile()
     QCOMPARE(r.status, 3);
     QVERIFY(r.err.startsWith("axtune-cli: " + path("notes.csv").toUtf8()));
     QVERIFY(!QFile::exists(path("out.csv")));
+}
+
+// A UTF-8 wave file with a character GBK has not in its 21st data line:
+// converted to a file, nothing is written and the old file stays; onto
+// stdout, the lines before it went out, and the message says how many.
+void TestCli::waveConvertStoppedHalfWay()
+{
+    QByteArray bytes = gbktext::fromGbk(wavefile::format(sampleWave())).toUtf8();
+    const QByteArray line20 = "\r\n2000,";
+    bytes.insert(bytes.indexOf(line20) + 2, "\xF0\x9F\x98\x80"); // U+1F600
+    const QString in = writeBytes(QStringLiteral("emoji.csv"), bytes);
+    const QString outPath = writeBytes(QStringLiteral("old.csv"), "the previous file\r\n");
+    const Run toFile = runCli({"wave", "convert", "--to", "gbk", in, outPath});
+    QCOMPARE(toFile.status, 3);
+    QVERIFY2(toFile.err.contains("GBK cannot hold"), toFile.err.constData());
+    QCOMPARE(readFile(outPath), QByteArray("the previous file\r\n"));
+
+    const Run toStdout = runCli({"wave", "convert", "--to", "gbk", in, "-"});
+    QCOMPARE(toStdout.status, 3);
+    QVERIFY2(toStdout.err.contains("stopped after 29 lines on stdout"), toStdout.err.constData());
+    QCOMPARE(toStdout.out, wavefile::format(sampleWave()).left(toStdout.out.size()));
+    QCOMPARE(toStdout.out.count('\n'), 29);
 }
 
 void TestCli::wavePng()
@@ -416,6 +497,46 @@ QStringList driveArgs(const drivesim::DriveSim &sim, const QString &model, const
 
 } // namespace
 
+void TestCli::modelRequired_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("problem");
+    const QStringList drive{"--port", "/dev/nonexistent-axtune", "--device", "1"};
+    QTest::newRow("alarms without") << QStringList{"alarms"} + drive << "missing --model";
+    QTest::newRow("params read without") << QStringList{"params", "read"} + drive << "missing --model";
+    QTest::newRow("params write without") << QStringList{"params", "write", "x.para"} + drive << "missing --model";
+    QTest::newRow("params diff without") << QStringList{"params", "diff", "x.para"} + drive << "missing --model";
+    QTest::newRow("an unknown one") << QStringList{"params", "read", "--model", "XYZ"} + drive
+                                    << "--model XYZ: no such model";
+    QTest::newRow("alarms, an unknown one") << QStringList{"alarms", "--model", "KTZ"} + drive
+                                            << "--model KTZ: no such model";
+}
+
+// The commands that read the drive database need its model: without one, or
+// with one it does not hold, a usage error that lists the models there are
+// (and no message of the database's own before it).
+void TestCli::modelRequired()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, problem);
+    const Run r = runCli(args);
+    QCOMPARE(r.status, 2);
+    QStringList models;
+    CDbConnection db(databasePath());
+    QVERIFY(db.Open());
+    db.ForEachRecord(QStringLiteral("Select name from sqlite_master Where type='table' and name like 'Parameters%'"),
+                     [&](const CDbRecord &rec) {
+                         models << rec.Text("name").mid(15);
+                         return true;
+                     });
+    QVERIFY(models.contains("KTB"));
+    const QStringList lines = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2); // the problem and the hint
+    QVERIFY2(lines[0].startsWith("axtune-cli: " + problem), r.err.constData());
+    for (const QString &m : models)
+        QVERIFY2(lines[0].contains(m.isEmpty() ? QStringLiteral("\"\"") : m), r.err.constData());
+}
+
 void TestCli::alarms_data()
 {
     QTest::addColumn<QString>("model");
@@ -483,9 +604,10 @@ void TestCli::driveFailures_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("simulatorPort"); // --port of the running simulator added
-    QTest::newRow("no such port") << QStringList{"alarms", "--port", "/dev/nonexistent-axtune", "--device", "1"}
+    QTest::newRow("no such port") << QStringList{"alarms", "--port", "/dev/nonexistent-axtune", "--device", "1",
+                                                 "--model", "KTA_X"}
                                   << 3 << "axtune-cli: cannot open /dev/nonexistent-axtune" << false;
-    QTest::newRow("a drive that does not answer") << QStringList{"alarms", "--device", "9"} << 3
+    QTest::newRow("a drive that does not answer") << QStringList{"alarms", "--device", "9", "--model", "KTA_X"} << 3
                                                   << "axtune-cli: drive 9 on " << true;
     QTest::newRow("no port given") << QStringList{"alarms", "--device", "1"} << 2 << "missing --port" << false;
     QTest::newRow("bad device") << QStringList{"alarms", "--device", "300"} << 2 << "bad device number" << true;
@@ -633,6 +755,12 @@ void TestCli::paramsReadGivesTheDrivesValues()
         }
     QCOMPARE(reads, (table.size() + 19) / 20);
     QCOMPARE(last, table.size() % 20 ? table.size() % 20 : 20);
+    // -o - is stdout too.
+    const Run dash = runCli(QStringList{"params", "read", "-o", "-"} + driveArgs(sim, "KTB"));
+    QCOMPARE(dash.status, 0);
+    QCOMPARE(dash.out.left(200), r.out.left(200));
+    QCOMPARE(dash.out.count('\n'), r.out.count('\n'));
+    QVERIFY(!QFile::exists("-"));
 }
 
 void TestCli::paramsWriteDiffRoundTrip_data()
@@ -723,22 +851,81 @@ void TestCli::paramsSave()
     QVERIFY(polled);
 }
 
-// A drive that holds a value outside its range refuses the block around it:
-// what went before it landed, nothing after it was sent.
-void TestCli::paramsRefusedValue()
+// A transfer that stops short says what landed, what stopped it and why, and
+// what was never sent; nothing after it is sent, --save neither. The file is
+// 3=7 and 65=9 on a KTB drive; fault is what stops the transfer.
+void TestCli::partialTransfer_data()
 {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message"); // after "drive 1 on PORT: "
+    QTest::addColumn<int>("lastSent");    // the last register a write reached
+    QTest::newRow("blocks: a drive value outside its range")
+        << QStringList{} << "45 holds 7"
+        << "registers 0..39 written, 40..59 refused: value 7 outside 0..2 at 45, 60..169 not sent" << 59;
+    QTest::newRow("blocks: no save after it") << QStringList{"--save"} << "45 holds 7"
+                                              << "registers 0..39 written, 40..59 refused: value 7 outside 0..2 at "
+                                                 "45, 60..169 not sent"
+                                              << 59;
+    QTest::newRow("blocks: device failure")
+        << QStringList{} << "exception 4 at 40"
+        << "registers 0..39 written, 40..59 failed: device failure (exception 4), 60..169 not sent" << 59;
+    QTest::newRow("blocks: the last block")
+        << QStringList{} << "exception 4 at 160"
+        << "registers 0..159 written, 160..169 failed: device failure (exception 4)" << 169;
+    QTest::newRow("blocks: the first block, no answer")
+        << QStringList{} << "no answer at 0"
+        << "registers 0..19 not confirmed: no answer within 200 ms, 20..169 not sent" << 19;
+    QTest::newRow("one by one: a drive value outside its range")
+        << QStringList{"--each"} << "45 holds 7"
+        << "registers 1..44 written, 45 refused: value 7 outside 0..2 at 45, 46..169 not sent" << 45;
+    QTest::newRow("one by one: the port hangs up")
+        << QStringList{"--each"} << "hang-up after 34"
+        << "registers 1..34 written, 35 failed: the port is gone (unplugged or hung up), 36..169 not sent" << 34;
+}
+
+void TestCli::partialTransfer()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    QFETCH(int, lastSent);
     drivesim::DriveSim sim(1);
     QVERIFY(sim.start());
     QVERIFY(sim.setModel("KTB"));
-    sim.setRegister(45, 7); // 0..2 by the table
+    drivesim::NamedFault f;
+    f.access = drivesim::NamedFault::Access::Write;
+    if (fault == QLatin1String("45 holds 7")) {
+        sim.setRegister(45, 7); // 0..2 by the table
+    } else if (fault.startsWith(QLatin1String("exception 4 at "))) {
+        f.kind = drivesim::NamedFault::Kind::Exception;
+        f.reg = fault.section(u' ', -1).toInt();
+    } else if (fault == QLatin1String("no answer at 0")) {
+        f.kind = drivesim::NamedFault::Kind::LoseReply;
+        f.reg = 0;
+    } else {
+        f.kind = drivesim::NamedFault::Kind::HangUp;
+        f.reg = 34;
+    }
+    if (f.reg >= 0) {
+        drivesim::FaultOptions faults;
+        faults.named.push_back(f);
+        sim.setFaults(faults);
+    }
     const QString file = path("p.para");
     writeFile(file, "3=7\r\n65=9\r\n");
-    const Run r = runCli(QStringList{"params", "write", file} + driveArgs(sim, "KTB"));
+    const QString port = QString::fromStdString(sim.portPath());
+    const Run r = runCli(QStringList{"params", "write", file} + args + driveArgs(sim, "KTB"));
     QCOMPARE(r.status, 3);
-    QVERIFY2(r.err.startsWith("axtune-cli: drive 1 on ") && r.err.contains("refused"), r.err.constData());
-    QCOMPARE(sim.registerValue(3), 7);  // block 0..19 landed
-    QCOMPARE(sim.registerValue(45), 7); // 40..59 refused whole
-    QCOMPARE(sim.registerValue(65), 6); // 60..79 never sent: the factory value
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("axtune-cli: drive 1 on %1: %2\n").arg(port, message));
+    QVERIFY(r.out.isEmpty());
+    int reached = -1;
+    for (const auto &q : sim.requests())
+        if (q.function == 6 || q.function == 16)
+            reached = std::max(reached, q.address + q.count - 1);
+    QCOMPARE(reached, lastSent); // and no save word (500)
+    QCOMPARE(sim.registerValue(3), 7); // the first block (or register) always went out, and was carried out
+    QCOMPARE(sim.registerValue(65), lastSent > 65 ? 9 : 6); // the factory value where it was never sent
 }
 
 namespace {
@@ -981,6 +1168,162 @@ void TestCli::severalDrivesOnOneBus()
     const Run noPattern = runCli(QStringList{"params", "read", "-o", path("one.para")} + bus);
     QCOMPARE(noPattern.status, 2);
     QVERIFY(noPattern.err.contains("{device}"));
+}
+
+void TestCli::everyStationIsTried_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("alarms") << QStringList{"alarms"};
+    QTest::newRow("params read") << QStringList{"params", "read", "-o", "{dir}/b{device}.para"};
+    QTest::newRow("params write") << QStringList{"params", "write", "{file}"};
+    QTest::newRow("params diff") << QStringList{"params", "diff", "{file}"};
+}
+
+// A bus of drives 1, 2 and 5 asked for 1, 3 and 5: drive 3's failure is told
+// in its own line, drive 5 is still served, and the exit status is the
+// failure's.
+void TestCli::everyStationIsTried()
+{
+    QFETCH(QStringList, command);
+    drivesim::DriveSim sim(std::vector<int>{1, 2, 5});
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    // One value every drive of the bus differs in: written, or told by diff.
+    const Param p = paramTable(QStringLiteral("KTB")).value(20);
+    const int before = std::int16_t(sim.drive(5).registerValue(std::uint16_t(p.address)));
+    const int after = before < p.max ? before + 1 : before - 1;
+    writeFile(path("one.para"), QByteArray::number(p.address) + '=' + QByteArray::number(after) + "\r\n");
+    for (QString &arg : command)
+        arg.replace(QStringLiteral("{dir}"), m_dir.path()).replace(QStringLiteral("{file}"), path("one.para"));
+    const QString port = QString::fromStdString(sim.portPath());
+    const Run r = runCli(command + QStringList{"--port", port, "--device", "1,3,5", "--model", "KTB"});
+    QCOMPARE(r.status, 3);
+    const QStringList lines = outLines(r);
+    QVERIFY2(lines.size() == 2 && lines[0].startsWith("1\t") && lines[1].startsWith("5\t"), r.out.constData());
+    const QString failure = QString::fromUtf8(r.err);
+    QCOMPARE(failure.count(u'\n'), 1);
+    QVERIFY2(failure.startsWith(QStringLiteral("axtune-cli: drive 3 on %1: ").arg(port))
+                 && failure.contains("no answer within 200 ms"),
+             r.err.constData());
+    if (command.value(1) == QLatin1String("read"))
+        QVERIFY(QFile::exists(path("b5.para")) && !QFile::exists(path("b3.para")));
+    if (command.value(1) == QLatin1String("write"))
+        QCOMPARE(int(std::int16_t(sim.drive(5).registerValue(std::uint16_t(p.address)))), after);
+}
+
+// A port that goes away ends the round: the station that met it says so, the
+// ones after it are told as not tried, and none waits for a time-out.
+void TestCli::aLostPortEndsTheRound()
+{
+    drivesim::DriveSim sim(std::vector<int>{1, 2, 5});
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTA_X"));
+    drivesim::FaultOptions faults;
+    faults.named.push_back(*drivesim::parseFault(drivesim::NamedFault::Kind::HangUp, "read@160#2"));
+    sim.setFaults(faults);
+    const QString port = QString::fromStdString(sim.portPath());
+    const Run r = runCli({"alarms", "--port", port, "--device", "1,2,5,7", "--model", "KTA_X"});
+    QCOMPARE(r.status, 3);
+    QCOMPARE(outLines(r), (QStringList{"1\tnone", "2\tnone"}));
+    const QStringList failures = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(failures.size(), 2);
+    QVERIFY2(failures[0].startsWith(QStringLiteral("axtune-cli: drive 5 on %1: ").arg(port))
+                 && failures[0].contains("the port is gone"),
+             r.err.constData());
+    QCOMPARE(failures[1], QStringLiteral("axtune-cli: drive 7 on %1: not tried, the port is gone").arg(port));
+}
+
+void TestCli::failuresNamed_data()
+{
+    using Kind = drivesim::NamedFault::Kind;
+    const auto named = [](Kind kind, const char *trigger) {
+        drivesim::FaultOptions f;
+        f.named.push_back(*drivesim::parseFault(kind, trigger));
+        return f;
+    };
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<drivesim::FaultOptions>("faults");
+    QTest::addColumn<QString>("reason");
+    const QStringList read{"params", "read"};
+    const QStringList write{"params", "write", "{file}"};
+    const QStringList each{"params", "write", "{file}", "--each"};
+    QTest::newRow("time-out") << read << named(Kind::LoseReply, "read@40")
+                              << "reading registers 40..59: no answer within 200 ms";
+    QTest::newRow("exception 1") << read << named(Kind::Exception, "read@40=1")
+                                 << "reading registers 40..59: illegal function (exception 1)";
+    QTest::newRow("exception 2") << read << named(Kind::Exception, "read@40=2")
+                                 << "reading registers 40..59: refused, illegal data address (exception 2)";
+    QTest::newRow("port gone") << read << named(Kind::HangUp, "read@20")
+                               << "reading registers 40..59: the port is gone (unplugged or hung up)";
+    QTest::newRow("block refused") << write << named(Kind::Exception, "write@34=3")
+                                   << "registers 0..19 written, 20..39 failed: refused, illegal data value "
+                                      "(exception 3), 40..169 not sent";
+    QTest::newRow("block, device failure") << write << named(Kind::Exception, "write@34=4")
+                                           << "registers 0..19 written, 20..39 failed: device failure (exception 4), "
+                                              "40..169 not sent";
+    QTest::newRow("one register, device failure")
+        << each << named(Kind::Exception, "write@34=4")
+        << "registers 1..33 written, 34 failed: device failure (exception 4), 35..169 not sent";
+    QTest::newRow("one register refused")
+        << each << named(Kind::Exception, "write@34=3")
+        << "registers 1..33 written, 34 failed: refused, illegal data value (exception 3), 35..169 not sent";
+    drivesim::FaultOptions crc;
+    crc.badCrcShare = 1.0;
+    QTest::newRow("bad CRC") << read << crc << "reading registers 0..19: a reply with a bad CRC";
+}
+
+// Each failure is told in one line as the drive or the link gave it: the
+// request (for a write, what of the transfer landed) and the cause.
+void TestCli::failuresNamed()
+{
+    QFETCH(QStringList, command);
+    QFETCH(drivesim::FaultOptions, faults);
+    QFETCH(QString, reason);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    writeFile(path("p.para"), "1=1\r\n");
+    for (QString &arg : command)
+        arg.replace(QStringLiteral("{file}"), path("p.para"));
+    sim.setFaults(faults);
+    const QString port = QString::fromStdString(sim.portPath());
+    const Run r = runCli(command + driveArgs(sim, "KTB"));
+    QCOMPARE(r.status, 3);
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("axtune-cli: drive 1 on %1: %2\n").arg(port, reason));
+    if (reason.contains("device failure"))
+        QVERIFY(!r.err.contains("refused"));
+}
+
+void TestCli::commandWordsAreSentOnce_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("reg");
+    QTest::newRow("alarm clear") << QStringList{"alarms", "--clear"} << 501;
+    QTest::newRow("save") << QStringList{"params", "write", "{file}", "--save"} << 500;
+}
+
+// A command word whose reply is lost is not sent again: the drive may have
+// carried it out. The command fails, saying so.
+void TestCli::commandWordsAreSentOnce()
+{
+    QFETCH(QStringList, command);
+    QFETCH(int, reg);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    writeFile(path("p.para"), "1=1\r\n");
+    for (QString &arg : command)
+        arg.replace(QStringLiteral("{file}"), path("p.para"));
+    drivesim::FaultOptions faults;
+    faults.named.push_back(
+        *drivesim::parseFault(drivesim::NamedFault::Kind::LoseReply, "write@" + std::to_string(reg)));
+    sim.setFaults(faults);
+    const Run r = runCli(command + driveArgs(sim, "KTA_X"));
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.err.contains(QStringLiteral("to register %1: no answer").arg(reg).toUtf8()), r.err.constData());
+    int sent = 0;
+    for (const auto &q : sim.requests())
+        sent += q.function == 6 && q.address == reg;
+    QCOMPARE(sent, 1);
 }
 
 void TestCli::aLostReplyIsTriedOnceMore_data()

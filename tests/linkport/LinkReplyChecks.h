@@ -11,7 +11,8 @@
 // Used by the fuzz target and by the tests on the inputs kept beside it.
 //
 // Input: byte 0 the call (bits 0-1: BatchRead, ReadValue, WriteValue,
-// BatchWrite; bit 7: append a valid CRC to the reply), byte 1 the register
+// BatchWrite; bit 6: the writes' throwing forms WriteRegister and
+// WriteRegisters instead; bit 7: append a valid CRC to the reply), byte 1 the register
 // count, byte 2 the station, the rest the reply.
 
 #include "common/ModbusCrc.h"
@@ -76,6 +77,7 @@ public:
             return {};
         const int call = data[0] & 3;
         const bool fixCrc = data[0] & 0x80;
+        const bool throwing = data[0] & 0x40;
         const int maxCount = call == 3 ? 123 : 125;
         const uint16_t count = call == 1 || call == 2 ? 1 : uint16_t(1 + data[1] % maxCount);
         const uint8_t station = uint8_t(1 + data[2] % 247);
@@ -138,12 +140,24 @@ public:
                 break;
             }
             case 2: {
+                if (throwing) {
+                    link.WriteRegister(station, kFirst, int16_t(kValue));
+                    if (!echoes())
+                        failure = "WriteRegister succeeded without the echo of its request";
+                    break;
+                }
                 const int16_t value = link.WriteValue(station, kFirst, int16_t(kValue));
                 if (value != -1 && (value != int16_t(kValue) || !echoes()))
                     failure = "WriteValue succeeded without the echo of its request";
                 break;
             }
             default: {
+                if (throwing) {
+                    link.WriteRegisters(station, kFirst, count, data16);
+                    if (!echoes())
+                        failure = "WriteRegisters succeeded without the echo of its request";
+                    break;
+                }
                 const int16_t result = link.BatchWrite(station, kFirst, count, data16);
                 if (result == -1 && !(whole(5) && reply[1] == 0x90))
                     failure = "BatchWrite reported a refusal without an exception reply";

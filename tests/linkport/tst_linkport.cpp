@@ -298,9 +298,19 @@ private slots:
         const auto log = m_sim->requests();
         QCOMPARE(log.back().values, (std::vector<uint16_t>{0x2710, 0xFFFF}));
 
-        // The sample count of the capture is the drive's own: refused.
+        // The sample count of the capture is the drive's own: refused, and
+        // the throwing call names the drive's reason.
         QCOMPARE(m_link->BatchWrite(1, 9807, 2, wordsToBytes({1, 2})), int16_t(-1));
         QCOMPARE(m_sim->registerValue(9807), uint16_t(0));
+        try {
+            m_link->WriteRegisters(1, 9807, 2, wordsToBytes({1, 2}));
+            QFAIL("the refused block was taken");
+        } catch (const CLinkError &e) {
+            QCOMPARE(e.kind(), LinkErrorKind::Exception);
+            QVERIFY(e.exceptionCode() == 2 || e.exceptionCode() == 3);
+        }
+        m_link->WriteRegisters(1, 330, 1, wordsToBytes({0x1234}));
+        QCOMPARE(m_sim->registerValue(330), uint16_t(0x1234));
 
         FaultOptions refuse;
         refuse.exceptionShare = 1.0;
@@ -338,8 +348,9 @@ private slots:
         QTest::newRow("carried out, reply lost") << f << 1 << LinkErrorKind::Timeout;
     }
 
-    // A block write whose exchange fails throws with the failure's kind; it
-    // is never taken for a refusal (-1) or for success.
+    // A write whose exchange fails throws with the failure's kind; it is
+    // never taken for a refusal (-1) or for success. The same for one
+    // register (WriteRegister).
     void batchWriteFailures()
     {
         QFETCH(FaultOptions, faults);
@@ -356,6 +367,13 @@ private slots:
         m_sim->setFaults({});
         QCOMPARE(m_link->BatchWrite(1, 330, 2, wordsToBytes({3, 4})), int16_t(2));
         QCOMPARE(m_sim->registerValue(331), uint16_t(4));
+        m_sim->setFaults(faults);
+        try {
+            m_link->WriteRegister(uint8_t(device), 330, 7);
+            QFAIL("the single write succeeded");
+        } catch (const CLinkError &e) {
+            QCOMPARE(e.kind(), kind);
+        }
     }
 
     void linkErrors_data()
@@ -383,7 +401,7 @@ private slots:
     }
 
     // Each failure is told apart by its kind; the single-register calls give
-    // -1 for all of them.
+    // -1 for all of them, WriteRegister throws the same kind.
     void linkErrors()
     {
         QFETCH(FaultOptions, faults);
@@ -402,6 +420,13 @@ private slots:
         }
         QCOMPARE(m_link->ReadValue(uint8_t(device), 2), int16_t(-1));
         QCOMPARE(m_link->WriteValue(uint8_t(device), 3, 9), int16_t(-1));
+        try {
+            m_link->WriteRegister(uint8_t(device), 3, 9);
+            QFAIL("the write did not fail");
+        } catch (const CLinkError &e) {
+            QCOMPARE(e.kind(), kind);
+            QCOMPARE(e.exceptionCode(), exceptionCode);
+        }
         QCOMPARE(m_link->GetConnectStatus(), 1);
 
         // The link is usable again as soon as the drive behaves.

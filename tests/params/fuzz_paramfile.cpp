@@ -1,11 +1,13 @@
 // The parameter file reader on arbitrary bytes: a line sets at most one value,
-// never one outside the addresses 0..n-1; the number of lines applied is at
+// never one outside the addresses 0..n-1; the lines applied and the lines
+// named as unrecognised (in order, each within the text) together are at
 // most the number of lines; and the values it leaves, written as a parameter
 // file and read back, come back unchanged.
 //
 // Input: one byte giving n (0..255, beyond the 200 slots too), then the file.
 #include "params/ParamFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArrayView text(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     paramfile::Values values;
     values.fill(kUntouched);
-    const int applied = paramfile::Apply(text, n, values);
-    check(applied >= 0 && applied <= text.count('\n') + 1, "more lines applied than there are");
+    paramfile::Unrecognised skipped;
+    const int applied = paramfile::Apply(text, n, values, &skipped);
+    const qint64 lines = text.count('\n') + text.count('\r') + 1;
+    check(applied >= 0 && applied + skipped.count <= lines, "more lines read than there are");
+    check(skipped.lines.size() == std::min<qint64>(skipped.count, paramfile::Unrecognised::kKeptLines),
+          "unrecognised lines kept and counted differ");
+    for (qsizetype i = 0; i < skipped.lines.size(); ++i)
+        check(skipped.lines[i] >= 1 && skipped.lines[i] <= lines &&
+                  (i == 0 || skipped.lines[i] > skipped.lines[i - 1]),
+              "an unrecognised line's number out of order or beyond the text");
     const int limit = n < kParamSlotCount ? n : kParamSlotCount;
     for (int a = limit; a < kParamSlotCount; ++a)
         check(values[a] == kUntouched, "a value outside 0..n-1 changed");

@@ -35,6 +35,7 @@
 using namespace paramdlg;
 using drivesim::LoggedRequest;
 using drivesim::NamedFault;
+Q_DECLARE_METATYPE(drivesim::NamedFault)
 
 namespace {
 const QString kCommFault = QStringLiteral("通信故障");
@@ -93,6 +94,8 @@ private slots:
     void download_data();
     void download();
     void downloadEach();
+    void downloadEachStopsAtAFailure_data();
+    void downloadEachStopsAtAFailure();
     void closingDuringDownloadEachJoinsTheWorker();
     void filters();
     void editInPlace_data();
@@ -103,6 +106,7 @@ private slots:
     void closingDuringTheSavePollWritesTheFlags();
     void parameterFileRoundTrip();
     void parameterFileFailures();
+    void parameterFileCommentsAndHeadings();
     void rowMarksAfterFileLoad_data();
     void rowMarksAfterFileLoad();
     void layoutFollowsTheSize();
@@ -446,6 +450,69 @@ void TestParamDlg::downloadEach()
     QCOMPARE(progress->value(), 45);
 }
 
+void TestParamDlg::downloadEachStopsAtAFailure_data()
+{
+    QTest::addColumn<NamedFault>("fault");
+    QTest::addColumn<int>("stopsAt"); // the register whose write failed
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("caption");
+    const QString link = kCommFault, drive = QStringLiteral("传输出错");
+    NamedFault hangUp{NamedFault::Kind::HangUp, -1, NamedFault::Access::Any, 10};
+    QTest::newRow("the port hung up after 10 requests") << hangUp << 11 << QStringLiteral("串口已断开") << link;
+    NamedFault refused{NamedFault::Kind::Exception, 20, NamedFault::Access::Write, 0, 3};
+    QTest::newRow("the drive refuses register 20") << refused << 20 << QStringLiteral("驱动器拒绝了该值(异常码 3)")
+                                                   << drive;
+    NamedFault failure{NamedFault::Kind::Exception, 1, NamedFault::Access::Write, 0, 4};
+    QTest::newRow("device failure at the first") << failure << 1 << QStringLiteral("驱动器内部故障(异常码 4)")
+                                                 << drive;
+    NamedFault lost{NamedFault::Kind::LoseReply, 44, NamedFault::Access::Write, 0};
+    QTest::newRow("no reply at the last") << lost << 44 << QStringLiteral("驱动器无应答") << link;
+}
+
+void TestParamDlg::downloadEachStopsAtAFailure()
+{
+    QFETCH(NamedFault, fault);
+    QFETCH(int, stopsAt);
+    QFETCH(QString, cause);
+    QFETCH(QString, caption);
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    auto valueOf = [&](int a) { return clampTo(m_ranges[a], 500 + a); };
+    for (int a = 0; a < 45; ++a)
+        dlg->paramSlots().m_nValue[a] = valueOf(a);
+    m_sim->clearRequests();
+    setFaults({fault});
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_DOWNLOADEACH)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->isBusy(), 30000);
+
+    // One box: where it stopped, why, and what landed.
+    QString landed = stopsAt > 1 ? QStringLiteral("寄存器 1~%1 已写入，").arg(stopsAt - 1) : QString();
+    landed += stopsAt < 44 ? QStringLiteral("寄存器 %1~44 未写入。").arg(stopsAt)
+                           : QStringLiteral("寄存器 %1 未写入。").arg(stopsAt);
+    expectBox(QStringLiteral("逐个下发在寄存器 %1 处中止：%2。\n").arg(stopsAt).arg(cause) + landed, caption,
+              QMessageBox::Warning);
+    // Nothing was sent after the failed write (a port that hung up did not
+    // take that one either), and the bar stands where it stopped.
+    QList<Req> expected;
+    const int sent = fault.kind == NamedFault::Kind::HangUp ? stopsAt - 1 : stopsAt;
+    for (int a = 1; a <= sent; ++a)
+        expected.append({6, a, 1});
+    QCOMPARE(requests(), expected);
+    for (int a = 1; a < 45; ++a)
+        QCOMPARE(m_sim->registerValue(std::uint16_t(a)),
+                 std::uint16_t(a < stopsAt || (a == stopsAt && fault.kind == NamedFault::Kind::LoseReply)
+                                   ? valueOf(a)
+                                   : driveValue(a)));
+    auto *progress = dlg->findChild<QProgressBar *>(idName(IDC_PROGRESS));
+    QCOMPARE(progress->value(), stopsAt);
+    QVERIFY(progress->value() < progress->maximum());
+    for (int id : kLinkButtons)
+        QVERIFY(button(dlg, id)->isEnabled());
+}
+
 void TestParamDlg::closingDuringDownloadEachJoinsTheWorker()
 {
     startProgram();
@@ -695,7 +762,8 @@ void TestParamDlg::parameterFileRoundTrip()
     QCOMPARE(asked[1].mode, FileDialogRequest::Open);
     QCOMPARE(asked[1].title, QStringLiteral("读取参数列表"));
     QCOMPARE(asked[1].filter, QStringLiteral("Para Files(*.para);;All Files(*.*)"));
-    expectBox(QStringLiteral("读取参数列表完毕!"), QStringLiteral("读参数"));
+    // "not a line" is line 163 of the file; "300=1" lies beyond the table.
+    expectBox(QStringLiteral("读取参数列表完毕!\n已跳过无法识别的行: 163"), QStringLiteral("读参数"));
     QCOMPARE(dlg->paramSlots().m_nValue[5], 111);
     QCOMPARE(dlg->paramSlots().m_nValue[150], -222);
     QCOMPARE(dlg->paramSlots().m_nValue[130], std::int16_t(driveValue(130)));
@@ -752,6 +820,43 @@ void TestParamDlg::parameterFileFailures()
     QCOMPARE(dlg->list()->GetItemText(0, 3), QStringLiteral("marker"));
 }
 
+void TestParamDlg::parameterFileCommentsAndHeadings()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 160);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    const QString path = m_tmp->filePath(QStringLiteral("notes.para"));
+    auto write = [&](const QByteArray &text) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    // A heading, a comment whose text holds "=", a named heading line.
+    write("[KTB drive 1]\r\n# P0-17=1 was too soft\r\n5=111\r\nP0-00 写入保护=1\r\n\r\n6=222\r\n");
+    m_app->dialogs.onFileDialog = [&](const FileDialogRequest &) { return path; };
+    m_sim->clearRequests();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_READFILE)->click();
+    expectBox(QStringLiteral("读取参数列表完毕!\n已跳过无法识别的行: 1-2, 4"), QStringLiteral("读参数"));
+    QCOMPARE(dlg->paramSlots().m_nValue[0], std::int16_t(driveValue(0))); // never taken as address 0
+    QCOMPARE(dlg->list()->GetItemText(0, 3), QString::number(std::int16_t(driveValue(0))));
+    QCOMPARE(dlg->paramSlots().m_nValue[5], 111);
+    QCOMPARE(dlg->paramSlots().m_nValue[6], 222);
+
+    // Many of them: the first runs, and how many there are.
+    QByteArray text;
+    for (int i = 0; i < 15; ++i)
+        text += "# note\n" + QByteArray::number(10 + i) + "=7\n";
+    write(text);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_READFILE)->click();
+    expectBox(QStringLiteral("读取参数列表完毕!\n已跳过无法识别的行: 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 等，共 15 行"),
+              QStringLiteral("读参数"));
+    QCOMPARE(dlg->paramSlots().m_nValue[24], 7);
+    QVERIFY(requests().isEmpty());
+}
+
 void TestParamDlg::rowMarksAfterFileLoad_data()
 {
     QTest::addColumn<QString>("then");
@@ -763,7 +868,8 @@ void TestParamDlg::rowMarksAfterFileLoad_data()
     QTest::newRow("下发: the drive refuses the second block") << "download refused" << QList<int>{25};
     QTest::newRow("下发: the link fails at the second block") << "download lost" << QList<int>{25, 42};
     QTest::newRow("逐个下发: register 0 is never written") << "download each" << QList<int>{0};
-    QTest::newRow("逐个下发: the drive refuses one") << "download each refused" << QList<int>{0, 25};
+    QTest::newRow("逐个下发: the drive refuses one, the rest is not sent") << "download each refused"
+                                                                       << QList<int>{0, 25, 42};
     QTest::newRow("an edit the drive takes") << "edit" << QList<int>{0, 25, 42};
     QTest::newRow("an edit the drive refuses") << "edit refused" << QList<int>{0, 25, 42};
     QTest::newRow("an edit while 逐个下发 runs is not sent") << "edit while busy" << QList<int>{0};
@@ -808,10 +914,16 @@ void TestParamDlg::rowMarksAfterFileLoad()
         button(dlg, IDC_UPLOAD)->click();
         QCOMPARE(dlg->paramSlots().m_nValue[5], held(5));
     } else if (then.startsWith("download each")) {
-        if (then.endsWith("refused"))
+        if (then.endsWith("refused")) {
             setFaults({NamedFault{NamedFault::Kind::Exception, 25, NamedFault::Access::Write, 1, 1}});
+            m_app->dialogs.answerNext(QMessageBox::Ok);
+        }
         button(dlg, IDC_DOWNLOADEACH)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!dlg->isBusy(), 30000);
+        if (then.endsWith("refused"))
+            expectBox(QStringLiteral("逐个下发在寄存器 25 处中止：驱动器不支持该功能(异常码 1)。\n"
+                                     "寄存器 1~24 已写入，寄存器 25~44 未写入。"),
+                      QStringLiteral("传输出错"), QMessageBox::Warning);
     } else if (then.startsWith("download")) {
         const bool refused = then.endsWith("refused"), lost = then.endsWith("lost");
         if (refused || lost) {

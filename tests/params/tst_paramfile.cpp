@@ -12,6 +12,7 @@
 
 
 using paramfile::Values;
+Q_DECLARE_METATYPE(paramfile::LineUse)
 
 namespace {
 // The values of the golden file: a spread of signed numbers and both ends of
@@ -48,6 +49,7 @@ private slots:
     void roundTripOfTheGoldenFile();
     void lines_data();
     void lines();
+    void unrecognisedLinesAreNumbered();
     void laterLineWins();
     void saveFailureKeepsTheOldFile();
     void loadFailureChangesNothing();
@@ -94,55 +96,119 @@ void TestParamFile::roundTripOfTheGoldenFile()
 
 void TestParamFile::lines_data()
 {
+    using paramfile::LineUse;
     QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<bool>("applied");
+    QTest::addColumn<LineUse>("use");
     QTest::addColumn<int>("address");
     QTest::addColumn<int>("value");
-    QTest::newRow("12=34") << QByteArray("12=34") << true << 12 << 34;
-    QTest::newRow("blanks") << QByteArray("12 = 34") << true << 12 << 34;
-    QTest::newRow("tab and sign") << QByteArray("\t12=\t-34") << true << 12 << -34;
-    QTest::newRow("=34") << QByteArray("=34") << false << 0 << 0;
-    QTest::newRow("no =") << QByteArray("1234") << false << 0 << 0;
-    QTest::newRow("empty") << QByteArray("") << false << 0 << 0;
-    QTest::newRow("x=5") << QByteArray("x=5") << true << 0 << 5;
-    QTest::newRow("7=12abc") << QByteArray("7=12abc") << true << 7 << 12;
-    QTest::newRow("7=abc") << QByteArray("7=abc") << true << 7 << 0;
-    QTest::newRow("7=") << QByteArray("7=") << true << 7 << 0;
-    QTest::newRow("second = is text") << QByteArray("7=8=9") << true << 7 << 8;
-    QTest::newRow("300=1") << QByteArray("300=1") << false << 0 << 0;
-    QTest::newRow("160=1") << QByteArray("160=1") << false << 0 << 0;
-    QTest::newRow("159=1") << QByteArray("159=1") << true << 159 << 1;
-    QTest::newRow("-1=1") << QByteArray("-1=1") << false << 0 << 0;
-    QTest::newRow("full 32 bits") << QByteArray("3=-70000") << true << 3 << -70000;
+    QTest::newRow("12=34") << QByteArray("12=34") << LineUse::Applied << 12 << 34;
+    QTest::newRow("blanks") << QByteArray("12 = 34") << LineUse::Applied << 12 << 34;
+    QTest::newRow("tab and sign") << QByteArray("\t12=\t-34") << LineUse::Applied << 12 << -34;
+    QTest::newRow("+5") << QByteArray("+5=3") << LineUse::Applied << 5 << 3;
+    QTest::newRow("7=12abc") << QByteArray("7=12abc") << LineUse::Applied << 7 << 12;
+    QTest::newRow("7=abc") << QByteArray("7=abc") << LineUse::Applied << 7 << 0;
+    QTest::newRow("7=") << QByteArray("7=") << LineUse::Applied << 7 << 0;
+    QTest::newRow("second = is text") << QByteArray("7=8=9") << LineUse::Applied << 7 << 8;
+    QTest::newRow("159=1") << QByteArray("159=1") << LineUse::Applied << 159 << 1;
+    QTest::newRow("full 32 bits") << QByteArray("3=-70000") << LineUse::Applied << 3 << -70000;
+    // Beyond the table, or nothing at all: passed over without a word.
+    QTest::newRow("empty") << QByteArray("") << LineUse::Ignored << 0 << 0;
+    QTest::newRow("blanks only") << QByteArray(" \t ") << LineUse::Ignored << 0 << 0;
+    QTest::newRow("300=1") << QByteArray("300=1") << LineUse::Ignored << 0 << 0;
+    QTest::newRow("160=1") << QByteArray("160=1") << LineUse::Ignored << 0 << 0;
+    QTest::newRow("-1=1") << QByteArray("-1=1") << LineUse::Ignored << 0 << 0;
+    QTest::newRow("beyond 32 bits") << QByteArray("99999999999=1") << LineUse::Ignored << 0 << 0;
+    // An address that is no decimal number is never address 0.
+    QTest::newRow("comment") << QByteArray("# P0-17=1 was too soft") << LineUse::Unrecognised << 0 << 0;
+    QTest::newRow("heading") << QByteArray("P0-17=1") << LineUse::Unrecognised << 0 << 0;
+    QTest::newRow("x=5") << QByteArray("x=5") << LineUse::Unrecognised << 0 << 0;
+    QTest::newRow("5x=5") << QByteArray("5x=5") << LineUse::Unrecognised << 0 << 0;
+    QTest::newRow("1 2=3") << QByteArray("1 2=3") << LineUse::Unrecognised << 0 << 0;
+    QTest::newRow("full-width digit") << QByteArray("\xEF\xBC\x91=5") << LineUse::Unrecognised << 0 << 0;
+    QTest::newRow("=34") << QByteArray("=34") << LineUse::Unrecognised << 0 << 0;
+    QTest::newRow(" =34") << QByteArray(" =34") << LineUse::Unrecognised << 0 << 0;
+    QTest::newRow("no =") << QByteArray("1234") << LineUse::Unrecognised << 0 << 0;
 }
 
 void TestParamFile::lines()
 {
+    using paramfile::LineUse;
     QFETCH(QByteArray, line);
-    QFETCH(bool, applied);
+    QFETCH(LineUse, use);
     QFETCH(int, address);
     QFETCH(int, value);
+    const bool applied = use == LineUse::Applied;
     Values v{};
     v.fill(-999);
-    QCOMPARE(paramfile::ApplyLine(line, 160, v), applied);
+    QCOMPARE(paramfile::ApplyLine(line, 160, v), use);
     Values expected{};
     expected.fill(-999);
     if (applied)
         expected[address] = value;
     QCOMPARE(v, expected);
-    // The same line in a file, with either line end, between two others.
-    for (const QByteArray &end : {QByteArray("\r\n"), QByteArray("\n")}) {
+    // The same line in a file, with each line end, between two others: an
+    // unrecognised one is named by its number.
+    for (const QByteArray &end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
         Values w{};
         w.fill(-999);
-        QCOMPARE(paramfile::Apply("1=1" + end + line + end + "2=2", 160, w), applied ? 3 : 2);
+        paramfile::Unrecognised skipped;
+        QCOMPARE(paramfile::Apply("1=1" + end + line + end + "2=2", 160, w, &skipped), applied ? 3 : 2);
         expected[1] = 1, expected[2] = 2;
         if (applied)
             expected[address] = value;
         QCOMPARE(w, expected);
+        const bool named = use == LineUse::Unrecognised;
+        QCOMPARE(skipped.count, named ? 1 : 0);
+        QCOMPARE(skipped.lines, named ? QList<qint64>{2} : QList<qint64>{});
         expected[1] = expected[2] = -999;
         if (applied)
             expected[address] = value;
     }
+}
+
+void TestParamFile::unrecognisedLinesAreNumbered()
+{
+    // A heading with a byte order mark before it, a comment, a blank line
+    // and an overlong one; every other line applies.
+    const QByteArray text = "\xEF\xBB\xBFParameters of drive 1\r\n0=5\r\n# 1=7 was too soft\r\n\r\n2=9\n"
+                            + QByteArray(paramfile::kMaxLineBytes, '3') + "=1\r\n4=4";
+    Values v{};
+    paramfile::Unrecognised skipped;
+    QCOMPARE(paramfile::Apply(text, 160, v, &skipped), 3);
+    QCOMPARE(skipped.lines, (QList<qint64>{1, 3, 6}));
+    QCOMPARE(skipped.count, 3);
+    QCOMPARE(v[0], 5);
+    QCOMPARE(v[1], 0);
+    QCOMPARE(v[2], 9);
+    QCOMPARE(v[4], 4);
+    // A byte order mark belongs to the first line only.
+    skipped = {};
+    QCOMPARE(paramfile::Apply("\xEF\xBB\xBF" "7=1\n\xEF\xBB\xBF" "8=1", 160, v, &skipped), 1);
+    QCOMPARE(skipped.lines, QList<qint64>{2});
+
+    // Read from a file in chunks, the carriage return and line feed of one
+    // line end split between two of them: still one line end. Far more
+    // unrecognised lines than are kept are all counted.
+    QByteArray file;
+    while (file.size() < 16384)
+        file += "1=1\r\n"; // line k ends at 5k + 3 and 5k + 4: 16383 and 16384 for k = 3276
+    const qint64 lines = file.size() / 5;
+    file += "# a comment\r\n";
+    for (int i = 0; i < paramfile::Unrecognised::kKeptLines + 50; ++i)
+        file += "junk\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.para"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    QString error;
+    skipped = {};
+    QVERIFY(paramfile::Load(path, 160, v, &error, &skipped));
+    QCOMPARE(skipped.count, qint64(paramfile::Unrecognised::kKeptLines + 51));
+    QCOMPARE(skipped.lines.size(), paramfile::Unrecognised::kKeptLines);
+    QCOMPARE(skipped.lines.first(), lines + 1);
+    QCOMPARE(skipped.lines.last(), lines + paramfile::Unrecognised::kKeptLines);
 }
 
 void TestParamFile::laterLineWins()

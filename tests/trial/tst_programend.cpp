@@ -1,0 +1,197 @@
+// The end of the program while a trial move runs without end (圈数 0, 脉冲数
+// 0) on a simulated drive whose servo really turns: every way the main window
+// closes writes the stop word first, and a port that went away during the
+// move is told as a motor that could not be stopped from here.
+#include "TrialFixture.h"
+
+#include "app/ui/ControlId.h"
+#include "sim/DriveSim.h"
+#include "trial/CCaptureWorker.h"
+#include "trial/CRunTestDlg.h"
+#include "trial/RunTestDlgIds.h"
+
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+using namespace runtestdlg;
+
+namespace {
+constexpr std::uint16_t kRun = 53, kRevolutions = 97, kPulses = 98, kSpeed = 99;
+constexpr std::uint16_t kActualSpeed = 140; // rpm, the monitor block's first register
+const QString kNotStopped = QStringLiteral("通信中断，无法从本机停止电机！");
+const QString kReadFailed = QStringLiteral("读取波形数据过程中出错!可能是数据丢失或通信出现故障!");
+
+enum class End { WindowManager, Exit, EventLoopEnds, HiddenWindow };
+} // namespace
+Q_DECLARE_METATYPE(End)
+
+class TestProgramEnd : public QObject {
+    Q_OBJECT
+private:
+    TrialFixture m_fx;
+
+    // The drive turns at 300 rpm under a move without end, started by a
+    // trial run window whose capture waits for the drive (it never counts),
+    // or with captured: the capture is recorded at once and read back.
+    CRunTestDlg *startEndlessMove(const drivesim::FaultOptions &faults = {}, bool captured = false)
+    {
+        drivesim::Timing t;
+        if (captured)
+            t.captureSpeed = 0;
+        else
+            t.captureStallAt = 0;
+        if (!m_fx.start(faults, t))
+            return nullptr;
+        m_fx.sim().setRegister(kRevolutions, 0);
+        m_fx.sim().setRegister(kPulses, 0);
+        m_fx.sim().setRegister(kSpeed, 300);
+        m_fx.app().command(res::ID_TRIAL_RUN)->trigger();
+        const auto all = m_fx.app().view()->findChildren<CRunTestDlg *>();
+        if (all.isEmpty())
+            return nullptr;
+        CRunTestDlg *d = all.last();
+        auto *ch1 = d->findChild<QComboBox *>(idName(IDC_CH1_LIST));
+        ch1->setCurrentIndex(ch1->findText(QStringLiteral("电机位置")));
+        for (int i = 1; i < 4; ++i) {
+            auto *list = d->findChild<QComboBox *>(idName(IDC_CH1_LIST + 2 * i));
+            list->setCurrentIndex(list->findText(QStringLiteral("<==不选==>")));
+        }
+        startButton(d)->click();
+        return d;
+    }
+    static QPushButton *startButton(CRunTestDlg *d) { return d->findChild<QPushButton *>(idName(IDC_START)); }
+    std::int16_t speed() { return std::int16_t(m_fx.sim().registerValue(kActualSpeed)); }
+    bool running() { return m_fx.sim().registerValue(kRun) == 2 && speed() > 250; }
+    // Closes the main window as the window manager does: a close event to
+    // its window, which ends in the widget's close.
+    void closeFromWindowManager()
+    {
+        QWindow *w = m_fx.app().mainFrame()->windowHandle();
+        QVERIFY(w);
+        QCloseEvent e;
+        QCoreApplication::sendEvent(w, &e);
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (m_fx.started())
+            QCOMPARE(m_fx.app().dialogs.reset(), QStringList());
+        m_fx.stop();
+    }
+
+    void mainWindowClosedWhileAMoveRuns_data()
+    {
+        QTest::addColumn<End>("end");
+        QTest::newRow("the window manager's close box") << End::WindowManager;
+        QTest::newRow("退出, answered 是") << End::Exit;
+        QTest::newRow("the event loop ends (a logout)") << End::EventLoopEnds;
+        QTest::newRow("the trial window hidden by Escape") << End::HiddenWindow;
+    }
+
+    void mainWindowClosedWhileAMoveRuns()
+    {
+        QFETCH(End, end);
+        CRunTestDlg *d = startEndlessMove();
+        QVERIFY(d);
+        QTRY_VERIFY_WITH_TIMEOUT(running(), 10000);
+        QPointer<QWidget> frame(m_fx.app().mainFrame());
+        m_fx.sim().clearRequests();
+        switch (end) {
+        case End::WindowManager:
+            closeFromWindowManager();
+            break;
+        case End::Exit:
+            m_fx.app().dialogs.answerNext(QMessageBox::Yes);
+            m_fx.app().command(res::ID_EXIT)->trigger();
+            break;
+        case End::EventLoopEnds:
+            // As when the application is told to quit without a close.
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
+            break;
+        case End::HiddenWindow:
+            QTest::keyClick(d, Qt::Key_Escape);
+            QVERIFY(!d->isVisible());
+            QTest::qWait(100);
+            QVERIFY(running()); // hiding stops nothing
+            closeFromWindowManager();
+            break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), 10000);
+        QCOMPARE(m_fx.sim().registerValue(kRun), std::uint16_t(0));
+        bool stopWord = false;
+        for (const auto &[reg, value] : m_fx.writes())
+            stopWord = stopWord || (reg == kRun && value == 0);
+        QVERIFY(stopWord);
+        QTRY_VERIFY_WITH_TIMEOUT(speed() == 0, 10000); // the motor ramps down to standstill
+        if (end == End::Exit)
+            QCOMPARE(m_fx.app().dialogs.boxes().size(), 1); // the question only
+        else
+            QVERIFY(m_fx.app().dialogs.boxes().isEmpty());
+    }
+
+    // The port hangs up while the worker waits for the drive's capture: the
+    // worker's box says that the motor could not be stopped, the window
+    // keeps its stop button, and each later try to stop says so again, up
+    // to the end of the program.
+    void lostLinkDuringAMove()
+    {
+        drivesim::FaultOptions faults;
+        drivesim::NamedFault hangUp;
+        hangUp.kind = drivesim::NamedFault::Kind::HangUp;
+        hangUp.reg = 9808;
+        hangUp.access = drivesim::NamedFault::Access::Read;
+        hangUp.nth = 3;
+        faults.named.push_back(hangUp);
+        CRunTestDlg *d = startEndlessMove(faults);
+        QVERIFY(d);
+        DialogInterceptor &boxes = m_fx.app().dialogs;
+        for (int i = 0; i < 3; ++i)
+            boxes.answerNext(QMessageBox::Ok);
+        auto textOf = [&](int i) { return boxes.boxes().value(i).text; };
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 10000);
+        QCOMPARE(textOf(0), kReadFailed + u'\n' + kNotStopped);
+        QCOMPARE(m_fx.sim().registerValue(kRun), std::uint16_t(2)); // it still runs
+        QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
+
+        startButton(d)->click();
+        QCOMPARE(boxes.boxes().size(), 2);
+        QCOMPARE(textOf(1), kNotStopped);
+        QCOMPARE(boxes.boxes().at(1).icon, QMessageBox::Warning);
+        QCOMPARE(startButton(d)->text(), QStringLiteral("停止")); // to be pressed again once the link is back
+
+        QPointer<QWidget> frame(m_fx.app().mainFrame());
+        closeFromWindowManager();
+        QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), 10000);
+        QCOMPARE(boxes.boxes().size(), 3);
+        QCOMPARE(textOf(2), kNotStopped);
+    }
+
+    // The capture is in and the motor still turns when the port goes away:
+    // the window tells it once, without a capture to run into it.
+    void lostLinkAfterTheCapture()
+    {
+        CRunTestDlg *d = startEndlessMove({}, true);
+        QVERIFY(d);
+        QTRY_VERIFY_WITH_TIMEOUT(d->captureWorker() && d->captureWorker()->completed(), 30000);
+        QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
+        DialogInterceptor &boxes = m_fx.app().dialogs;
+        QTest::qWait(600);
+        QVERIFY(boxes.boxes().isEmpty()); // nothing to tell while the link is there
+        boxes.answerNext(QMessageBox::Ok);
+        m_fx.sim().stop(); // the port goes away
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 5000);
+        QCOMPARE(boxes.boxes().at(0).text, kNotStopped);
+        QTest::qWait(1000);
+        QCOMPARE(boxes.boxes().size(), 1); // once
+    }
+};
+
+QTEST_MAIN(TestProgramEnd)
+#include "tst_programend.moc"
