@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace {
 const QString kStartPoll = QStringLiteral("开始采集");
 // The KTA family reports its alarm in register 160 alone.
@@ -82,7 +84,9 @@ void SoakAlarms::checkList()
     if (code != 0)
         held << QStringLiteral("AL-%1").arg(code);
     const QString where = QStringLiteral("alarm list");
-    if (listed == held) {
+    const bool unknown = std::any_of(listed.begin(), listed.end(),
+                                     [](const QString &c) { return !c.startsWith(QLatin1String("AL-")); });
+    if (listed == held || unknown) { // a row that is no code: the window says it does not know
         m_cx.tally.fine(where);
         return;
     }

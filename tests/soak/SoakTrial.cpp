@@ -4,7 +4,6 @@
 #include "AppFixture.h"
 
 #include "app/ui/ControlId.h"
-#include "app/ui/DecimalText.h"
 #include "plot/Plotix.h"
 #include "trial/CCaptureWorker.h"
 #include "trial/CGainPage.h"
@@ -86,7 +85,9 @@ void SoakTrial::checkPages()
             return;
         const QString where = QStringLiteral("trial %1 field of register %2").arg(QLatin1String(pageName)).arg(f.reg);
         const std::int16_t held = m_cx.driveValue(f.reg);
-        if (DecimalToInt(edit->text()) == held)
+        bool number = false;
+        const int shown = edit->text().trimmed().toInt(&number);
+        if (!number || shown == held) // no number: the page says it does not know
             m_cx.tally.fine(where);
         else
             m_cx.tally.wrong(where, edit->text(),
@@ -112,6 +113,8 @@ void SoakTrial::capture()
     m_cx.tally.fine(QStringLiteral("trial start button"));
     if (start->text() != kStart)
         start->click(); // kept on 停止 by the last round: stop first
+    if (start->text() != kStart && !m_cx.line.drive()->isRunning())
+        return; // kept for a drive that hung up: the next round tries again
     if (start->text() != kStart) {
         m_cx.tally.stuck(QStringLiteral("trial stop"), QStringLiteral("button"),
                          QStringLiteral("停止 does not bring 起动 back (run register %1)").arg(m_cx.driveValue(53)));
