@@ -111,8 +111,7 @@ void SoakTrial::capture()
         return;
     }
     m_cx.tally.fine(QStringLiteral("trial start button"));
-    if (start->text() != kStart)
-        start->click(); // kept on 停止 by the last round: stop first
+    pressStop(start); // kept on 停止 by the last round: stop first
     if (start->text() != kStart && !m_cx.line.drive()->isRunning())
         return; // kept for a drive that hung up: the next round tries again
     if (start->text() != kStart) {
@@ -260,6 +259,17 @@ void SoakTrial::checkSamples(const drivesim::DriveSim &recorder, const QString &
     }
 }
 
+void SoakTrial::pressStop(QPushButton *start)
+{
+    // As a user does while the window keeps 停止 (the stop word did not
+    // land): a second later once more, three presses in all.
+    for (int press = 0; press < 3 && start->text() != kStart; ++press) {
+        if (press > 0)
+            m_cx.waitFor([] { return false; }, 1s);
+        start->click();
+    }
+}
+
 void SoakTrial::stopMove(const std::shared_ptr<drivesim::DriveSim> &recorder, int generation, const QString &name)
 {
     // A drive that hung up cannot be reached: the window may keep 停止 for
@@ -267,13 +277,8 @@ void SoakTrial::stopMove(const std::shared_ptr<drivesim::DriveSim> &recorder, in
     const auto alive = [&] { return generation == m_cx.line.generation() && recorder->isRunning(); };
     auto *start = child<QPushButton>(m_dlg, runtestdlg::IDC_START);
     const auto running = [&] { return recorder->registerValue(53) != 0; };
-    // The program that started the move ends it: 停止, and once more (up
-    // to three presses) while the window still shows 停止 for a running move.
-    for (int press = 0; press < 3 && start->text() != kStart; ++press) {
-        start->click();
-        if (!alive())
-            return;
-    }
+    // The program that started the move ends it.
+    pressStop(start);
     if (!alive())
         return;
     if (start->text() != kStart)

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CRunTestDlg;
+class QPushButton;
 
 class SoakTrial {
 public:
@@ -26,6 +27,8 @@ private:
     void checkSetup(const drivesim::DriveSim &recorder, const QString &name, bool whole);
     // The plotted samples of a capture against the recorder's memory.
     void checkSamples(const drivesim::DriveSim &recorder, const QString &name, bool whole);
+    // Presses 停止 until the window shows 起动, three times at most.
+    void pressStop(QPushButton *start);
     void stopMove(const std::shared_ptr<drivesim::DriveSim> &recorder, int generation, const QString &name);
 
     SoakContext &m_cx;
