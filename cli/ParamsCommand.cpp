@@ -24,7 +24,9 @@ namespace cli {
 namespace {
 
 // The model's parameter table from the drive database: its names and the
-// parameter count. The database's own messages go to stderr.
+// parameter count. A table that could not be read is a failure with the
+// database's own message; its notes on a table that was read (records it
+// skipped) go to stderr.
 struct Table
 {
     CParamSlots paramSlots;
@@ -34,9 +36,10 @@ struct Table
 Table loadTable(const QString &model)
 {
     Table t;
+    QStringList messages;
     DialogHooks hooks;
-    hooks.messageBox = [](const MessageBoxRequest &r) {
-        warn(r.text);
+    hooks.messageBox = [&messages](const MessageBoxRequest &r) {
+        messages << r.text;
         return QMessageBox::Ok;
     };
     setDialogHooks(hooks);
@@ -46,8 +49,11 @@ Table loadTable(const QString &model)
     // The count is set only when the whole table was read.
     t.count = count;
     if (t.count == 0)
-        throw Failure(QStringLiteral("no parameter table for model \"%1\" in %2")
-                          .arg(model, drivedb::DatabasePath()));
+        throw Failure(QStringLiteral("drive database %1, model \"%2\": %3")
+                          .arg(drivedb::DatabasePath(), model,
+                               messages.isEmpty() ? QStringLiteral("no parameter table") : messages.join(u' ')));
+    for (const QString &m : messages)
+        warn(m);
     return t;
 }
 

@@ -338,8 +338,9 @@ bool CRunTestDlg::stopMove()
                    : QStringLiteral("无法从本机停止电机：%1！").arg(linkfailure::causeText(e, l));
         m_bLossTold = m_bLossTold || (lost && m_bMoveMayRun);
     }
-    if (m_bMoveMayRun)
-        AxMessageBox(this, why, QString(), QMessageBox::Ok, QMessageBox::Warning);
+    if (!m_bMoveMayRun)
+        return true; // nothing was started that could still run (offline, never sent)
+    AxMessageBox(this, why, QString(), QMessageBox::Ok, QMessageBox::Warning);
     return false;
 }
 

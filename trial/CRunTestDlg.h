@@ -88,8 +88,8 @@ private:
     CLinkport *link() const;
     // Writes the run word (53 <- 2) and notes whether the motor may now run.
     void startMove(CLinkport *l, std::uint8_t device);
-    // Writes the stop word (53 <- 0); false when it did not land, and then,
-    // if a move may run, the user is told that the motor could not be stopped.
+    // Writes the stop word (53 <- 0); false when it did not land while a move
+    // may run, and then the user is told that the motor could not be stopped.
     bool stopMove();
     // While a move may run: tells once that the port went away.
     void OnLinkCheck();

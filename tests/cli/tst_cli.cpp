@@ -34,10 +34,10 @@ struct Run
 };
 
 // input, when given, is the child's standard input (a pipe, closed after it).
-Run runCli(const QStringList &args, const QByteArray *input = nullptr)
+Run runProgram(const QString &program, const QStringList &args, const QByteArray *input = nullptr)
 {
     QProcess p;
-    p.start(QStringLiteral(AXTUNE_CLI_PATH), args);
+    p.start(program, args);
     if (input) {
         p.write(*input);
         p.closeWriteChannel();
@@ -53,6 +53,11 @@ Run runCli(const QStringList &args, const QByteArray *input = nullptr)
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+Run runCli(const QStringList &args, const QByteArray *input = nullptr)
+{
+    return runProgram(QStringLiteral(AXTUNE_CLI_PATH), args, input);
 }
 
 QByteArray readFile(const QString &path)
@@ -118,6 +123,7 @@ private slots:
     void strictParamFile();
     void broadcast_data();
     void broadcast();
+    void aDuplicatedAddressInTheDatabase();
     void severalDrivesOnOneBus();
     void everyStationIsTried_data();
     void everyStationIsTried();
@@ -1119,6 +1125,47 @@ void TestCli::broadcast()
     QCOMPARE(parameters(sim.drive(2), 170), set);
     for (const auto &q : sim.requests())
         QVERIFY2(q.station == 0 && q.function != 3, qPrintable(QString::number(q.function)));
+}
+
+// A drive database whose table has two records for one address is an error
+// naming the address, before any drive is asked: the table would otherwise
+// count one register too many and reach the alarm register.
+void TestCli::aDuplicatedAddressInTheDatabase()
+{
+    // The program with a database of its own beside it: linked, or copied
+    // where a link cannot be made, into a folder of the working directory.
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/program-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString bin = QFileInfo(QStringLiteral(AXTUNE_CLI_PATH)).absolutePath();
+    for (const char *name : {"axtune-cli", "libLinkport.so", "libPlotix.so", "LumoDB.db"}) {
+        const QString from = bin + u'/' + QLatin1String(name), to = dir.filePath(QLatin1String(name));
+        const bool shared = qstrcmp(name, "LumoDB.db") != 0
+                         && ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        QVERIFY2(shared || QFile::copy(from, to), name);
+    }
+    {
+        CDbConnection db(dir.filePath(QStringLiteral("LumoDB.db")));
+        QVERIFY(db.Open());
+        // Address 3 twice, the second record among the others (the sample's
+        // table keys its rows by address, so it is made anew without a key).
+        for (const char *sql : {"CREATE TABLE t AS SELECT * FROM ParametersTableKTB",
+                                "DROP TABLE ParametersTableKTB",
+                                "CREATE TABLE ParametersTableKTB AS SELECT * FROM t WHERE Address <= 3 "
+                                "UNION ALL SELECT * FROM t WHERE Address = 3 UNION ALL SELECT * FROM t WHERE Address > 3",
+                                "DROP TABLE t"})
+            db.Execute(QString::fromLatin1(sql));
+    }
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    writeFile(path("p.para"), "3=7\r\n");
+    const Run r = runProgram(dir.filePath(QStringLiteral("axtune-cli")),
+                             QStringList{"params", "write", path("p.para")} + driveArgs(sim, "KTB"));
+    QCOMPARE(r.status, 3);
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("axtune-cli: drive database %1, model \"KTB\": %2\n")
+                                           .arg(dir.filePath(QStringLiteral("LumoDB.db")),
+                                                paramtable::DuplicateAddressText(QStringLiteral("KTB"), 3)));
+    QVERIFY(sim.requests().empty());
 }
 
 namespace {

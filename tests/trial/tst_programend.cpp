@@ -5,6 +5,7 @@
 #include "TrialFixture.h"
 
 #include "app/ui/ControlId.h"
+#include "linkport/CLinkport.h"
 #include "sim/DriveSim.h"
 #include "trial/CCaptureWorker.h"
 #include "trial/CRunTestDlg.h"
@@ -171,6 +172,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), 10000);
         QCOMPARE(boxes.boxes().size(), 3);
         QCOMPARE(textOf(2), kNotStopped);
+    }
+
+    // In offline mode no word leaves the port: nothing runs, so 停止 and the
+    // end of the program have nothing to tell.
+    void offlineMoveHasNothingToStop()
+    {
+        drivesim::Timing t;
+        t.captureStallAt = 0;
+        QVERIFY(m_fx.start({}, t));
+        m_fx.link()->SetCurrentUseMode(0);
+        m_fx.app().command(res::ID_TRIAL_RUN)->trigger();
+        CRunTestDlg *d = m_fx.app().view()->findChildren<CRunTestDlg *>().value(0);
+        QVERIFY(d);
+        startButton(d)->click();
+        QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
+        startButton(d)->click();
+        QCOMPARE(startButton(d)->text(), QStringLiteral("起动"));
+        startButton(d)->click();
+        QPointer<QWidget> frame(m_fx.app().mainFrame());
+        closeFromWindowManager();
+        QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), 10000);
+        QVERIFY(m_fx.app().dialogs.boxes().isEmpty());
+        QVERIFY(m_fx.requests().empty());
     }
 
     // The capture is in and the motor still turns when the port goes away:
