@@ -309,17 +309,24 @@ int captureCommand(const QStringList &args)
     const QString notWritten = QStringLiteral("; %1 not written").arg(r.outPath);
     try {
         runCapture(link, r, move, worker, listener);
-        if (r.keepRunning)
-            move.keepRunning();
-        else
-            move.stop();
-        move.checkSignals();
     } catch (const Interrupted &i) {
         throw Interrupted(i.text() + notWritten, i.status());
     } catch (const Failure &f) {
         move.fail(Failure(f.text() + notWritten));
     }
 
+    // The capture is in: the motor is stopped before the file is written, and
+    // a capture whose motor would not stop is still kept.
+    std::optional<QString> notStopped;
+    if (r.keepRunning) {
+        move.keepRunning();
+    } else {
+        try {
+            move.stop();
+        } catch (const Failure &f) {
+            notStopped = f.text();
+        }
+    }
     QString error;
     if (!wavefile::save(r.outPath, toWave(worker.result(), r.names, r.interval), &error))
         move.fail(Failure(QStringLiteral("cannot write %1: %2").arg(r.outPath, error)));
@@ -328,6 +335,9 @@ int captureCommand(const QStringList &args)
     } catch (const Interrupted &i) {
         throw Interrupted(i.text() + QStringLiteral("; %1 saved").arg(r.outPath), i.status());
     }
+    if (notStopped)
+        throw Failure(QStringLiteral("%1 saved, but the motor could not be stopped and may still turn: %2")
+                          .arg(r.outPath, *notStopped));
     if (r.keepRunning)
         warn(QStringLiteral("drive %1 left running (--keep-running): axtune-cli stop ends the move").arg(r.device()));
     if (const int lost = listener.failedBlocks()) {

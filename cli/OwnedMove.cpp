@@ -21,7 +21,7 @@ void stopMotor(DriveLink &link, int device)
 
 OwnedMove::~OwnedMove()
 {
-    if (!m_mayRun || m_keep)
+    if (!m_mayRun || m_keep || m_stopFailure)
         return;
     try {
         stopMotor(m_link, m_device);
@@ -38,7 +38,16 @@ void OwnedMove::starting()
 
 void OwnedMove::stop()
 {
-    stopMotor(m_link, m_device);
+    // One stop (with its one retry) per command: after a failed one the
+    // next way out tells that failure instead of sending the word again.
+    if (m_stopFailure)
+        throw Failure(*m_stopFailure);
+    try {
+        stopMotor(m_link, m_device);
+    } catch (const Failure &f) {
+        m_stopFailure = f.text();
+        throw;
+    }
     m_mayRun = false;
 }
 

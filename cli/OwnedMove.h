@@ -6,6 +6,8 @@
 #include "cli/CliArgs.h"
 #include "cli/SignalWatch.h"
 
+#include <QString>
+
 #include <optional>
 
 namespace cli {
@@ -43,7 +45,8 @@ public:
     // The run word is about to go out: from here the motor may turn, and the
     // signals wait for the command to stop it.
     void starting();
-    // Stops the motor; throws Failure when it cannot.
+    // Stops the motor; throws Failure when it cannot (and from then on
+    // without trying again).
     void stop();
     // The job is done and the motor is to go on turning (--keep-running);
     // a signal still stops it.
@@ -59,6 +62,7 @@ private:
     int m_device;
     bool m_mayRun = false; // the run word may have gone out, and no stop since
     bool m_keep = false;   // leave the motor turning when the command ends
+    std::optional<QString> m_stopFailure; // why the stop failed
     std::optional<SignalWatch> m_watch;
 };
 

@@ -145,6 +145,7 @@ private slots:
     void captureFailureStopsTheMotor();
     void signalDuringCaptureStopsTheMotor_data();
     void signalDuringCaptureStopsTheMotor();
+    void signalOutsideAMoveKeepsItsDefault();
     void stop_data();
     void stop();
 
@@ -1586,73 +1587,98 @@ void TestCli::captureEndsItsMove()
 void TestCli::captureFailureStopsTheMotor_data()
 {
     QTest::addColumn<int>("kind"); // drivesim::NamedFault::Kind
-    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("triggers"); // space-separated
     QTest::addColumn<int>("stallAt"); // the sample count stops there (-1: never)
     QTest::addColumn<QStringList>("reasons");
-    QTest::addColumn<int>("runWords"); // times 53 <- 2 went out
+    QTest::addColumn<int>("runWords");  // times 53 <- 2 went out
+    QTest::addColumn<int>("stopWords"); // times 53 <- 0 went out
     QTest::addColumn<int>("runAfter");
+    QTest::addColumn<bool>("saved");
     using K = drivesim::NamedFault::Kind;
-    QTest::newRow("refused CH1 signal") << int(K::Exception) << "write@9802=4" << -1
-                                        << QStringList{"capture set-up, CH1 signal: drive 1 on ", "writing 11 to register 9802: ", "device failure (exception 4)", "; motor stopped"} << 0 << 0;
-    QTest::newRow("refused interval") << int(K::Exception) << "write@9806=3" << -1
-                                      << QStringList{"capture set-up, interval: ", "writing 100 to register 9806: ", "illegal data value (exception 3)", "; motor stopped"} << 0 << 0;
+    QTest::newRow("refused CH1 signal")
+        << int(K::Exception) << "write@9802=4" << -1
+        << QStringList{"capture set-up, CH1 signal: drive 1 on ", "writing 11 to register 9802: ",
+                       "device failure (exception 4)", "; motor stopped"}
+        << 0 << 1 << 0 << false;
+    QTest::newRow("refused interval")
+        << int(K::Exception) << "write@9806=3" << -1
+        << QStringList{"capture set-up, interval: ", "writing 100 to register 9806: ",
+                       "illegal data value (exception 3)", "; motor stopped"}
+        << 0 << 1 << 0 << false;
     QTest::newRow("refused speed") << int(K::Exception) << "write@99=3" << -1
-                                   << QStringList{"--speed: ", "writing 500 to register 99: ", "(exception 3)", "; motor stopped"} << 0 << 0;
-    QTest::newRow("arm word's reply lost") << int(K::LoseReply) << "write@9807" << -1
-                                           << QStringList{"the arm word: ", "writing 165 to register 9807: no answer", "; motor stopped"}
-                                           << 0 << 0;
-    QTest::newRow("run word's reply lost") << int(K::LoseReply) << "write@53#1" << -1
-                                           << QStringList{"the run word: ", "writing 2 to register 53: no answer", "; motor stopped"}
-                                           << 1 << 0;
+                                   << QStringList{"--speed: ", "writing 500 to register 99: ", "(exception 3)",
+                                                  "; motor stopped"}
+                                   << 0 << 1 << 0 << false;
+    QTest::newRow("arm word's reply lost")
+        << int(K::LoseReply) << "write@9807" << -1
+        << QStringList{"the arm word: ", "writing 165 to register 9807: no answer", "; motor stopped"} << 0 << 1
+        << 0 << false;
+    QTest::newRow("run word's reply lost")
+        << int(K::LoseReply) << "write@53#1" << -1
+        << QStringList{"the run word: ", "writing 2 to register 53: no answer", "; motor stopped"} << 1 << 1 << 0
+        << false;
     QTest::newRow("the capture stalls")
         << int(K::LoseReply) << "" << 300
         << QStringList{"did not fill its capture memory within 1 s (300 of 8192 samples counted)", "; motor stopped"}
-        << 1 << 0;
+        << 1 << 1 << 0 << false;
     QTest::newRow("port gone while waiting")
         << int(K::HangUp) << "read@9808#2" << 0
         << QStringList{"the port went away while waiting for the capture (0 of 8192 samples counted)",
                        "the motor could not be stopped and may still turn"}
-        << 1 << 2;
+        << 1 << 0 << 2 << false;
     QTest::newRow("port gone during the read-back")
         << int(K::HangUp) << "read@10400" << -1
         << QStringList{"the port went away while reading the capture back (11 of 410 blocks read)",
                        "the motor could not be stopped"}
-        << 1 << 2;
+        << 1 << 0 << 2 << false;
+    // The drive carries out a write whose reply is lost: 53 reads 0 in the
+    // end, but the tool cannot know it and says so.
+    QTest::newRow("the stop word's reply lost twice")
+        << int(K::LoseReply) << "write@53#2 write@53#3" << -1
+        << QStringList{"failed.csv saved, but the motor could not be stopped and may still turn: ",
+                       "writing 0 to register 53: no answer"}
+        << 1 << 2 << 0 << true;
 }
 
-// Each way a capture fails: exit 3, no file, the motor stopped when the
-// link still allows it, and the message names what failed.
+// Each way a capture fails: exit 3, no file (or a whole one, said so), the
+// motor stopped when the link still allows it, and the message names what
+// failed.
 void TestCli::captureFailureStopsTheMotor()
 {
     QFETCH(int, kind);
-    QFETCH(QString, trigger);
+    QFETCH(QString, triggers);
     QFETCH(int, stallAt);
     QFETCH(QStringList, reasons);
     QFETCH(int, runWords);
+    QFETCH(int, stopWords);
     QFETCH(int, runAfter);
+    QFETCH(bool, saved);
     drivesim::DriveSim sim(1);
     QVERIFY(sim.start());
     drivesim::Timing t = sim.timing();
     t.captureSpeed = 0;
     t.captureStallAt = stallAt;
     sim.setTiming(t);
-    if (!trigger.isEmpty()) {
+    drivesim::FaultOptions faults;
+    for (const QString &trigger : triggers.split(u' ', Qt::SkipEmptyParts)) {
         const auto fault = drivesim::parseFault(drivesim::NamedFault::Kind(kind), trigger.toStdString());
         QVERIFY(fault);
-        drivesim::FaultOptions faults;
         faults.named.push_back(*fault);
-        sim.setFaults(faults);
     }
+    sim.setFaults(faults);
     const QString file = path("failed.csv");
+    QFile::remove(file);
     const Run r = runCli(captureArgs(sim, file, {"--wait", "1"}));
     QCOMPARE(r.status, 3);
     QCOMPARE(r.err.count('\n'), 1);
     for (const QString &reason : reasons)
         QVERIFY2(QString::fromUtf8(r.err).contains(reason), r.err.constData());
-    QVERIFY2(r.err.contains("failed.csv not written"), r.err.constData());
-    QVERIFY(!QFile::exists(file));
+    QCOMPARE(QFile::exists(file), saved);
+    if (!saved)
+        QVERIFY2(r.err.contains("failed.csv not written"), r.err.constData());
     QCOMPARE(sim.registerValue(53), std::uint16_t(runAfter));
     QCOMPARE(writesOf(sim, 53, 2), runWords); // never repeated, never after a failed set-up
+    QCOMPARE(writesOf(sim, 53, 0), stopWords); // one stop, tried once more after a lost reply
 }
 
 void TestCli::signalDuringCaptureStopsTheMotor_data()
@@ -1714,36 +1740,66 @@ void TestCli::signalDuringCaptureStopsTheMotor()
     QCOMPARE(QDir(m_dir.path()).entryList({"cut.csv*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
+// Only a command with a motor turning holds the signals back.
+void TestCli::signalOutsideAMoveKeepsItsDefault()
+{
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    drivesim::FaultOptions slow; // a read of the parameters takes seconds
+    slow.extraDelayMs = 150;
+    sim.setFaults(slow);
+    QProcess p;
+    p.start(QStringLiteral(AXTUNE_CLI_PATH), QStringList{"params", "read"} + driveArgs(sim, "KTA_X"));
+    QVERIFY(p.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return sim.requestCount() > 0; }, 20000));
+    QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QVERIFY(p.readAllStandardError().isEmpty());
+}
+
 void TestCli::stop_data()
 {
     QTest::addColumn<QString>("devices");
-    QTest::addColumn<QString>("fault"); // an exception on the stop word's writes
+    QTest::addColumn<int>("kind"); // drivesim::NamedFault::Kind of the faults on the stop word
+    QTest::addColumn<QString>("triggers");
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("stopWords"); // 53 <- 0 sent to drive 1
     QTest::addColumn<QString>("stderrHas");
-    QTest::newRow("one drive") << "1" << "" << 0 << QStringList{"1\tstopped"} << "";
-    QTest::newRow("two drives") << "1,5" << "" << 0 << QStringList{"1\tstopped", "5\tstopped"} << "";
+    using K = drivesim::NamedFault::Kind;
+    QTest::newRow("one drive") << "1" << int(K::LoseReply) << "" << 0 << QStringList{"1\tstopped"} << 1 << "";
+    QTest::newRow("two drives") << "1,5" << int(K::LoseReply) << "" << 0
+                                << QStringList{"1\tstopped", "5\tstopped"} << 1 << "";
     QTest::newRow("a drive missing: the others still stopped")
-        << "1,3,5" << "" << 3 << QStringList{"1\tstopped", "5\tstopped"} << "drive 3 on ";
-    QTest::newRow("refused") << "1" << "write@53=4" << 3 << QStringList{} << "register 53";
+        << "1,3,5" << int(K::LoseReply) << "" << 3 << QStringList{"1\tstopped", "5\tstopped"} << 1
+        << "drive 3 on ";
+    QTest::newRow("a lost reply: tried once more")
+        << "1" << int(K::LoseReply) << "write@53#1" << 0 << QStringList{"1\tstopped"} << 2 << "";
+    QTest::newRow("lost twice: told, not tried a third time")
+        << "1" << int(K::LoseReply) << "write@53#1 write@53#2" << 3 << QStringList{} << 2
+        << "writing 0 to register 53: no answer";
+    QTest::newRow("refused: not repeated") << "1" << int(K::Exception) << "write@53=4" << 3 << QStringList{} << 1
+                                           << "writing 0 to register 53: device failure (exception 4)";
 }
 
 void TestCli::stop()
 {
     QFETCH(QString, devices);
-    QFETCH(QString, fault);
+    QFETCH(int, kind);
+    QFETCH(QString, triggers);
     QFETCH(int, status);
     QFETCH(QStringList, lines);
+    QFETCH(int, stopWords);
     QFETCH(QString, stderrHas);
     drivesim::DriveSim sim(std::vector<int>{1, 2, 5});
     QVERIFY(sim.start());
     for (int n : {1, 2, 5})
         sim.drive(n).setRegister(53, 2);
-    if (!fault.isEmpty()) {
-        drivesim::FaultOptions faults;
-        faults.named.push_back(*drivesim::parseFault(drivesim::NamedFault::Kind::Exception, fault.toStdString()));
-        sim.setFaults(faults);
-    }
+    drivesim::FaultOptions faults;
+    for (const QString &trigger : triggers.split(u' ', Qt::SkipEmptyParts))
+        faults.named.push_back(*drivesim::parseFault(drivesim::NamedFault::Kind(kind), trigger.toStdString()));
+    sim.setFaults(faults);
     const Run r = runCli({"stop", "--port", QString::fromStdString(sim.portPath()), "--device", devices});
     QCOMPARE(r.status, status);
     QCOMPARE(outLines(r), lines);
@@ -1756,8 +1812,10 @@ void TestCli::stop()
             readBack = readBack || (q.function == 3 && q.address == 53 && q.station == n);
         QVERIFY(readBack);
     }
-    if (lines.isEmpty())
-        QCOMPARE(sim.drive(1).registerValue(53), 2);
+    int sent = 0;
+    for (const auto &q : sim.drive(1).requests())
+        sent += q.station == 1 && q.function == 6 && q.address == 53;
+    QCOMPARE(sent, stopWords);
     QCOMPARE(sim.drive(2).registerValue(53), 2); // a drive not named is not touched
     QVERIFY(sim.drive(2).requests().empty());
 }
