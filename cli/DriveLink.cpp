@@ -1,5 +1,7 @@
 #include "cli/DriveLink.h"
 
+#include "linkport/LinkRetry.h"
+
 namespace cli {
 
 namespace {
@@ -76,21 +78,6 @@ QString registers(int first, int count)
                       : QStringLiteral("registers %1..%2").arg(first).arg(first + count - 1);
 }
 
-// A failure of the line itself (a reply lost or garbled) is worth one more
-// try; a refusal by the drive or a port that failed is not.
-bool worthRetrying(const CLinkError &e)
-{
-    switch (e.kind()) {
-    case LinkErrorKind::Timeout:
-    case LinkErrorKind::BadCrc:
-    case LinkErrorKind::BadFrame:
-    case LinkErrorKind::WrongAddress:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 void DriveLink::fail(const CLinkError &e, int device, int first, int count, const QString &what)
@@ -102,49 +89,42 @@ void DriveLink::fail(const CLinkError &e, int device, int first, int count, cons
 
 std::vector<std::uint8_t> DriveLink::batchRead(int device, int first, int count)
 {
-    for (int attempt = 0;; ++attempt) {
-        try {
-            return m_link.BatchRead(std::uint8_t(device), std::uint16_t(first), std::uint16_t(count));
-        } catch (const CLinkError &e) {
-            if (attempt > 0 || !worthRetrying(e))
-                fail(e, device, first, count, QStringLiteral("reading ") + registers(first, count));
-        }
+    try {
+        return linkretry::batchRead(m_link, std::uint8_t(device), std::uint16_t(first), std::uint16_t(count));
+    } catch (const CLinkError &e) {
+        fail(e, device, first, count, QStringLiteral("reading ") + registers(first, count));
     }
 }
 
 std::vector<std::int16_t> DriveLink::read(int device, int first, int count)
 {
-    const std::vector<std::uint8_t> reply = batchRead(device, first, count);
-    std::vector<std::int16_t> values(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        values[std::size_t(i)] = std::int16_t(reply[3 + 2 * i] << 8 | reply[4 + 2 * i]);
-    return values;
+    try {
+        return linkretry::readValues(m_link, std::uint8_t(device), std::uint16_t(first), std::uint16_t(count));
+    } catch (const CLinkError &e) {
+        fail(e, device, first, count, QStringLiteral("reading ") + registers(first, count));
+    }
 }
 
 void DriveLink::write(int device, int reg, std::int16_t value, bool retry)
 {
-    for (int attempt = 0;; ++attempt) {
-        try {
-            m_link.WriteRegister(std::uint8_t(device), std::uint16_t(reg), value);
-            return;
-        } catch (const CLinkError &e) {
-            if (!retry || attempt > 0 || !worthRetrying(e))
-                fail(e, device, reg, 1, QStringLiteral("writing %1 to register %2").arg(value).arg(reg));
-        }
+    try {
+        if (retry)
+            linkretry::writeValue(m_link, std::uint8_t(device), std::uint16_t(reg), value);
+        else
+            linkretry::writeCommand(m_link, std::uint8_t(device), std::uint16_t(reg), value);
+    } catch (const CLinkError &e) {
+        fail(e, device, reg, 1, QStringLiteral("writing %1 to register %2").arg(value).arg(reg));
     }
 }
 
 void DriveLink::writeBlock(int device, int first, const std::vector<std::uint8_t> &bytes)
 {
     const int count = int(bytes.size() / 2);
-    for (int attempt = 0;; ++attempt) {
-        try {
-            m_link.WriteRegisters(std::uint8_t(device), std::uint16_t(first), std::uint16_t(count), bytes);
-            return;
-        } catch (const CLinkError &e) {
-            if (attempt > 0 || !worthRetrying(e))
-                fail(e, device, first, count, QStringLiteral("writing ") + registers(first, count));
-        }
+    try {
+        linkretry::writeRegisters(m_link, std::uint8_t(device), std::uint16_t(first), std::uint16_t(count),
+                                  bytes);
+    } catch (const CLinkError &e) {
+        fail(e, device, first, count, QStringLiteral("writing ") + registers(first, count));
     }
 }
 

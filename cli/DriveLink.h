@@ -63,9 +63,9 @@ QSet<QString> driveValued();
 // The drive options of a command line; throws UsageError.
 DriveOptions driveOptions(const Args &a);
 
-// Each exchange whose reply was lost or garbled is tried once more (writes
-// carry values, so a repeat does the same); a refusal is final. Every
-// failure is thrown as DriveFailure.
+// Exchanges under the program's retry rule (linkport/LinkRetry.h): a reply
+// lost or garbled is tried once more, a refusal is final, a command word is
+// sent once. Every failure is thrown as DriveFailure.
 class DriveLink
 {
 public:

@@ -23,6 +23,8 @@ namespace {
 
 const QString kSection = QStringLiteral("COMSetting");
 const char *const kKeys[] = {"DeviceType", "COM", "Baudrate", "DeviceNo"};
+const QString kOnlineTitle = QStringLiteral("AxtuneSoft");
+const QString kOfflineTitle = QStringLiteral("AxtuneSoft[离线模式]");
 
 // The text of the selected entry, empty when nothing is selected.
 QString selectedText(const QComboBox *cb)
@@ -200,28 +202,26 @@ void CCommDlg::OnConnectButton()
 
     if (link->GetConnectStatus()) {
         if (link->CloseCom()) {
-            m_pMainWnd->DisableDriveCommands();
-            m_btnConnect->setText(QStringLiteral("连接"));
+            endLink();
         } else {
             m_btnConnect->setText(QStringLiteral("断开"));
             AxMessageBox(this, QStringLiteral("关闭串口失败，检查串口情况."),
                          QStringLiteral("关闭串口失败"));
         }
     } else if (!link->OpenCom()) {
-        m_pMainWnd->DisableDriveCommands();
-        m_btnConnect->setText(QStringLiteral("连接"));
+        endLink();
         AxMessageBox(this, QStringLiteral("连接失败,可能线路异常或端口被占用!"),
                      QStringLiteral("连接失败"));
     } else {
         link->SetCurrentUseMode(1);
         if (link->ReadValue(deviceAddress(), 2) == -1) {
-            m_pMainWnd->DisableDriveCommands();
             link->CloseCom();
+            endLink();
             AxMessageBox(this, QStringLiteral("连接设备失败，请检查线路或设备情况！"));
         } else {
             m_pMainWnd->EnableDriveCommands();
-            m_pMainWnd->SetWindowText(QStringLiteral("AxtuneSoft"));
-            m_btnConnect->setText(QStringLiteral("断开"));
+            m_pMainWnd->SetWindowText(kOnlineTitle);
+            RefreshAllCaptions();
             reject();
         }
     }
@@ -231,12 +231,33 @@ void CCommDlg::OnConnectButton()
 
 void CCommDlg::OnOfflineButton()
 {
-    if (!m_pMainWnd || !m_pMainWnd->m_pLinkport)
+    CLinkport *link = m_pMainWnd ? m_pMainWnd->m_pLinkport : nullptr;
+    if (!link)
         return;
+    // Offline means no drive: a port still open (or lost and waiting to be
+    // opened again by the link watch) is closed first, so the dialog, the
+    // title and the port never disagree.
+    if (link->GetConnectStatus() || link->LinkLost()) {
+        if (!link->CloseCom()) {
+            RefreshAllCaptions();
+            AxMessageBox(this, QStringLiteral("关闭串口失败，检查串口情况."),
+                         QStringLiteral("关闭串口失败"));
+            return;
+        }
+    }
     g_strModel = selectedText(m_cbModel);
-    m_pMainWnd->m_pLinkport->SetCurrentUseMode(0);
+    link->SetCurrentUseMode(0);
     m_pMainWnd->EnableDriveCommands();
-    m_pMainWnd->SetWindowText(QStringLiteral("AxtuneSoft[离线模式]"));
+    m_pMainWnd->SetWindowText(kOfflineTitle);
+    RefreshAllCaptions();
     reject();
+}
+
+void CCommDlg::endLink()
+{
+    // Neither connected nor offline: the drive commands go, and so does the
+    // offline title.
+    m_pMainWnd->DisableDriveCommands();
+    m_pMainWnd->SetWindowText(kOnlineTitle);
     RefreshAllCaptions();
 }

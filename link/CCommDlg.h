@@ -41,6 +41,9 @@ private:
     QString portText() const;
     void OnInitDialog();
     void createControls();
+    // The link ended (a disconnection or a failed attempt): the drive
+    // commands are disabled and the title is the plain one again.
+    void endLink();
 
     QComboBox *m_cbModel = nullptr;  // 1015
     QComboBox *m_cbPort = nullptr;   // 1001

@@ -139,8 +139,10 @@ void CParamListCtrl::BeginEdit(int row, int column)
     if (column != kValueColumn)
         return;
     const QRect cell = visualItemRect(item(row, column));
-    if (!m_edit)
+    if (!m_edit) {
         m_edit = new CParamEdit(viewport(), this);
+        connect(m_edit, &CParamEdit::tabPressed, this, &CParamListCtrl::TabEdit);
+    }
     m_edit->setText(GetItemText(row, column).left(11));
     m_edit->setGeometry(cell);
     m_edit->show();
@@ -164,6 +166,24 @@ void CParamListCtrl::CommitEdit()
                 static_cast<std::intptr_t>(value));
     m_edit->clear();
     m_edit->hide();
+}
+
+void CParamListCtrl::TabEdit(bool forward)
+{
+    if (!m_bEditing)
+        return;
+    const int row = m_nEditRow;
+    const int next = row + (forward ? 1 : -1);
+    // The list takes the focus from the editor: that commits the edit as any
+    // other loss of the focus does (written to the drive and read back).
+    setFocus(Qt::TabFocusReason);
+    CommitEdit();
+    const bool onward = next >= 0 && next < rowCount() && m_bEditingEnabled;
+    setCurrentCell(onward ? next : row, kValueColumn);
+    if (!onward)
+        return;
+    scrollToItem(item(next, kValueColumn));
+    BeginEdit(next, kValueColumn);
 }
 
 bool CParamListCtrl::event(QEvent *e)

@@ -4,8 +4,9 @@
 // remark), grid lines and full-row selection.
 //
 // A double click on a value cell (column 3) opens the in-place editor over
-// it; the edit is committed when the editor loses the focus, or when the list
-// scrolls under it. Committing puts the typed text into the cell and posts
+// it; the edit is committed when the editor loses the focus, when the list
+// scrolls under it, or by Tab and Shift+Tab, which go on to the next or
+// previous value's editor. Committing puts the typed text into the cell and posts
 // WM_PARAM_EDITED to the list's parent: first parameter the address (bits
 // 0..15), row (16..27) and column (28..31), second parameter the typed value
 // by the decimal text rule. The list itself never talks to the drive.
@@ -60,6 +61,10 @@ public:
 
     void BeginEdit(int row, int column);
     void CommitEdit();
+    // Tab (forward) or Shift+Tab in the editor: commits the edit, then opens
+    // the next or previous row's value; past the first or last row (or while
+    // editing is held) the focus stays on the list, at the edited value.
+    void TabEdit(bool forward);
 
 protected:
     bool event(QEvent *e) override;

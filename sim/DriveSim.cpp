@@ -8,6 +8,7 @@
 #include "sim/DriveModel.h"
 #include "sim/NamedFaults.h"
 #include "simports/PortRegistry.h"
+#include "sim/PtyLine.h"
 #include "sim/RtuReply.h"
 #include "sim/StationList.h"
 #include "common/ModbusCrc.h"
@@ -16,9 +17,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/prctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,14 +85,15 @@ struct DriveSim::Impl {
     std::string publication;
 
     std::atomic<bool> running{false};
-    int masterFd = -1;
-    int slaveFd = -1; // kept open, or reading the master fails with EIO
+    PtyLine line;
+    int masterFd = -1; // line.master()
     int wake[2] = {-1, -1};
     modbus_t *ctx = nullptr;
     std::thread thread;
 
     Drive *find(int station) const; // called with the mutex held
     modbus_t *newContext() const;
+    void renewContext(int station); // a fresh context, on the same descriptor
     void serve();
     // arrived: when the request's first bytes came in. False: the drive
     // hangs up.
@@ -125,29 +125,17 @@ bool DriveSim::start(std::string *error)
     };
     if (d->running)
         return true;
-    // Non-blocking, so that a reply nobody reads cannot hold up stop().
-    d->masterFd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (d->masterFd < 0)
-        return fail("cannot open a pseudo-terminal");
-    if (grantpt(d->masterFd) != 0 || unlockpt(d->masterFd) != 0)
-        return fail("cannot unlock the pseudo-terminal");
-    char name[128];
-    if (ptsname_r(d->masterFd, name, sizeof name) != 0)
-        return fail("cannot name the pseudo-terminal");
-    d->slaveFd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (d->slaveFd < 0)
-        return fail("cannot open the pseudo-terminal's slave side");
-    // Raw line: no echo of the master's replies, no byte translation.
-    termios tio{};
-    tcgetattr(d->slaveFd, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(d->slaveFd, TCSANOW, &tio);
+    if (!d->line.open(error)) {
+        d->closeAll();
+        return false;
+    }
+    d->masterFd = d->line.master();
     if (pipe2(d->wake, O_CLOEXEC) != 0)
         return fail("cannot create the wake-up pipe");
     d->ctx = d->newContext();
     if (!d->ctx)
         return fail("cannot create the Modbus context");
-    d->path = name;
+    d->path = d->line.path();
     d->running = true;
     d->thread = std::thread([this] { d->serve(); });
     return true;
@@ -190,11 +178,24 @@ void DriveSim::Impl::closeAll()
         modbus_free(ctx);
         ctx = nullptr;
     }
-    for (int *fd : {&masterFd, &slaveFd, &wake[0], &wake[1]})
+    line.close();
+    masterFd = -1;
+    for (int *fd : {&wake[0], &wake[1]})
         if (*fd >= 0) {
             close(*fd);
             *fd = -1;
         }
+}
+
+void DriveSim::Impl::renewContext(int station)
+{
+    if (modbus_t *fresh = newContext()) {
+        modbus_set_socket(ctx, -1);
+        modbus_free(ctx);
+        ctx = fresh;
+        if (station >= 0)
+            modbus_set_slave(ctx, station);
+    }
 }
 
 bool DriveSim::isRunning() const { return d->running; }
@@ -473,15 +474,31 @@ void DriveSim::Impl::serve()
     uint8_t req[MODBUS_RTU_MAX_ADU_LENGTH];
     int applied = -1;
     while (running) {
-        pollfd fds[2] = {{masterFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        pollfd fds[3] = {{masterFd, POLLIN, 0}, {wake[0], POLLIN, 0}, {line.closeNotice(), POLLIN, 0}};
         // The drive's clock keeps running while nobody asks, so that a
         // request after a long quiet spell finds the motor where it is
         // instead of making the drive catch up on all of it at once.
-        const int ready = poll(fds, 2, kIdleStepMs);
+        const int ready = poll(fds, 3, kIdleStepMs);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
+        }
+        if (fds[1].revents || !running)
+            break;
+        // A master closed the line, or (without close notices) the line is
+        // quiet: when nobody holds it any more, the next master finds it as
+        // the first one did. What a master sent before it went is served
+        // first, as a drive does (a broadcast write is sent and the port
+        // closed at once). A hang-up on the master side means that the
+        // simulator's own end could not be opened again meanwhile.
+        const bool waiting = fds[0].revents & POLLIN;
+        const bool hungUp = (fds[0].revents & POLLHUP) && !waiting;
+        if (!waiting && (fds[2].revents || hungUp || (ready == 0 && fds[2].fd < 0))) {
+            if (line.tidyIfLeft())
+                renewContext(applied);
+            else if (hungUp && !sleepFor(std::chrono::milliseconds(kIdleStepMs)))
+                break;
         }
         if (ready == 0) {
             std::lock_guard lock(mutex);
@@ -489,9 +506,7 @@ void DriveSim::Impl::serve()
                 drive->model.advance(std::chrono::steady_clock::now());
             continue;
         }
-        if (fds[1].revents || !running)
-            break;
-        if (!(fds[0].revents & POLLIN))
+        if (!waiting)
             continue;
         // A request's time on the line starts with its first byte, before
         // the simulator has read and checked it.
@@ -514,12 +529,7 @@ void DriveSim::Impl::serve()
             // now take the next frame for that station's reply, but nobody
             // else answers on a pty: the next frame is a request, maybe ours.
             // A fresh context reads it as one.
-            if (modbus_t *fresh = newContext()) {
-                modbus_set_socket(ctx, -1);
-                modbus_free(ctx);
-                ctx = fresh;
-                modbus_set_slave(ctx, applied);
-            }
+            renewContext(applied);
             // libmodbus has read the skipped frame whole into req, as long as
             // its function says, without checking its CRC: when it is for
             // another drive of the bus, that is checked here.
@@ -567,8 +577,8 @@ void DriveSim::Impl::hangUp()
     // at once may not have been filled yet.
     bool arrived = false;
     for (int ms = 0; ms < 1000 && running; ++ms) {
-        int unread = 0;
-        if (ioctl(slaveFd, TIOCINQ, &unread) != 0)
+        const int unread = line.unread();
+        if (unread < 0)
             break;
         arrived = arrived || unread > 0;
         if (unread == 0 && (arrived || ms >= 50))
@@ -576,11 +586,8 @@ void DriveSim::Impl::hangUp()
         sleepFor(std::chrono::milliseconds(1));
     }
     modbus_set_socket(ctx, -1);
-    for (int *fd : {&masterFd, &slaveFd})
-        if (*fd >= 0) {
-            close(*fd);
-            *fd = -1;
-        }
+    line.close();
+    masterFd = -1;
     running = false;
 }
 

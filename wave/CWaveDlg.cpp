@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QHideEvent>
 #include <QTimerEvent>
 #include <algorithm>
 #include <exception>
@@ -145,6 +146,40 @@ void CWaveDlg::showEvent(QShowEvent *e)
         if (QMdiSubWindow *sw = subWindow())
             sw->move(20, 100);
     }
+    if (m_bStoppedWhileHidden) {
+        m_bStoppedWhileHidden = false;
+        // After the window is on screen, not from inside its showing.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible()) {
+                    m_bStoppedWhileHidden = true; // hidden again at once: told next time
+                    return;
+                }
+                AxMessageBox(this, stoppedWhileHiddenText(), QStringLiteral("波形显示"),
+                             QMessageBox::Ok, QMessageBox::Information);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CWaveDlg::hideEvent(QHideEvent *e)
+{
+    CChildDialog::hideEvent(e);
+    // Hidden (Escape, Enter), not minimised with the main window: nobody
+    // sees the curves, and a failed poll would raise a box from a window the
+    // user cannot see. The poll stops and stays stopped; picking up later
+    // would draw two stretches of time as one.
+    if (!e->spontaneous() && m_timer.isActive()) {
+        m_timer.stop();
+        m_btnStartStop->setText(kStart);
+        m_bStoppedWhileHidden = true;
+    }
+}
+
+QString CWaveDlg::stoppedWhileHiddenText()
+{
+    return QStringLiteral("波形显示窗口隐藏时已停止采集，按“开始采集”重新开始。");
 }
 
 void CWaveDlg::OnStartStop()

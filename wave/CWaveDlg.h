@@ -42,6 +42,8 @@ public:
 
     Plotix &plot() { return m_plot; }
     bool isPolling() const { return m_timer.isActive(); }
+    // Shown when the window comes back after it was hidden while polling.
+    static QString stoppedWhileHiddenText();
     // The last poll's decode.
     const monitorblock::Slots &monitor() const { return m_fMonitor; }
 
@@ -49,6 +51,7 @@ protected:
     bool event(QEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
     void onCloseBox() override;
 
 private:
@@ -75,5 +78,8 @@ private:
     monitorblock::Slots m_fMonitor{};
     QBasicTimer m_timer;
     bool m_bPlaced = false;
+    // The poll was stopped because the window was hidden; said once when it
+    // is shown again.
+    bool m_bStoppedWhileHidden = false;
     Plotix m_plot;
 };

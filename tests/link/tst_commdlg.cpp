@@ -81,6 +81,8 @@ private slots:
     void everyOpenDialogFollowsThePort();
     void typedPortIsOpened();
     void connectAfterOfflineMode();
+    void stateFollowsEverySequence_data();
+    void stateFollowsEverySequence();
     void portList_data();
     void portList();
     void loadSettings_data();
@@ -251,7 +253,8 @@ void TestCommDlg::offlineModeEnablesDriveCommands()
     QCOMPARE(f->m_bLinkActive, 0);
     for (int id : kDriveCommands)
         QVERIFY(!m_app->command(id)->isEnabled());
-    QCOMPARE(f->mainWindow()->windowTitle(), QStringLiteral("AxtuneSoft[离线模式]"));
+    // Offline mode ended with the drive commands: the title says so.
+    QCOMPARE(f->mainWindow()->windowTitle(), QStringLiteral("AxtuneSoft"));
     QVERIFY(again.dlg->isVisible());
 }
 
@@ -552,6 +555,103 @@ void TestCommDlg::connectAfterOfflineMode()
     const quint64 before = m_sim->requestCount();
     QVERIFY(f->m_pLinkport->ReadValue(1, 2) != -1);
     QCOMPARE(m_sim->requestCount(), before + 1);
+}
+
+void TestCommDlg::stateFollowsEverySequence_data()
+{
+    // Each step is a press in a newly opened connection dialog, as a user
+    // reaches it through 连接伺服: "连接" and "断开" press the connect button
+    // (which must read so), "离线" presses 离线模式, "无应答" connects to a
+    // device number no drive answers, "掉线" takes the drive away while the
+    // port is open.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("portOpen");
+    QTest::addColumn<int>("linkActive");
+    const QString online = QStringLiteral("AxtuneSoft");
+    const QString offline = QStringLiteral("AxtuneSoft[离线模式]");
+    const QString conn = QStringLiteral("连接"), disc = QStringLiteral("断开");
+    QTest::newRow("连接") << QStringList{"连接"} << online << disc << true << 1;
+    QTest::newRow("离线") << QStringList{"离线"} << offline << conn << false << 1;
+    QTest::newRow("连接→离线") << QStringList{"连接", "离线"} << offline << conn << false << 1;
+    QTest::newRow("离线→连接") << QStringList{"离线", "连接"} << online << disc << true << 1;
+    QTest::newRow("连接→断开") << QStringList{"连接", "断开"} << online << conn << false << 0;
+    QTest::newRow("连接→断开→离线")
+        << QStringList{"连接", "断开", "离线"} << offline << conn << false << 1;
+    QTest::newRow("离线→连接→断开")
+        << QStringList{"离线", "连接", "断开"} << online << conn << false << 0;
+    QTest::newRow("连接→离线→连接→断开")
+        << QStringList{"连接", "离线", "连接", "断开"} << online << conn << false << 0;
+    QTest::newRow("离线→离线") << QStringList{"离线", "离线"} << offline << conn << false << 1;
+    QTest::newRow("离线→无应答") << QStringList{"离线", "无应答"} << online << conn << false << 0;
+    QTest::newRow("连接→离线→无应答→离线")
+        << QStringList{"连接", "离线", "无应答", "离线"} << offline << conn << false << 1;
+    QTest::newRow("连接→掉线→离线") << QStringList{"连接", "掉线", "离线"} << offline << conn << false << 1;
+}
+
+void TestCommDlg::stateFollowsEverySequence()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, title);
+    QFETCH(QString, button);
+    QFETCH(bool, portOpen);
+    QFETCH(int, linkActive);
+    const QString port = startSimulator();
+    QVERIFY(!port.isEmpty());
+    startProgram();
+    CMainWnd *f = m_app->frame();
+    CLinkport *link = f->m_pLinkport;
+    // A dialog opened first and left open throughout must follow as well.
+    const Comm witness = openDialog();
+    for (const QString &step : steps) {
+        if (step == u"掉线") {
+            m_sim.reset();
+            QCOMPARE(link->ReadValue(1, 2), std::int16_t(-1)); // the link notices
+            QVERIFY(link->LinkLost());
+            continue;
+        }
+        const Comm c = openDialog();
+        QVERIFY(c.dlg);
+        if (step == u"离线") {
+            c.offline->click();
+            QVERIFY2(!c.dlg->isVisible(), "offline mode hides the dialog");
+            continue;
+        }
+        QCOMPARE(c.connect->text(), step == u"断开" ? QStringLiteral("断开") : QStringLiteral("连接"));
+        c.port->setCurrentIndex(0);
+        c.device->setCurrentIndex(step == u"无应答" ? 5 : 1);
+        if (step == u"无应答")
+            m_app->dialogs.answerNext(QMessageBox::Ok);
+        c.connect->click();
+        if (step == u"无应答")
+            expectBox(QStringLiteral("连接设备失败，请检查线路或设备情况！"), QStringLiteral("Axtune"));
+        QVERIFY(m_app->dialogs.boxes().isEmpty());
+    }
+
+    QCOMPARE(f->mainWindow()->windowTitle(), title);
+    QCOMPARE(f->m_bLinkActive, linkActive);
+    QCOMPARE(link->GetConnectStatus() != 0, portOpen);
+    QVERIFY(!link->LinkLost()); // nothing left for the link watch to open again
+    const QList<CCommDlg *> open = m_app->view()->findChildren<CCommDlg *>();
+    QCOMPARE(open.size(), steps.size() + 1 - steps.count(QStringLiteral("掉线")));
+    for (CCommDlg *d : open)
+        QCOMPARE(d->findChild<QPushButton *>(idName(commdlg::IDC_CONNECT))->text(), button);
+    QCOMPARE(witness.connect->text(), button);
+    if (!m_sim)
+        return;
+    // Whether the port is really held: another link can open it only once
+    // this program has let it go. And only a connected link reaches the drive.
+    CLinkport probe;
+    probe.ConfigCom(port.toLocal8Bit().constData(), "9600", "8", "ODD", "1");
+    const bool probeOpened = probe.OpenCom() != 0;
+    probe.CloseCom();
+    QCOMPARE(probeOpened, !portOpen);
+    if (portOpen) {
+        const quint64 before = m_sim->requestCount();
+        QVERIFY(link->ReadValue(1, 2) != -1);
+        QCOMPARE(m_sim->requestCount(), before + 1);
+    }
 }
 
 void TestCommDlg::portList_data()

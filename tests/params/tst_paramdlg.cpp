@@ -101,6 +101,9 @@ private slots:
     void editInPlace_data();
     void editInPlace();
     void enterIsSwallowed();
+    void tabEndsTheEdit_data();
+    void tabEndsTheEdit();
+    void tabWalksTheValues();
     void saveToDrive_data();
     void saveToDrive();
     void closingDuringTheSavePollWritesTheFlags();
@@ -132,6 +135,10 @@ private:
     std::unique_ptr<drivesim::DriveSim> m_sim;
     std::unique_ptr<AppFixture> m_app;
     QList<Range> m_ranges; // the drive's, model KTB
+    // A value the drive takes at address a and does not hold now.
+    int newValueFor(int a) const;
+    // Opens the editor on a row's value with a double click, as a user does.
+    void editRow(CParamListCtrl *list, int row);
 };
 
 void TestParamDlg::init()
@@ -634,6 +641,132 @@ void TestParamDlg::enterIsSwallowed()
     QTest::qWait(50);
     QCOMPARE(requests().size(), 2); // Enter pressed no button
     QVERIFY(dlg->isVisible());
+}
+
+int TestParamDlg::newValueFor(int a) const
+{
+    const int now = std::int16_t(m_sim->registerValue(std::uint16_t(a)));
+    const int up = clampTo(m_ranges[a], now + 1);
+    return up != now ? up : clampTo(m_ranges[a], now - 1);
+}
+
+void TestParamDlg::editRow(CParamListCtrl *list, int row)
+{
+    list->scrollToItem(list->item(row, 3));
+    const QPoint at = list->visualItemRect(list->item(row, 3)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+void TestParamDlg::tabEndsTheEdit_data()
+{
+    QTest::addColumn<int>("row"); // -1: the last row
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("step"); // to the editor that opens; 0: none opens
+    QTest::newRow("Tab") << 5 << int(Qt::Key_Tab) << 0 << 1;
+    QTest::newRow("Shift+Tab") << 5 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << -1;
+    QTest::newRow("Tab with Shift held") << 5 << int(Qt::Key_Tab) << int(Qt::ShiftModifier) << -1;
+    QTest::newRow("Tab on the last row") << -1 << int(Qt::Key_Tab) << 0 << 0;
+    QTest::newRow("Shift+Tab on the first row") << 0 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << 0;
+}
+
+void TestParamDlg::tabEndsTheEdit()
+{
+    QFETCH(int, row);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, step);
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QApplication::setActiveWindow(m_app->mainFrame());
+    QVERIFY(QTest::qWaitForWindowActive(m_app->mainFrame()));
+    CParamListCtrl *list = dlg->list();
+    if (row < 0)
+        row = list->GetItemCount() - 1;
+    const int address = list->GetItemText(row, 0).toInt();
+    const int value = newValueFor(address);
+    editRow(list, row);
+    QVERIFY(list->isEditing());
+    list->editor()->selectAll();
+    QTest::keyClicks(list->editor(), QString::number(value));
+    m_sim->clearRequests();
+    QTest::keyClick(list->editor(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    // Committed as a loss of the focus commits: written, read back, shown.
+    QTRY_COMPARE(requests(), (QList<Req>{{6, address, 1}, {3, address, 1}}));
+    QCOMPARE(std::int16_t(m_sim->registerValue(std::uint16_t(address))), std::int16_t(value));
+    QTRY_COMPARE(list->GetItemText(row, 3), QString::number(value));
+    QCOMPARE(dlg->paramSlots().m_nValue[address], value);
+    if (step == 0) {
+        // Nowhere further to go: the focus stays on the list, at that value.
+        QVERIFY(!list->isEditing());
+        QVERIFY(!list->editor()->isVisible());
+        QVERIFY(list->hasFocus());
+        QCOMPARE(list->currentRow(), row);
+    } else {
+        const int next = row + step;
+        QVERIFY(list->isEditing());
+        QVERIFY(list->editor()->hasFocus());
+        QCOMPARE(list->editor()->geometry(), list->visualItemRect(list->item(next, 3)));
+        QCOMPARE(list->editor()->text(), list->GetItemText(next, 3));
+        QCOMPARE(list->currentRow(), next);
+    }
+    QTest::qWait(50);
+    QCOMPARE(requests().size(), 2); // one commit, nothing sent twice
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+}
+
+void TestParamDlg::tabWalksTheValues()
+{
+    // Three values typed one after the other, moving on with Tab, then back
+    // with Shift+Tab: every Tab ends its edit, none waits for a later one.
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QApplication::setActiveWindow(m_app->mainFrame());
+    QVERIFY(QTest::qWaitForWindowActive(m_app->mainFrame()));
+    CParamListCtrl *list = dlg->list();
+    const int first = 10;
+    editRow(list, first);
+    m_sim->clearRequests();
+    QList<Req> expected;
+    QList<int> values;
+    for (int i = 0; i < 3; ++i) {
+        const int address = list->GetItemText(first + i, 0).toInt();
+        values << newValueFor(address);
+        QVERIFY(list->isEditing());
+        list->editor()->selectAll();
+        QTest::keyClicks(list->editor(), QString::number(values.last()));
+        QTest::keyClick(list->editor(), Qt::Key_Tab);
+        expected << Req{6, address, 1} << Req{3, address, 1};
+        QTRY_COMPARE(requests(), expected);
+    }
+    QTest::keyClick(list->editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    for (int i = 0; i < 3; ++i) {
+        const int address = list->GetItemText(first + i, 0).toInt();
+        QCOMPARE(std::int16_t(m_sim->registerValue(std::uint16_t(address))), std::int16_t(values[i]));
+        QCOMPARE(list->GetItemText(first + i, 3), QString::number(values[i]));
+    }
+    // Back on the last value written: its editor shows what the drive said.
+    QVERIFY(list->isEditing());
+    QCOMPARE(list->currentRow(), first + 2);
+    QCOMPARE(list->editor()->text(), QString::number(values[2]));
+    // The untouched value of the fourth row went nowhere (Shift+Tab commits
+    // it unchanged: written back as it stood, and read).
+    const int fourth = list->GetItemText(first + 3, 0).toInt();
+    QTRY_COMPARE(requests().size(), 8);
+    QCOMPARE(requests().mid(6), (QList<Req>{{6, fourth, 1}, {3, fourth, 1}}));
+
+    // Enter still does nothing; the editor stays.
+    QTest::keyClick(list->editor(), Qt::Key_Return);
+    QTest::qWait(50);
+    QVERIFY(list->isEditing());
+    QCOMPARE(requests().size(), 8);
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
 }
 
 void TestParamDlg::saveToDrive_data()

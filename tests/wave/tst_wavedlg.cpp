@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -106,6 +107,8 @@ private slots:
     void colourPickedInThePlotMenu();
     void liveCurvesFollowAMove();
     void closeBoxStopsThePoll();
+    void hiddenWindowStopsItsPoll_data();
+    void hiddenWindowStopsItsPoll();
 
     void saveWritesTheLayout_data();
     void saveWritesTheLayout();
@@ -573,6 +576,68 @@ void TestWaveDlg::closeBoxStopsThePoll()
     QVERIFY(dlg->subWindow()->close());
     QVERIFY(!dlg || !dlg->isPolling());
     QTRY_VERIFY_WITH_TIMEOUT(dlg.isNull(), 10000);
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+}
+
+void TestWaveDlg::hiddenWindowStopsItsPoll_data()
+{
+    QTest::addColumn<int>("way"); // 0 Escape, 2 its child window hidden
+    QTest::addColumn<bool>("driveGoneWhileHidden");
+    QTest::newRow("Escape") << 0 << false;
+    QTest::newRow("child window hidden") << 2 << false;
+    QTest::newRow("Escape, then the drive goes away") << 0 << true;
+}
+
+void TestWaveDlg::hiddenWindowStopsItsPoll()
+{
+    QFETCH(int, way);
+    QFETCH(bool, driveGoneWhileHidden);
+    QVERIFY(connectSimulator());
+    const Wave w = openWave();
+    start(w, QStringLiteral("100"));
+    pollUntil(2);
+    if (way == 2) {
+        w.dlg->subWindow()->hide();
+    } else {
+        QTest::keyClick(w.interval->lineEdit(), Qt::Key_Escape);
+    }
+    QVERIFY(!w.dlg->isVisible());
+    QVERIFY(!w.dlg->isPolling());
+    QCOMPARE(w.startStop->text(), kStart);
+    // Nothing reaches the drive any more, and a drive that goes away meanwhile
+    // raises no box from the unseen window.
+    const std::uint64_t requests = m_sim->requestCount();
+    if (driveGoneWhileHidden)
+        m_sim->stop();
+    QTest::qWait(600);
+    QCOMPARE(m_sim->requestCount(), requests);
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+
+    // Shown again, it says once why the curves stand still, and stays stopped.
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    w.dlg->subWindow()->show();
+    w.dlg->show();
+    QTRY_COMPARE(m_app->dialogs.boxes().size(), 1);
+    expectBox(CWaveDlg::stoppedWhileHiddenText(), QStringLiteral("波形显示"),
+              QMessageBox::Information);
+    QVERIFY(!w.dlg->isPolling());
+    QCOMPARE(w.startStop->text(), kStart);
+    w.dlg->hide();
+    w.dlg->show();
+    QTest::qWait(50);
+    QVERIFY(m_app->dialogs.boxes().isEmpty()); // said once
+
+    if (driveGoneWhileHidden) {
+        // A start now meets the missing drive in sight of the user.
+        m_app->dialogs.answerNext(QMessageBox::Ok);
+        start(w, QStringLiteral("100"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->dialogs.boxes().size(), 1, 20000);
+        expectBox(kPollError, QStringLiteral("通信故障"), QMessageBox::Warning);
+        return;
+    }
+    start(w, QStringLiteral("100"));
+    pollUntil(2);
+    w.startStop->click();
     QVERIFY(m_app->dialogs.boxes().isEmpty());
 }
 

@@ -1,0 +1,111 @@
+#include "sim/PtyLine.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace drivesim {
+
+PtyLine::~PtyLine() { close(); }
+
+bool PtyLine::open(std::string *error)
+{
+    auto fail = [&](const char *what) {
+        if (error)
+            *error = std::string(what) + ": " + std::strerror(errno);
+        close();
+        return false;
+    };
+    close();
+    // Non-blocking, so that a reply nobody reads cannot hold up the simulator.
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_master < 0)
+        return fail("cannot open a pseudo-terminal");
+    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+        return fail("cannot unlock the pseudo-terminal");
+    char name[128];
+    if (ptsname_r(m_master, name, sizeof name) != 0)
+        return fail("cannot name the pseudo-terminal");
+    m_path = name;
+    if (!openOwnEnd())
+        return fail("cannot open the pseudo-terminal's slave side");
+    // Raw line: no echo of the master's replies, no byte translation.
+    tcgetattr(m_slave, &m_fresh);
+    cfmakeraw(&m_fresh);
+    tcsetattr(m_slave, TCSANOW, &m_fresh);
+    tcgetattr(m_slave, &m_fresh); // as the pty keeps it
+    // Without the notice the line is looked at on every idle step instead.
+    m_notice = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_notice >= 0 && inotify_add_watch(m_notice, name, IN_CLOSE_WRITE) < 0) {
+        ::close(m_notice);
+        m_notice = -1;
+    }
+    return true;
+}
+
+bool PtyLine::openOwnEnd()
+{
+    m_slave = ::open(m_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    return m_slave >= 0;
+}
+
+void PtyLine::close()
+{
+    for (int *fd : {&m_master, &m_slave, &m_notice})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+}
+
+bool PtyLine::tidyIfLeft()
+{
+    if (m_master < 0)
+        return false;
+    if (m_notice >= 0) {
+        char events[4096];
+        while (read(m_notice, events, sizeof events) > 0) {
+        }
+    }
+    // The master side sees a hang-up once no descriptor of the slave side is
+    // open, so the simulator's own is given up for a moment to look. A
+    // master's exclusive use would keep an unprivileged simulator from
+    // opening it again: it is lifted first, and given back to a master still
+    // there.
+    int exclusive = 0;
+    if (m_slave >= 0) {
+        if (ioctl(m_slave, TIOCGEXCL, &exclusive) == 0 && exclusive)
+            ioctl(m_slave, TIOCNXCL);
+        ::close(m_slave);
+        m_slave = -1;
+    }
+    pollfd p{m_master, POLLIN, 0};
+    const bool left = poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+    // Fails only when a master came meanwhile and took the line for itself;
+    // the next look tries again.
+    if (!openOwnEnd())
+        return false;
+    if (!left) {
+        if (exclusive)
+            ioctl(m_slave, TIOCEXCL);
+        return false;
+    }
+    tcsetattr(m_slave, TCSANOW, &m_fresh);
+    tcflush(m_slave, TCIFLUSH); // replies the gone master never read
+    tcflow(m_slave, TCOON);     // output it may have suspended
+    return true;
+}
+
+int PtyLine::unread() const
+{
+    int n = 0;
+    return m_slave >= 0 && ioctl(m_slave, TIOCINQ, &n) == 0 ? n : -1;
+}
+
+} // namespace drivesim
