@@ -125,6 +125,8 @@ private slots:
     void broadcast_data();
     void broadcast();
     void aDuplicatedAddressInTheDatabase();
+    void paramsWriteStartsNoMove_data();
+    void paramsWriteStartsNoMove();
     void severalDrivesOnOneBus();
     void everyStationIsTried_data();
     void everyStationIsTried();
@@ -1176,6 +1178,53 @@ void TestCli::aDuplicatedAddressInTheDatabase()
                                            .arg(dir.filePath(QStringLiteral("LumoDB.db")),
                                                 paramtable::DuplicateAddressText(QStringLiteral("KTB"), 3)));
     QVERIFY(sim.requests().empty());
+}
+
+// params write moves no motor: neither a file's run word nor a drive's own
+// value of a running trial move is written back. In message, {file} is the
+// file, {port} the simulator's port.
+void TestCli::paramsWriteStartsNoMove_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("run"); // what the drive's register 53 holds
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the file's run word") << QByteArray("3=7\r\n53=2\r\n") << 0 << 3
+                                         << "{file}: 53=2 would start the trial move; params write starts no "
+                                            "move (give 53=0 or leave it out)";
+    QTest::newRow("a drive making a trial move") << QByteArray("3=7\r\n") << 2 << 3
+                                                 << "drive 1 on {port}: register 53 holds 2, a trial move is "
+                                                    "running; nothing written (stop it first: axtune-cli stop)";
+    QTest::newRow("the stop word is written") << QByteArray("3=7\r\n53=0\r\n") << 0 << 0 << "";
+}
+
+void TestCli::paramsWriteStartsNoMove()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, run);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    sim.setRegister(53, std::uint16_t(run));
+    const QString file = path("p.para");
+    writeFile(file, bytes);
+    for (const QStringList &extra : {QStringList{}, QStringList{"--each"}}) {
+        sim.clearRequests();
+        const Run r = runCli(QStringList{"params", "write", file} + extra + driveArgs(sim, "KTB"));
+        QVERIFY2(r.status == status, r.err.constData());
+        if (status == 0)
+            continue;
+        QCOMPARE(QString::fromUtf8(r.err),
+                 "axtune-cli: "
+                     + QString(message).replace("{file}", file).replace("{port}", QString::fromStdString(sim.portPath()))
+                     + '\n');
+        for (const auto &q : sim.requests())
+            QVERIFY2(q.function == 3, "a write was sent");
+    }
+    QCOMPARE(sim.registerValue(3), status == 0 ? 7 : 0);
+    QCOMPARE(sim.registerValue(53), run);
 }
 
 namespace {
