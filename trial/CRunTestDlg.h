@@ -76,6 +76,7 @@ public:
 protected:
     bool event(QEvent *e) override;
     void onCloseBox() override;
+    bool mayHide() override;
     void showEvent(QShowEvent *e) override;
 
 private:
