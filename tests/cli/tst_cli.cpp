@@ -1643,50 +1643,54 @@ void TestCli::captureFailureStopsTheMotor_data()
     QTest::addColumn<int>("stopWords"); // times 53 <- 0 went out
     QTest::addColumn<int>("runAfter");
     QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("keepRunning");
     using K = drivesim::NamedFault::Kind;
     QTest::newRow("refused CH1 signal")
         << int(K::Exception) << "write@9802=4" << -1
         << QStringList{"capture set-up, CH1 signal: drive 1 on ", "writing 11 to register 9802: ",
                        "device failure (exception 4)", "; motor stopped"}
-        << 0 << 1 << 0 << false;
+        << 0 << 1 << 0 << false << false;
     QTest::newRow("refused interval")
         << int(K::Exception) << "write@9806=3" << -1
         << QStringList{"capture set-up, interval: ", "writing 100 to register 9806: ",
                        "illegal data value (exception 3)", "; motor stopped"}
-        << 0 << 1 << 0 << false;
+        << 0 << 1 << 0 << false << false;
     QTest::newRow("refused speed") << int(K::Exception) << "write@99=3" << -1
                                    << QStringList{"--speed: ", "writing 500 to register 99: ", "(exception 3)",
                                                   "; motor stopped"}
-                                   << 0 << 1 << 0 << false;
+                                   << 0 << 1 << 0 << false << false;
     QTest::newRow("arm word's reply lost")
         << int(K::LoseReply) << "write@9807" << -1
         << QStringList{"the arm word: ", "writing 165 to register 9807: no answer", "; motor stopped"} << 0 << 1
-        << 0 << false;
+        << 0 << false << false;
     QTest::newRow("run word's reply lost")
         << int(K::LoseReply) << "write@53#1" << -1
         << QStringList{"the run word: ", "writing 2 to register 53: no answer", "; motor stopped"} << 1 << 1 << 0
-        << false;
+        << false << false;
     QTest::newRow("the capture stalls")
         << int(K::LoseReply) << "" << 300
         << QStringList{"did not fill its capture memory within 1 s (300 of 8192 samples counted)", "; motor stopped"}
-        << 1 << 1 << 0 << false;
+        << 1 << 1 << 0 << false << false;
+    QTest::newRow("the capture stalls under --keep-running: stopped all the same")
+        << int(K::LoseReply) << "" << 300
+        << QStringList{"did not fill its capture memory within 1 s", "; motor stopped"} << 1 << 1 << 0 << false << true;
     QTest::newRow("port gone while waiting")
         << int(K::HangUp) << "read@9808#2" << 0
         << QStringList{"the port went away while waiting for the capture (0 of 8192 samples counted)",
                        "the motor could not be stopped and may still turn"}
-        << 1 << 0 << 2 << false;
+        << 1 << 0 << 2 << false << false;
     QTest::newRow("port gone during the read-back")
         << int(K::HangUp) << "read@10400" << -1
         << QStringList{"the port went away while reading the capture back (11 of 410 blocks read)",
                        "the motor could not be stopped"}
-        << 1 << 0 << 2 << false;
+        << 1 << 0 << 2 << false << false;
     // The drive carries out a write whose reply is lost: 53 reads 0 in the
     // end, but the tool cannot know it and says so.
     QTest::newRow("the stop word's reply lost twice")
         << int(K::LoseReply) << "write@53#2 write@53#3" << -1
         << QStringList{"failed.csv saved, but the motor could not be stopped and may still turn: ",
                        "writing 0 to register 53: no answer"}
-        << 1 << 2 << 0 << true;
+        << 1 << 2 << 0 << true << false;
 }
 
 // Each way a capture fails: exit 3, no file (or a whole one, said so), the
@@ -1702,6 +1706,7 @@ void TestCli::captureFailureStopsTheMotor()
     QFETCH(int, stopWords);
     QFETCH(int, runAfter);
     QFETCH(bool, saved);
+    QFETCH(bool, keepRunning);
     drivesim::DriveSim sim(1);
     QVERIFY(sim.start());
     drivesim::Timing t = sim.timing();
@@ -1717,7 +1722,10 @@ void TestCli::captureFailureStopsTheMotor()
     sim.setFaults(faults);
     const QString file = path("failed.csv");
     QFile::remove(file);
-    const Run r = runCli(captureArgs(sim, file, {"--wait", "1"}));
+    QStringList extra{"--wait", "1"};
+    if (keepRunning)
+        extra << "--keep-running";
+    const Run r = runCli(captureArgs(sim, file, extra));
     QCOMPARE(r.status, 3);
     QCOMPARE(r.err.count('\n'), 1);
     for (const QString &reason : reasons)
