@@ -50,7 +50,7 @@ int readCommand(const Args &a, const DriveOptions &o)
 int diffCommand(const Args &a, const DriveOptions &o)
 {
     if (a.words.size() != 3)
-        throw UsageError(QStringLiteral("params diff FILE.para"));
+        throw UsageError(QStringLiteral("params diff FILE.para|-"));
     if (o.devices.contains(0))
         throw UsageError(QStringLiteral("the broadcast address 0 gives no values to compare"));
     const ModelTable t = loadModelTable(o.model);

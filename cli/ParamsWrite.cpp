@@ -167,7 +167,7 @@ void checkNoMoveInDrive(const DriveOptions &o, int device, const ModelTable &t, 
 int paramsWrite(const Args &a, const DriveOptions &o)
 {
     if (a.words.size() != 3)
-        throw UsageError(QStringLiteral("params write FILE.para [--each] [--save] [--broadcast]"));
+        throw UsageError(QStringLiteral("params write FILE.para|- [--each] [--save] [--broadcast]"));
     checkDeviceZero(a, o);
     const ModelTable t = loadModelTable(o.model);
     const bool each = a.flags.contains(QStringLiteral("each"));
