@@ -3,6 +3,7 @@
 #include "app/ui/DialogSeam.h"
 
 #include <QDialog>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,8 @@ SoakBoxes::SoakBoxes()
     DialogHooks h;
     h.messageBox = [this](const MessageBoxRequest &r) {
         seen(QStringLiteral("%1 / %2").arg(r.caption.isEmpty() ? kAppTitle : r.caption, r.text));
+        for (const QWidget *w = r.parent; w; w = w->parentWidget())
+            ++m_byWindow[w];
         for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::No, QMessageBox::Cancel})
             if (r.buttons.testFlag(b))
                 return b;

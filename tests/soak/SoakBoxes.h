@@ -4,8 +4,11 @@
 // file, colour and other modal dialogs are cancelled. The first time a text
 // shows, it is printed; the end prints how often each came.
 
+#include <QHash>
 #include <QMap>
 #include <QString>
+
+class QWidget;
 
 class SoakBoxes {
 public:
@@ -13,6 +16,8 @@ public:
     ~SoakBoxes();
 
     int count() const { return m_count; }
+    // Message boxes shown over this window or one of its controls.
+    int countFor(const QWidget *window) const { return m_byWindow.value(window); }
     // Boxes shown so far with their caption and text, most frequent first.
     void printSummary() const;
 
@@ -20,5 +25,6 @@ private:
     void seen(const QString &what);
 
     int m_count = 0;
+    QHash<const QWidget *, int> m_byWindow; // every ancestor of a box's parent
     QMap<QString, int> m_texts;
 };
