@@ -206,6 +206,7 @@ int main(int argc, char **argv)
     tally.progress(line.hangUps(), boxes->count());
     const int shown = boxes->count();
     boxes->printSummary();
+    tally.printKinds();
     app.reset(); // every window closes as the program ends
     boxes.reset();
     done = true;
