@@ -242,6 +242,34 @@ void checkDeviceZero(const Args &a, const DriveOptions &o)
         throw UsageError(QStringLiteral("--save cannot be confirmed by a broadcast: save each drive by its station number"));
 }
 
+// params write moves no motor. The run register is a command, not a
+// setting: a file that would write the run word there is refused, and so is
+// a drive making a trial move (its own value written back would run it on,
+// and nothing here would stop it).
+constexpr std::size_t kRun = DRIVE_RUN_REGISTER;
+
+void checkNoMoveInFile(const QString &path, const Table &t, const strictparamfile::Contents &file)
+{
+    if (int(kRun) < t.count && file.named[kRun] && file.values[kRun] != DRIVE_STOP_WORD)
+        throw Failure(QStringLiteral("%1: %2=%3 would start the trial move; params write starts no move "
+                                     "(give %2=%4 or leave it out)")
+                          .arg(path)
+                          .arg(kRun)
+                          .arg(file.values[kRun])
+                          .arg(DRIVE_STOP_WORD));
+}
+
+void checkNoMoveInDrive(const DriveOptions &o, int device, const Table &t, const paramfile::Values &drive)
+{
+    if (int(kRun) < t.count && drive[kRun] != DRIVE_STOP_WORD)
+        throw Failure(QStringLiteral("drive %1 on %2: register %3 holds %4, a trial move is running; "
+                                     "nothing written (stop it first: axtune-cli stop)")
+                          .arg(device)
+                          .arg(o.port)
+                          .arg(kRun)
+                          .arg(drive[kRun]));
+}
+
 int writeCommand(const Args &a, const DriveOptions &o)
 {
     if (a.words.size() != 3)
@@ -251,6 +279,7 @@ int writeCommand(const Args &a, const DriveOptions &o)
     const bool each = a.flags.contains(QStringLiteral("each"));
     const bool save = a.flags.contains(QStringLiteral("save"));
     const strictparamfile::Contents file = readFile(a.words[2], t);
+    checkNoMoveInFile(a.words[2], t, file);
     const bool broadcast = o.devices.contains(0);
     if (broadcast)
         checkBroadcast(a, o, t, file);
@@ -260,6 +289,8 @@ int writeCommand(const Args &a, const DriveOptions &o)
         // so addresses the file does not name keep the drive's values. A
         // broadcast has no drive to read: the file holds them all.
         paramfile::Values values = broadcast ? file.values : readDrive(link, device, t.count);
+        if (!broadcast)
+            checkNoMoveInDrive(o, device, t, values);
         for (int addr = 0; addr < t.count; ++addr)
             if (file.named[std::size_t(addr)])
                 values[std::size_t(addr)] = file.values[std::size_t(addr)];

@@ -117,10 +117,11 @@ private slots:
             QCoreApplication::exec();
             break;
         case End::HiddenWindow:
+            // Hidden, its 停止 is out of reach (nothing shows the window
+            // again): hiding ends the move as 停止 does.
             QTest::keyClick(d, Qt::Key_Escape);
             QVERIFY(!d->isVisible());
-            QTest::qWait(100);
-            QVERIFY(running()); // hiding stops nothing
+            QTRY_COMPARE_WITH_TIMEOUT(m_fx.sim().registerValue(kRun), std::uint16_t(0), 5000);
             closeFromWindowManager();
             break;
         }
@@ -195,6 +196,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), 10000);
         QVERIFY(m_fx.app().dialogs.boxes().isEmpty());
         QVERIFY(m_fx.requests().empty());
+    }
+
+    // Escape while the stop word cannot land: the window stays, with its
+    // 停止 and the reason, as long as the motor may run; once the stop word
+    // lands, Escape hides it.
+    void hidingKeepsAWindowWhoseMoveCannotBeStopped()
+    {
+        drivesim::FaultOptions faults;
+        drivesim::NamedFault refuse;
+        refuse.kind = drivesim::NamedFault::Kind::Exception;
+        refuse.exceptionCode = 4;
+        refuse.reg = kRun;
+        refuse.access = drivesim::NamedFault::Access::Write;
+        refuse.nth = 2; // the first write of 53 is the run word, the second the stop word
+        faults.named.push_back(refuse);
+        CRunTestDlg *d = startEndlessMove(faults);
+        QVERIFY(d);
+        QTRY_VERIFY_WITH_TIMEOUT(running(), 10000);
+        DialogInterceptor &boxes = m_fx.app().dialogs;
+        boxes.answerNext(QMessageBox::Ok);
+        QTest::keyClick(d, Qt::Key_Escape);
+        QVERIFY(d->isVisible());
+        QCOMPARE(boxes.boxes().size(), 1);
+        QVERIFY2(boxes.boxes().at(0).text.startsWith(QStringLiteral("无法从本机停止电机")),
+                 qPrintable(boxes.boxes().at(0).text));
+        QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
+        QVERIFY(running());
+
+        QTest::keyClick(d, Qt::Key_Escape); // the third write of 53 lands
+        QVERIFY(!d->isVisible());
+        QCOMPARE(m_fx.sim().registerValue(kRun), std::uint16_t(0));
+        QCOMPARE(boxes.boxes().size(), 1);
     }
 
     // The capture is in and the motor still turns when the port goes away:
