@@ -228,8 +228,7 @@ void CParamDlg::OnUpload()
         // A port that is gone, or a drive that has not answered two blocks
         // in a row: the rest is not asked for.
         if (portGone || failedInARow >= 2) {
-            failures << registerRange(b.start, blocks.back().start + blocks.back().count - 1)
-                            + QStringLiteral(" 未读取。");
+            failures << registerRange(b.start, paramCount() - 1) + QStringLiteral(" 未读取。");
             for (int a = b.start; a < paramCount(); ++a)
                 m_states.ReadFailed(a, QStringLiteral("未能从驱动器读取：") + lastCause);
             break;

@@ -132,9 +132,9 @@ LineUse ApplyLine(QByteArrayView line, int n, Values &values, int *appliedAt)
     return LineUse::Applied;
 }
 
-int Apply(QByteArrayView text, int n, Values &values, Unrecognised *unrecognised)
+int Apply(QByteArrayView text, int n, Values &values, Unrecognised *unrecognised, Addresses *applied)
 {
-    LineReader reader(n, values, unrecognised);
+    LineReader reader(n, values, unrecognised, applied);
     reader.feed(text);
     reader.finish();
     return reader.applied();

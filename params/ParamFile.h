@@ -53,7 +53,9 @@ struct Unrecognised {
 // no part of the first. A line of more than kMaxLineBytes bytes is
 // unrecognised. Returns the number of lines that set a value.
 constexpr qsizetype kMaxLineBytes = 4096;
-int Apply(QByteArrayView text, int n, Values &values, Unrecognised *unrecognised = nullptr);
+// applied, when given, gets the addresses the text set.
+int Apply(QByteArrayView text, int n, Values &values, Unrecognised *unrecognised = nullptr,
+          Addresses *applied = nullptr);
 
 // Writes the file; false with a reason in error when it could not be written
 // whole (the previous file, if any, is then kept as it was).
