@@ -21,6 +21,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -131,7 +132,7 @@ void SoakTrial::capture()
 
     const std::shared_ptr<drivesim::DriveSim> recorder = m_cx.line.drive();
     const int generation = m_cx.line.generation();
-    const int boxesBefore = m_cx.boxes.count();
+    const int boxesBefore = m_cx.boxes.countFor(m_dlg);
     const auto t0 = std::chrono::steady_clock::now();
     start->click();
     ++m_cx.tally.captures;
@@ -157,7 +158,7 @@ void SoakTrial::capture()
                              .arg(progress->text(), start->text())
                              .arg(took.count())
                              .arg(lineNote));
-    } else if (!whole && m_cx.boxes.count() == boxesBefore && start->text() != kStart) {
+    } else if (!whole && m_cx.boxes.countFor(m_dlg) == boxesBefore && start->text() != kStart) {
         m_cx.tally.stuck(name, QStringLiteral("silent"),
                          QStringLiteral("ended after %1 s at %2 without a word, the button still %3%4")
                              .arg(took.count())
@@ -191,8 +192,10 @@ void SoakTrial::checkSetup(const drivesim::DriveSim &recorder, const QString &na
     }
     if (recorder.registerValue(9801) != channels)
         differ << QStringLiteral("the drive records %1 channels, not %2").arg(recorder.registerValue(9801)).arg(channels);
-    if (recorder.registerValue(9806) != 100)
-        differ << QStringLiteral("the drive samples every %1 us, not 100").arg(recorder.registerValue(9806));
+    // The drive samples on its 100 us periods, at least one: 0 is 100 as well.
+    const int interval = std::int16_t(recorder.registerValue(9806));
+    if (std::lround(std::max(interval, 100) / 100.0) != 1)
+        differ << QStringLiteral("the drive samples every %1 us, not 100").arg(interval);
     if (!differ.isEmpty() && whole)
         m_cx.tally.wrong(name + QStringLiteral(" set-up"), QStringLiteral("plotted"),
                          QStringLiteral("plotted under the window's names, but ") + differ.join(QStringLiteral("; ")));
