@@ -747,6 +747,16 @@ private slots:
     {
         QFETCH(Unplug, how);
         QFETCH(bool, idle);
+        // The drive's name goes with it (a pulled adapter's node): the
+        // /dev/pts/N freed by the hang-up may be given to another program's
+        // pty at once, and the reopen below must not take that for the drive.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray name = dir.filePath(QStringLiteral("axdrive")).toLocal8Bit();
+        QVERIFY(symlink(m_sim->portPath().c_str(), name.constData()) == 0);
+        m_link->CloseCom();
+        QCOMPARE(m_link->ConfigCom(name.constData(), "115200", "8", "NONe", "1"), 1);
+        QVERIFY2(m_link->OpenCom() != 0, m_link->LastOpenError().c_str());
         m_link->SetReceiveTimeOut(30000);
         QCOMPARE(m_link->CheckLink(), 0);
         unplug(how);
@@ -767,6 +777,7 @@ private slots:
         } catch (const CLinkError &e) {
             QCOMPARE(e.kind(), LinkErrorKind::PortClosed);
         }
+        QVERIFY(unlink(name.constData()) == 0);
         QCOMPARE(m_link->ReopenCom(), 0); // the drive is not back
         QCOMPARE(m_link->LinkLost(), 1);
     }
