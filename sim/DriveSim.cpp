@@ -202,6 +202,11 @@ bool DriveSim::isRunning() const { return d->running; }
 
 std::string DriveSim::portPath() const { return d->path; }
 
+bool DriveSim::addName(const std::string &linkPath, std::string *error)
+{
+    return d->line.addName(linkPath, error);
+}
+
 bool DriveSim::publish()
 {
     std::lock_guard lock(d->mutex);

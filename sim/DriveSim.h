@@ -131,6 +131,12 @@ public:
     bool isRunning() const;
     // Device path that a Modbus master opens (the pty's slave side).
     std::string portPath() const;
+    // Another name for the port while it runs: a symbolic link at linkPath,
+    // removed before the pty is given up (a hang-up or stop), as a pulled
+    // adapter's node goes. A master that looks for the drive again there
+    // cannot find another program's pty that took the freed /dev/pts/N.
+    // False (with a reason) when not running or the link cannot be made.
+    bool addName(const std::string &linkPath, std::string *error = nullptr);
 
     // Makes the port appear in the connection dialog's list; removed by stop().
     bool publish();

@@ -55,8 +55,32 @@ bool PtyLine::openOwnEnd()
     return m_slave >= 0;
 }
 
+bool PtyLine::addName(const std::string &linkPath, std::string *error)
+{
+    std::lock_guard lock(m_namesMutex);
+    if (m_master < 0 || symlink(m_path.c_str(), linkPath.c_str()) != 0) {
+        if (error)
+            *error = "cannot name the pseudo-terminal " + linkPath + ": " +
+                     (m_master < 0 ? std::string("not open") : std::string(std::strerror(errno)));
+        return false;
+    }
+    m_names.push_back(linkPath);
+    return true;
+}
+
 void PtyLine::close()
 {
+    // The names go first: after the closes below, /dev/pts/N may be handed
+    // out again at any moment.
+    std::lock_guard lock(m_namesMutex);
+    for (const std::string &name : m_names) {
+        // Only while it still names this pty (it may name a new drive's).
+        char target[256];
+        const ssize_t n = readlink(name.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, std::size_t(n)) == m_path)
+            unlink(name.c_str());
+    }
+    m_names.clear();
     for (int *fd : {&m_master, &m_slave, &m_notice})
         if (*fd >= 0) {
             ::close(*fd);

@@ -15,7 +15,9 @@
 // was when the simulator opened it. The start of a request a master never
 // finished needs nothing: the simulator drops it after the frame time-out.
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <termios.h>
 
@@ -35,6 +37,12 @@ public:
     int master() const { return m_master; }
     // The slave side's path, which a Modbus master opens.
     const std::string &path() const { return m_path; }
+    // Makes a symbolic link at linkPath that names the slave side, as the
+    // node of a serial adapter names it. close() removes it before the pty
+    // is given up: once the simulator hangs up, the name leads nowhere,
+    // where the freed /dev/pts/N may at once be another program's pty. False
+    // (with a reason) when the link cannot be made.
+    bool addName(const std::string &linkPath, std::string *error);
     // Readable after a master closed a descriptor of the line it could
     // write to; -1 when the system gives no such notice (look at every idle
     // step then).
@@ -59,6 +67,8 @@ private:
     int m_notice = -1; // inotify descriptor
     termios m_fresh{}; // the raw line as opened
     std::string m_path;
+    std::mutex m_namesMutex; // a name is added by the owner while the serving thread may hang up
+    std::vector<std::string> m_names;
 };
 
 } // namespace drivesim

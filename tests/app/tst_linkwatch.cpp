@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using drivesim::DriveSim;
@@ -76,8 +77,10 @@ void TestLinkWatch::startDrive(std::unique_ptr<DriveSim> &sim, uint16_t value)
     std::string error;
     QVERIFY2(sim->start(&error), error.c_str());
     sim->setRegister(2, value);
-    unlink(m_linkPath.constData());
-    QVERIFY(symlink(sim->portPath().c_str(), m_linkPath.constData()) == 0);
+    // The link path goes with the drive, as a pulled adapter's node: while
+    // it is lost, the watch must not find another program's pty on the
+    // freed /dev/pts/N there.
+    QVERIFY2(sim->addName(m_linkPath.toStdString(), &error), error.c_str());
 }
 
 void TestLinkWatch::connectProgram()
@@ -194,7 +197,8 @@ void TestLinkWatch::adapterFoundByItsSerialNumber()
 
     std::unique_ptr<DriveSim> other;
     if (renamed) {
-        QVERIFY(unlink(m_linkPath.constData()) == 0); // the old name is gone
+        struct stat st {};
+        QVERIFY(lstat(m_linkPath.constData(), &st) != 0); // the old name went with the drive
         other = std::make_unique<DriveSim>(1);
         std::string error;
         QVERIFY2(other->start(&error), error.c_str());

@@ -140,6 +140,7 @@ private:
     void setFaults(std::vector<NamedFault> named, int wireBaud = 0);
 
     std::unique_ptr<QTemporaryDir> m_tmp;
+    QTemporaryDir m_linkDir; // the drive's name, apart from the files the tests count
     std::unique_ptr<drivesim::DriveSim> m_sim;
     std::unique_ptr<AppFixture> m_app;
     QList<Range> m_ranges; // the drive's, model KTB
@@ -178,8 +179,13 @@ void TestParamDlg::startProgram()
 {
     m_app = std::make_unique<AppFixture>(m_tmp->filePath(QStringLiteral("prog")));
     QVERIFY(m_app->started());
+    // Through a name that goes with the drive: the program's link watch
+    // looks for it again once a hang-up took the port.
+    const std::string name = m_linkDir.filePath(QStringLiteral("drive")).toStdString();
+    std::string error;
+    QVERIFY2(m_sim->addName(name, &error), error.c_str());
     CLinkport *link = m_app->frame()->m_pLinkport;
-    QVERIFY(link->ConfigCom(m_sim->portPath().c_str(), "115200", "8", "NONe", "1"));
+    QVERIFY(link->ConfigCom(name.c_str(), "115200", "8", "NONe", "1"));
     QVERIFY(link->OpenCom());
     link->SetCurrentUseMode(1);
     g_nDeviceNo = 1;

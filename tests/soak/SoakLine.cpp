@@ -26,12 +26,10 @@ bool SoakLine::startDrive(std::shared_ptr<drivesim::DriveSim> &sim, std::string 
     if (!sim->start(error))
         return false;
     unlink(m_linkPath.constData());
-    if (symlink(sim->portPath().c_str(), m_linkPath.constData()) != 0) {
-        if (error)
-            *error = "cannot make the link " + m_linkPath.toStdString();
-        return false;
-    }
-    return true;
+    // The link goes with the drive's hang-up: while the drive is down, the
+    // program looking for it there must not find another program's pty on
+    // the freed /dev/pts/N.
+    return sim->addName(m_linkPath.toStdString(), error);
 }
 
 bool SoakLine::start(std::string *error)

@@ -188,9 +188,16 @@ bool TestWaveDlg::connectSimulator()
         qWarning("simulator: %s", error.c_str());
         return false;
     }
+    // Through a name that goes with the drive: the program's link watch
+    // looks for it again once its port is gone.
+    const std::string name = m_dir->filePath(QStringLiteral("drive")).toStdString();
+    if (!m_sim->addName(name, &error)) {
+        qWarning("simulator: %s", error.c_str());
+        return false;
+    }
     CLinkport *link = m_app->frame()->m_pLinkport;
     link->SetReceiveTimeOut(200);
-    link->ConfigCom(m_sim->portPath().c_str(), "115200", "8", "NONe", "1");
+    link->ConfigCom(name.c_str(), "115200", "8", "NONe", "1");
     if (!link->OpenCom())
         return false;
     link->SetCurrentUseMode(1);
