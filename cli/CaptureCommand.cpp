@@ -2,9 +2,12 @@
 
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
+#include "cli/OwnedMove.h"
+#include "cli/SignalWatch.h"
 #include "common/DriveCommands.h"
 #include "trial/CCaptureWorker.h"
 #include "trial/CapturePlan.h"
+#include "tuning/TrialMove.h"
 #include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"
 
@@ -13,12 +16,15 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace cli {
 
 namespace {
 
-constexpr std::uint16_t kRegRun = 53; // 2: the motor makes the trial move
+constexpr std::uint16_t kRegRevolutions = 97, kRegPulses = 98; // the length of the trial move
 const QString kNoSignal = QStringLiteral("<==不选==>");
 
 // The motion registers of the trial move, by option.
@@ -47,8 +53,9 @@ public:
         m_asking = true;
         m_wake.notify_all();
     }
-    // Waits for a failed block to answer, the end of the capture, or the
-    // worker's thread ending by itself (the drive never filled its memory).
+    // Waits for a failed block to answer, the end of the capture, the
+    // worker's thread ending by itself (the drive never filled its memory,
+    // the port went away) or a signal.
     void waitFor(CCaptureWorker &worker)
     {
         std::unique_lock lock(m_mutex);
@@ -60,7 +67,7 @@ public:
                 lock.lock();
                 continue;
             }
-            if (m_done || worker.finished())
+            if (m_done || worker.finished() || SignalWatch::caught())
                 return;
             m_wake.wait_for(lock, std::chrono::milliseconds(50));
         }
@@ -112,85 +119,234 @@ wavefile::Content toWave(const CaptureResult &r, const std::array<QString, 4> &n
     return c;
 }
 
-} // namespace
+// What the command line asks for.
+struct Request
+{
+    DriveOptions drive;
+    QString outPath;
+    int interval = 100;
+    int waitSeconds = 120;
+    std::array<QString, 4> names;
+    std::array<std::uint16_t, 4> types{};
+    int channels = 0;
+    std::vector<std::pair<const MoveRegister *, std::int16_t>> move; // the motion registers given
+    bool keepRunning = false;
 
-int captureCommand(const QStringList &args)
+    int device() const { return drive.devices[0]; }
+    std::optional<std::int16_t> moveValue(std::uint16_t reg) const
+    {
+        for (const auto &[m, value] : move)
+            if (m->reg == reg)
+                return value;
+        return std::nullopt;
+    }
+};
+
+Request parseRequest(const QStringList &args)
 {
     QSet<QString> valued = driveValued();
     valued << QStringLiteral("ch1") << QStringLiteral("ch2") << QStringLiteral("ch3") << QStringLiteral("ch4")
            << QStringLiteral("interval") << QStringLiteral("o") << QStringLiteral("wait");
     for (const MoveRegister &m : kMove)
         valued << QString::fromLatin1(m.option);
-    const Args a = parse(args, valued, {});
+    const Args a = parse(args, valued, {QStringLiteral("keep-running")});
     if (a.words.size() != 1)
         throw UsageError(QStringLiteral("capture --ch1 NAME ... --interval US -o FILE.csv"));
-    const DriveOptions o = driveOptions(a);
-    if (o.devices.size() != 1 || o.devices[0] == 0)
+    Request r;
+    r.drive = driveOptions(a);
+    if (r.drive.devices.size() != 1 || r.drive.devices[0] == 0)
         throw UsageError(QStringLiteral("capture records one drive: give one station number"));
-    const QString outPath = a.required(QStringLiteral("o"));
-    if (const auto problem = wavefile::pathProblem(outPath))
+    r.outPath = a.required(QStringLiteral("o"));
+    if (const auto problem = wavefile::pathProblem(r.outPath))
         throw UsageError(*problem);
-    const int interval = integerOption(a, QStringLiteral("interval"), 100, 100, 9900);
-    if (interval % 100)
+    r.interval = integerOption(a, QStringLiteral("interval"), 100, 100, 9900);
+    if (r.interval % 100)
         throw UsageError(QStringLiteral("--interval takes a multiple of 100 us"));
-    const int waitSeconds = integerOption(a, QStringLiteral("wait"), 120, 1, 3600);
+    r.waitSeconds = integerOption(a, QStringLiteral("wait"), 120, 1, 3600);
+    r.keepRunning = a.has(QStringLiteral("keep-running"));
 
-    std::array<QString, 4> names;
-    std::array<std::uint16_t, 4> types{};
-    int channels = 0;
     for (int ch = 0; ch < 4; ++ch) {
-        names[ch] = a.value(QStringLiteral("ch%1").arg(ch + 1), kNoSignal);
-        types[ch] = channelsignals::typeCode(names[ch]);
-        if (types[ch] == 0 && names[ch] != kNoSignal)
+        r.names[ch] = a.value(QStringLiteral("ch%1").arg(ch + 1), kNoSignal);
+        r.types[ch] = channelsignals::typeCode(r.names[ch]);
+        if (r.types[ch] == 0 && r.names[ch] != kNoSignal)
             throw UsageError(QStringLiteral("--ch%1: no signal \"%2\"; the signals are %3")
                                  .arg(ch + 1)
-                                 .arg(names[ch], channelsignals::templateNames().mid(1).join(u' ')));
-        channels += types[ch] != 0;
+                                 .arg(r.names[ch], channelsignals::templateNames().mid(1).join(u' ')));
+        r.channels += r.types[ch] != 0;
     }
-    if (channels == 0)
+    if (r.channels == 0)
         throw UsageError(QStringLiteral("capture needs at least one of --ch1..--ch4"));
-
-    DriveLink link(o);
-    const int device = o.devices[0];
-    // The same order as the trial run window: what to record, the move, the
-    // arm word, then the move itself.
-    CCaptureWorker::WriteSelectors(&link.link(), std::uint8_t(device), std::uint16_t(channels), types,
-                                   std::int16_t(interval));
     for (const MoveRegister &m : kMove)
         if (a.values.contains(QString::fromLatin1(m.option)))
-            link.write(device, m.reg,
-                       std::int16_t(integerOption(a, QString::fromLatin1(m.option), 0, -32768, 32767)));
-    CaptureSetup setup;
-    setup.types = types;
-    setup.points = capture::pointsFor(channels);
-    setup.waitLimit = std::chrono::seconds(waitSeconds);
-    Listener listener;
-    CCaptureWorker worker(&link.link(), std::uint8_t(device), setup, &listener);
-    // Sent once each: a repeated run word could start a second move.
-    link.write(device, capture::kRegArm, DRIVE_CAPTURE_ARM_WORD, false);
-    link.write(device, kRegRun, 2, false);
+            r.move.emplace_back(&m, std::int16_t(integerOption(a, QString::fromLatin1(m.option), 0, -32768, 32767)));
+    return r;
+}
+
+// A trial move of 0 revolutions and 0 pulses runs at speed until it is
+// stopped, as the trial run window takes it: a capture of it ends with the
+// motor stopped only because the command stops it, so it is asked for by
+// name. The registers not given are the drive's.
+void refuseEndlessMove(DriveLink &link, const Request &r)
+{
+    if (r.keepRunning)
+        return;
+    const auto revs = r.moveValue(kRegRevolutions);
+    const auto pulses = r.moveValue(kRegPulses);
+    const std::int16_t driveRevs = revs ? *revs : link.read(r.device(), kRegRevolutions);
+    const std::int16_t drivePulses = pulses ? *pulses : link.read(r.device(), kRegPulses);
+    if (double(driveRevs) * tuning::kPulsesPerRev + drivePulses != 0)
+        return;
+    const QString given = revs && pulses ? QStringLiteral("--revs %1 --pulses %2").arg(*revs).arg(*pulses)
+                                         : QStringLiteral("the drive's move (registers %1/%2 hold %3/%4)")
+                                               .arg(kRegRevolutions)
+                                               .arg(kRegPulses)
+                                               .arg(driveRevs)
+                                               .arg(drivePulses);
+    throw UsageError(QStringLiteral("%1 runs until it is stopped: give --revs/--pulses of a move that ends, "
+                                    "or --keep-running to leave it running after the capture")
+                         .arg(given));
+}
+
+// One write of the capture's set-up, the move or its command words; a
+// failure says which of them it was (the link's text names the register,
+// the value and the cause).
+void writeStep(DriveLink &link, int device, const QString &what, std::uint16_t reg, std::int16_t value,
+               bool retry = true)
+{
+    try {
+        link.write(device, reg, value, retry);
+    } catch (const Failure &f) {
+        throw Failure(what + QStringLiteral(": ") + f.text());
+    }
+}
+
+QString selectorName(std::uint16_t reg)
+{
+    if (reg == capture::kRegChannels)
+        return QStringLiteral("capture set-up, channel count");
+    if (reg == capture::kRegInterval)
+        return QStringLiteral("capture set-up, interval");
+    return QStringLiteral("capture set-up, CH%1 signal").arg(reg - capture::kRegChannels);
+}
+
+// Why a capture did not come back whole, as the worker and the link saw it.
+QString whyIncomplete(const CCaptureWorker &worker, DriveLink &link, const Request &r, int points)
+{
+    const QString drive = QStringLiteral("drive %1 on %2").arg(r.device()).arg(r.drive.port);
+    const int counted = std::max(worker.samplesCounted(), 0);
+    if (worker.samplesCounted() >= points) { // the read-back had begun
+        const int total = r.channels * capture::blocksFor(points);
+        return QStringLiteral("%1: %2 while reading the capture back (%3 of %4 blocks read)")
+            .arg(drive, link.link().LinkLost() ? QStringLiteral("the port went away") : QStringLiteral("the read-back ended"))
+            .arg(worker.blocksRead())
+            .arg(total);
+    }
+    if (link.link().LinkLost())
+        return QStringLiteral("%1: the port went away while waiting for the capture (%2 of %3 samples counted)")
+            .arg(drive)
+            .arg(counted)
+            .arg(points);
+    if (worker.countReadFailed())
+        return QStringLiteral("%1: no answer to the reads of the sample count (register %2) within %3 s "
+                              "(%4 of %5 samples counted before)")
+            .arg(drive)
+            .arg(capture::kRegCount)
+            .arg(r.waitSeconds)
+            .arg(counted)
+            .arg(points);
+    return QStringLiteral("%1 did not fill its capture memory within %2 s (%3 of %4 samples counted)")
+        .arg(drive)
+        .arg(r.waitSeconds)
+        .arg(counted)
+        .arg(points);
+}
+
+// Sets up, runs and reads back the capture. Every failure or signal on the
+// way throws, the motor stopped (OwnedMove); a whole capture is left to the
+// caller with the motor stopped, or running under --keep-running.
+void runCapture(DriveLink &link, const Request &r, OwnedMove &move, CCaptureWorker &worker, Listener &listener)
+{
+    const int device = r.device();
+    // The same order as the trial run window: what to record, the move, the
+    // arm word, then the move itself.
+    for (const SelectorWrite &w :
+         CCaptureWorker::SelectorWrites(std::uint16_t(r.channels), r.types, std::int16_t(r.interval)))
+        writeStep(link, device, selectorName(w.reg), w.reg, w.value);
+    for (const auto &[m, value] : r.move)
+        writeStep(link, device, QStringLiteral("--%1").arg(QString::fromLatin1(m->option)), m->reg, value);
+    // Sent once each: a repeated arm word would restart the recording, a
+    // repeated run word could start a second move.
+    writeStep(link, device, QStringLiteral("the arm word"), capture::kRegArm, DRIVE_CAPTURE_ARM_WORD, false);
+    move.starting();
+    writeStep(link, device, QStringLiteral("the run word"), DRIVE_RUN_REGISTER, DRIVE_RUN_WORD, false);
+    move.checkSignals();
     worker.start();
     listener.waitFor(worker);
     const bool complete = worker.completed();
     worker.stop();
     worker.join(std::chrono::seconds(10));
     progressDone();
+    move.checkSignals();
     if (!complete)
-        throw Failure(QStringLiteral("drive %1 on %2 did not fill its capture memory within %3 s")
-                          .arg(device)
-                          .arg(o.port)
-                          .arg(waitSeconds));
+        throw Failure(whyIncomplete(worker, link, r, capture::pointsFor(r.channels)));
+}
 
+} // namespace
+
+int captureCommand(const QStringList &args)
+{
+    const Request r = parseRequest(args);
+    DriveLink link(r.drive);
+    refuseEndlessMove(link, r);
+
+    CaptureSetup setup;
+    setup.types = r.types;
+    setup.points = capture::pointsFor(r.channels);
+    setup.waitLimit = std::chrono::seconds(r.waitSeconds);
+    Listener listener;
+    CCaptureWorker worker(&link.link(), std::uint8_t(r.device()), setup, &listener);
+    OwnedMove move(link, r.device());
+    const QString notWritten = QStringLiteral("; %1 not written").arg(r.outPath);
+    try {
+        runCapture(link, r, move, worker, listener);
+    } catch (const Interrupted &i) {
+        throw Interrupted(i.text() + notWritten, i.status());
+    } catch (const Failure &f) {
+        move.fail(Failure(f.text() + notWritten));
+    }
+
+    // The capture is in: the motor is stopped before the file is written, and
+    // a capture whose motor would not stop is still kept.
+    std::optional<QString> notStopped;
+    if (r.keepRunning) {
+        move.keepRunning();
+    } else {
+        try {
+            move.stop();
+        } catch (const Failure &f) {
+            notStopped = f.text();
+        }
+    }
     QString error;
-    if (!wavefile::save(outPath, toWave(worker.result(), names, interval), &error))
-        throw Failure(QStringLiteral("cannot write %1: %2").arg(outPath, error));
+    if (!wavefile::save(r.outPath, toWave(worker.result(), r.names, r.interval), &error))
+        move.fail(Failure(QStringLiteral("cannot write %1: %2").arg(r.outPath, error)));
+    try {
+        move.checkSignals(); // the file is whole; a signal during its writing still stops the motor
+    } catch (const Interrupted &i) {
+        throw Interrupted(i.text() + QStringLiteral("; %1 saved").arg(r.outPath), i.status());
+    }
+    if (notStopped)
+        throw Failure(QStringLiteral("%1 saved, but the motor could not be stopped and may still turn: %2")
+                          .arg(r.outPath, *notStopped));
+    if (r.keepRunning)
+        warn(QStringLiteral("drive %1 left running (--keep-running): axtune-cli stop ends the move").arg(r.device()));
     if (const int lost = listener.failedBlocks()) {
         warn(QStringLiteral("%1 saved with %2 block(s) the drive did not deliver; their samples are empty")
-                 .arg(outPath)
+                 .arg(r.outPath)
                  .arg(lost));
         return kExitFailed;
     }
-    out(QStringLiteral("%1\t%2 points\t%3").arg(device).arg(setup.points).arg(outPath));
+    out(QStringLiteral("%1\t%2 points\t%3").arg(r.device()).arg(setup.points).arg(r.outPath));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/CaptureCommand.h"
 #include "cli/CliArgs.h"
 #include "cli/ParamsCommand.h"
+#include "cli/StopCommand.h"
 #include "cli/WaveCommands.h"
 
 namespace cli {
@@ -17,6 +18,8 @@ int runCommand(const QStringList &args)
         return captureCommand(args);
     if (command == QLatin1String("params"))
         return paramsCommand(args);
+    if (command == QLatin1String("stop"))
+        return stopCommand(args);
     if (command == QLatin1String("wave"))
         return waveCommand(args);
     throw UsageError(QStringLiteral("unknown command \"%1\"").arg(command));

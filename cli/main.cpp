@@ -6,6 +6,7 @@
 #include "cli/CliOutput.h"
 #include "cli/CommandHelp.h"
 #include "cli/Commands.h"
+#include "cli/OwnedMove.h"
 
 #include <QApplication>
 
@@ -29,9 +30,14 @@ const char kUsage[] =
     "  alarms [--clear]                code, name and cause of each active alarm\n"
     "  capture --ch1 NAME [--ch2 NAME --ch3 NAME --ch4 NAME] [--interval US] -o FILE.csv\n"
     "          [--revs R --pulses P --speed RPM --acceleration A --accel-time MS --decel-time MS]\n"
-    "          [--wait S]              a trial move recorded by the drive (100 us steps by\n"
+    "          [--wait S] [--keep-running]\n"
+    "                                  a trial move recorded by the drive (100 us steps by\n"
     "                                  default) and read back into a wave file; NAME as the\n"
-    "                                  trial run lists it (电机位置, 瞬时转速, 跟随误差, ...)\n"
+    "                                  trial run lists it (电机位置, 瞬时转速, 跟随误差, ...);\n"
+    "                                  the motor is stopped after the read-back unless\n"
+    "                                  --keep-running; a move without end (0 revs, 0 pulses)\n"
+    "                                  needs --keep-running\n"
+    "  stop                            the stop word to register 53, read back\n"
     "\n"
     "Wave files:\n"
     "  wave show FILE.csv [--lines N]  header and the first N data lines (10) as UTF-8,\n"
@@ -44,7 +50,9 @@ const char kUsage[] =
     "  --help, --version; COMMAND --help for one command\n"
     "\n"
     "Exit status: 0 success; 1 params diff found differences (only that);\n"
-    "  2 a bad command line; 3 the work failed (port, drive, file).\n";
+    "  2 a bad command line; 3 the work failed (port, drive, file).\n"
+    "  SIGINT, SIGTERM or SIGHUP while a motor turns: the motor is stopped first,\n"
+    "  then 128 + the signal's number (130, 143, 129), or 3 if it could not be stopped.\n";
 
 void usageLine(const QString &problem)
 {
@@ -95,6 +103,9 @@ int main(int argc, char **argv)
     }
     try {
         return cli::runCommand(args);
+    } catch (const cli::Interrupted &e) {
+        cli::warn(e.text());
+        return e.status();
     } catch (const cli::UsageError &e) {
         usageLine(e.text());
         return cli::kExitUsage;

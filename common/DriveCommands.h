@@ -14,3 +14,9 @@ constexpr std::int16_t DRIVE_ALARM_CLEAR_WORD = 0x00AA;
 // Written to register 9807: the drive starts recording the signals set up in
 // registers 9801..9806; register 9808 counts the samples per channel.
 constexpr std::int16_t DRIVE_CAPTURE_ARM_WORD = 0x00A5;
+// Register 53 runs the trial move of registers 97/98/99 (and records an
+// armed capture) while it holds the run word; the stop word ramps the motor
+// down and ends the run.
+constexpr std::uint16_t DRIVE_RUN_REGISTER = 53;
+constexpr std::int16_t DRIVE_RUN_WORD = 2;
+constexpr std::int16_t DRIVE_STOP_WORD = 0;

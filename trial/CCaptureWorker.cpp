@@ -19,6 +19,9 @@ struct CCaptureWorker::State {
     std::atomic<int> m_bRunning{0};
     std::atomic<bool> ended{false};
     std::atomic<bool> completed{false};
+    std::atomic<int> counted{-1};
+    std::atomic<bool> countFailed{false};
+    std::atomic<int> blocksRead{0};
 
     std::mutex mutex; // guards listener, asking and the waits below
     std::condition_variable wake;
@@ -60,17 +63,34 @@ struct CCaptureWorker::State {
     bool readBlock(int channel, const capture::Block &b);
 };
 
-void CCaptureWorker::WriteSelectors(CLinkport *link, std::uint8_t device, std::uint16_t channels,
-                                    const std::array<std::uint16_t, 4> &types,
-                                    std::int16_t interval)
+std::array<SelectorWrite, 6> CCaptureWorker::SelectorWrites(std::uint16_t channels,
+                                                            const std::array<std::uint16_t, 4> &types,
+                                                            std::int16_t interval)
+{
+    std::array<SelectorWrite, 6> w;
+    w[0] = {capture::kRegChannels, static_cast<std::int16_t>(channels)};
+    for (int k = 1; k <= 4; ++k)
+        w[std::size_t(k)] = {static_cast<std::uint16_t>(capture::kRegChannels + k),
+                             static_cast<std::int16_t>(types[std::size_t(k - 1)] & 0xFF)};
+    w[5] = {capture::kRegInterval, interval};
+    return w;
+}
+
+std::optional<SelectorRefusal> CCaptureWorker::WriteSelectors(CLinkport *link, std::uint8_t device,
+                                                              std::uint16_t channels,
+                                                              const std::array<std::uint16_t, 4> &types,
+                                                              std::int16_t interval)
 {
     if (!link)
-        return;
-    link->WriteValue(device, capture::kRegChannels, static_cast<std::int16_t>(channels));
-    for (int k = 1; k <= 4; ++k)
-        link->WriteValue(device, static_cast<std::uint16_t>(capture::kRegChannels + k),
-                         static_cast<std::int16_t>(types[k - 1] & 0xFF));
-    link->WriteValue(device, capture::kRegInterval, interval);
+        return std::nullopt;
+    for (const SelectorWrite &w : SelectorWrites(channels, types, interval)) {
+        try {
+            link->WriteRegister(device, w.reg, w.value);
+        } catch (const CLinkError &e) {
+            return SelectorRefusal{w, e.kind(), e.exceptionCode()};
+        }
+    }
+    return std::nullopt;
 }
 
 CCaptureWorker::CCaptureWorker(CLinkport *link, std::uint8_t device, const CaptureSetup &setup,
@@ -148,6 +168,12 @@ bool CCaptureWorker::completed() const { return m_state->completed.load(); }
 
 const CaptureResult &CCaptureWorker::result() const { return m_state->result; }
 
+int CCaptureWorker::samplesCounted() const { return m_state->counted.load(); }
+
+bool CCaptureWorker::countReadFailed() const { return m_state->countFailed.load(); }
+
+int CCaptureWorker::blocksRead() const { return m_state->blocksRead.load(); }
+
 std::int16_t CCaptureWorker::State::WaitForCapture()
 {
     const int n = setup.points;
@@ -155,6 +181,9 @@ std::int16_t CCaptureWorker::State::WaitForCapture()
     std::int16_t last = 0;
     while (Clock::now() - start < setup.waitLimit) {
         last = link->ReadValue(device, capture::kRegCount);
+        countFailed = last < 0;
+        if (last >= 0)
+            counted = last;
         if (last >= n)
             return last;
         // The port went away: every further read would fail at once. The
@@ -210,6 +239,7 @@ void CCaptureWorker::CaptureThread(std::shared_ptr<State> s)
             // land at their own samples, and its samples stay marked missing.
             if (s->readBlock(ch, capture::block(k, b, n))) {
                 ++done;
+                s->blocksRead = done;
                 s->progress(static_cast<std::uint32_t>(done & 0xFFFF), total & 0xFFFF);
             } else {
                 s->askFailure();

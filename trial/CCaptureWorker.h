@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 class CLinkport;
+enum class LinkErrorKind;
 
 // What the worker tells its owner. Called on the worker's thread.
 class CaptureListener {
@@ -47,14 +49,36 @@ struct CaptureResult {
     std::array<std::vector<std::uint8_t>, 4> missing; // 1: no data for that sample
 };
 
+// One register of the capture's set-up and the value it takes.
+struct SelectorWrite {
+    std::uint16_t reg = 0;
+    std::int16_t value = 0;
+};
+
+// A set-up write the drive did not take, and why.
+struct SelectorRefusal {
+    SelectorWrite write;
+    LinkErrorKind kind;
+    int exceptionCode = 0; // the drive's code for LinkErrorKind::Exception
+};
+
 class CCaptureWorker {
 public:
     static const QString kReadFailedText;
 
-    // Writes what the drive is to record: 9801 the channel count, 9802..9805
-    // the signal numbers of CH1..CH4, 9806 the interval.
-    static void WriteSelectors(CLinkport *link, std::uint8_t device, std::uint16_t channels,
-                               const std::array<std::uint16_t, 4> &types, std::int16_t interval);
+    // What the drive is to record, in the order it is written: 9801 the
+    // channel count, 9802..9805 the signal numbers of CH1..CH4, 9806 the
+    // interval.
+    static std::array<SelectorWrite, 6> SelectorWrites(std::uint16_t channels,
+                                                       const std::array<std::uint16_t, 4> &types,
+                                                       std::int16_t interval);
+    // Writes them in order and stops at the first one the drive did not take
+    // (refused, or no reply): that one, or nothing when every write was
+    // taken. Without a link nothing is written.
+    static std::optional<SelectorRefusal> WriteSelectors(CLinkport *link, std::uint8_t device,
+                                                       std::uint16_t channels,
+                                                       const std::array<std::uint16_t, 4> &types,
+                                                       std::int16_t interval);
 
     CCaptureWorker(CLinkport *link, std::uint8_t device, const CaptureSetup &setup,
                    CaptureListener *listener);
@@ -79,6 +103,12 @@ public:
 
     // Whether the whole capture has been read back (captureDone() follows).
     bool completed() const;
+    // How far it came: the drive's latest sample count (-1 before any read of
+    // it succeeded), whether the latest read of the count failed, and the
+    // blocks of the capture memory read so far.
+    int samplesCounted() const;
+    bool countReadFailed() const;
+    int blocksRead() const;
     // Valid once completed().
     const CaptureResult &result() const;
 

@@ -266,7 +266,16 @@ void CRunTestDlg::OnStartStop()
     // The new run has read nothing yet, whatever the last one reached.
     m_lblProgress->setText(QStringLiteral("完成:0%"));
     m_progress->setValue(0);
-    CCaptureWorker::WriteSelectors(l, dev, m_nChannels, m_nType, m_nInterval);
+    // A write the drive could have taken but did not: it would record
+    // something other than what the plot will be labelled with, so no move.
+    // Without a port (none open, offline) nothing reaches a drive at all and
+    // the run goes on as ever.
+    if (const auto refused = CCaptureWorker::WriteSelectors(l, dev, m_nChannels, m_nType, m_nInterval);
+        refused && refused->kind != LinkErrorKind::PortClosed) {
+        m_btnStart->setText(QStringLiteral("起动"));
+        showSetUpRefused(*refused);
+        return;
+    }
     m_gainPage->WriteAll();
     m_runPage->WriteAll();
     m_runMove = m_runPage->trialMove();
@@ -425,6 +434,20 @@ void CRunTestDlg::OnCaptureFailed()
     m_bBoxOpen = false;
     if (m_worker.get() == asking)
         asking->answerFailure();
+}
+
+void CRunTestDlg::showSetUpRefused(const SelectorRefusal &refused)
+{
+    const QString why =
+        linkfailure::causeText(CLinkError(refused.kind, std::string(), refused.exceptionCode), link());
+    m_bBoxOpen = true; // the view keeps this window until the box is answered
+    const QPointer<CRunTestDlg> self(this);
+    AxMessageBox(this, QStringLiteral("采样设置写入失败(寄存器%1 = %2,%3),试运行未起动!")
+                           .arg(refused.write.reg)
+                           .arg(refused.write.value)
+                           .arg(why));
+    if (self)
+        m_bBoxOpen = false;
 }
 
 void CRunTestDlg::OnCaptureProgress(std::uintptr_t wParam, std::intptr_t lParam)

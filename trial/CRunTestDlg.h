@@ -37,6 +37,7 @@ class CLinkport;
 class CRunParamPage;
 class CStepPanel;
 class Plotix;
+struct SelectorRefusal;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -84,6 +85,8 @@ private:
     void buildControls();
     void setUpPlot();
     void OnCaptureFailed();
+    // The drive did not take a write of the capture's set-up: the box says which.
+    void showSetUpRefused(const SelectorRefusal &refused);
     void showStepFigures();
     CLinkport *link() const;
     // Writes the run word (53 <- 2) and notes whether the motor may now run.

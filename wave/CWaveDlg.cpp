@@ -147,21 +147,6 @@ void CWaveDlg::showEvent(QShowEvent *e)
         if (QMdiSubWindow *sw = subWindow())
             sw->move(20, 100);
     }
-    if (m_bStoppedWhileHidden) {
-        m_bStoppedWhileHidden = false;
-        // After the window is on screen, not from inside its showing.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!isVisible()) {
-                    m_bStoppedWhileHidden = true; // hidden again at once: told next time
-                    return;
-                }
-                AxMessageBox(this, stoppedWhileHiddenText(), QStringLiteral("波形显示"),
-                             QMessageBox::Ok, QMessageBox::Information);
-            },
-            Qt::QueuedConnection);
-    }
 }
 
 void CWaveDlg::hideEvent(QHideEvent *e)
@@ -174,7 +159,8 @@ void CWaveDlg::hideEvent(QHideEvent *e)
     if (!e->spontaneous() && m_timer.isActive()) {
         m_timer.stop();
         m_btnStartStop->setText(kStart);
-        m_bStoppedWhileHidden = true;
+        tellWhenShown({this, stoppedWhileHiddenText(), QStringLiteral("波形显示"),
+                       QMessageBox::Information, QMessageBox::Ok});
     }
 }
 

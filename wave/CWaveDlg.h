@@ -78,8 +78,5 @@ private:
     monitorblock::Slots m_fMonitor{};
     QBasicTimer m_timer;
     bool m_bPlaced = false;
-    // The poll was stopped because the window was hidden; said once when it
-    // is shown again.
-    bool m_bStoppedWhileHidden = false;
     Plotix m_plot;
 };

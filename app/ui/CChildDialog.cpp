@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShowEvent>
+#include <utility>
 
 namespace {
 QHash<std::uintptr_t, CChildDialog *> &registry()
@@ -64,6 +66,59 @@ void CChildDialog::closeEvent(QCloseEvent *e)
         postMessage(m_pView, WM_CHILDDLG_CLOSED, m_nHandle, 0);
     }
     QDialog::closeEvent(e);
+}
+
+CChildDialog *CChildDialog::hiddenOwner(const QWidget *parent)
+{
+    for (const QWidget *w = parent; w; w = w->parentWidget()) {
+        auto *dlg = qobject_cast<CChildDialog *>(const_cast<QWidget *>(w));
+        if (!dlg)
+            continue;
+        // Hidden itself or its child window, not with the whole program
+        // (which is minimised) nor closed (the close steps' boxes, say a
+        // motor that could not be stopped, are shown as ever).
+        const QMdiSubWindow *sw = dlg->subWindow();
+        const bool hidden = dlg->isHidden() || (sw && sw->isHidden());
+        return dlg->m_bShown && hidden && !dlg->m_bCloseStepsRan ? dlg : nullptr;
+    }
+    return nullptr;
+}
+
+void CChildDialog::tellWhenShown(const MessageBoxRequest &box) { m_heldBoxes.append(box); }
+
+void CChildDialog::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    m_bShown = true;
+    if (m_heldBoxes.isEmpty())
+        return;
+    // After the window is on screen, not from inside its showing.
+    QMetaObject::invokeMethod(this, &CChildDialog::tellHeldBoxes, Qt::QueuedConnection);
+}
+
+void CChildDialog::tellHeldBoxes()
+{
+    if (m_heldBoxes.isEmpty() || hiddenOwner(this))
+        return; // hidden again at once: told the next time
+    const QList<MessageBoxRequest> boxes = std::exchange(m_heldBoxes, {});
+    // One box for all: each text in turn, the first caption, the strongest icon.
+    QStringList texts;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    auto weight = [](QMessageBox::Icon i) {
+        switch (i) {
+        case QMessageBox::Critical: return 3;
+        case QMessageBox::Warning: return 2;
+        case QMessageBox::Information: return 1;
+        default: return 0;
+        }
+    };
+    for (const MessageBoxRequest &b : boxes) {
+        texts << b.text;
+        if (weight(b.icon) > weight(icon))
+            icon = b.icon;
+    }
+    AxMessageBox(this, texts.join(QStringLiteral("\n\n")), boxes.first().caption, QMessageBox::Ok,
+                 icon);
 }
 
 void CChildDialog::keyPressEvent(QKeyEvent *e)

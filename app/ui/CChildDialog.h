@@ -5,8 +5,15 @@
 // handle to the view, which destroys the window a little later. Escape and
 // Enter only hide the dialog. A handle is a serial number that is never
 // reused, so a late notice for a dialog that is already gone finds nothing.
+//
+// A dialog hidden by the user (Escape, Enter) but not closed shows no box:
+// an OK box of it (or of a control inside it) is kept and told when the
+// window is shown again, several kept boxes as one.
+
+#include "app/ui/DialogSeam.h"
 
 #include <QDialog>
+#include <QList>
 #include <cstdint>
 
 class CMainWnd;
@@ -47,6 +54,14 @@ public:
 
     void done(int r) override;
 
+    // The dialog that holds parent (parent itself or an ancestor) when that
+    // dialog is hidden by the user and its close steps have not run; null
+    // otherwise.
+    static CChildDialog *hiddenOwner(const QWidget *parent);
+    // Keeps a box until the window is shown again.
+    void tellWhenShown(const MessageBoxRequest &box);
+    bool hasHeldBoxes() const { return !m_heldBoxes.isEmpty(); }
+
     // The program ends while this window exists, shown or hidden: the steps
     // of its close box run now, as when the user closes it, unless they ran
     // already. No close notice is posted: the view goes with the main window.
@@ -59,13 +74,17 @@ protected:
 
     void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
     CMainWnd *m_pMainWnd = nullptr; // the main frame, taken at initialisation
 
 private:
     void runCloseSteps();
+    void tellHeldBoxes();
 
     QWidget *m_pView;
     std::uintptr_t m_nHandle;
     bool m_bCloseStepsRan = false;
+    bool m_bShown = false; // shown at least once
+    QList<MessageBoxRequest> m_heldBoxes;
 };

@@ -1,5 +1,7 @@
 #include "app/ui/DialogSeam.h"
 
+#include "app/ui/CChildDialog.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 
@@ -20,6 +22,14 @@ QMessageBox::StandardButton AxMessageBox(QWidget *parent, const QString &text,
                                          QMessageBox::Icon icon)
 {
     MessageBoxRequest req{parent, text, caption.isEmpty() ? kAppTitle : caption, icon, buttons};
+    // A window the user hid shows no box; it tells it when shown again. Only
+    // a box that asks nothing can wait.
+    if (buttons == QMessageBox::Ok) {
+        if (CChildDialog *owner = CChildDialog::hiddenOwner(parent)) {
+            owner->tellWhenShown(req);
+            return QMessageBox::Ok;
+        }
+    }
     if (hooks().messageBox)
         return hooks().messageBox(req);
     QMessageBox box(req.icon, req.caption, req.text, req.buttons, parent);

@@ -49,7 +49,9 @@ struct DialogHooks {
 void setDialogHooks(const DialogHooks &hooks);
 void clearDialogHooks();
 
-// Shows a message box; an empty caption shows the application title.
+// Shows a message box; an empty caption shows the application title. An OK
+// box of a child window the user hid is kept until it is shown again
+// (CChildDialog) and gives OK at once.
 QMessageBox::StandardButton AxMessageBox(QWidget *parent, const QString &text,
                                          const QString &caption = QString(),
                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok,

@@ -99,6 +99,9 @@ private slots:
     void closeBoxDestroysTheDialog();
     void escapeAndEnterOnlyHide();
     void staleCloseNoticeIsIgnored();
+    void hiddenWindowHoldsItsBoxes_data();
+    void hiddenWindowHoldsItsBoxes();
+    void boxesThatStillShowFromAHiddenWindow();
     void releaseWaitsForWorkers();
     void exitAnsweredNoChangesNothing();
     void exitAnsweredYesCloses();
@@ -363,6 +366,96 @@ void TestMainFrame::staleCloseNoticeIsIgnored()
     QPointer<CChildDialog> other(dialogsOf(m_app->axtuneView()).value(0));
     QTest::qWait(3 * CAxtuneView::kCloseDelayMs);
     QVERIFY(other && other->isVisible());
+}
+
+void TestMainFrame::hiddenWindowHoldsItsBoxes_data()
+{
+    QTest::addColumn<int>("way"); // 0 Escape, 1 its child window hidden
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("Escape, one box") << 0 << 1;
+    QTest::newRow("Escape, three boxes") << 0 << 3;
+    QTest::newRow("child window hidden, two boxes") << 1 << 2;
+}
+
+void TestMainFrame::hiddenWindowHoldsItsBoxes()
+{
+    QFETCH(int, way);
+    QFETCH(int, boxes);
+    int steps = 0;
+    auto *dlg = new StepsDialog(m_app->axtuneView(), &steps);
+    auto *inner = new QLabel(dlg); // a box of a control inside the window
+    m_app->axtuneView()->openChildDialog(dlg);
+    QVERIFY(dlg->isVisible());
+    if (way == 0)
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    else
+        dlg->subWindow()->hide();
+    QVERIFY(!dlg->isVisible());
+
+    const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
+                                       QMessageBox::NoIcon};
+    QStringList texts;
+    for (int i = 0; i < boxes; ++i) {
+        texts << QStringLiteral("第%1条").arg(i + 1);
+        // Answered at once, as OK, without a box: nobody sees this window.
+        QCOMPARE(AxMessageBox(i % 2 ? static_cast<QWidget *>(inner) : dlg, texts.last(),
+                              QStringLiteral("标题%1").arg(i + 1), QMessageBox::Ok, icons[i]),
+                 QMessageBox::Ok);
+    }
+    QVERIFY(dlg->hasHeldBoxes());
+    QTest::qWait(20);
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+
+    // Shown again: one box says it all, the strongest icon, the first caption.
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    dlg->subWindow()->show();
+    dlg->show();
+    QVERIFY(m_app->dialogs.boxes().isEmpty()); // not from inside the showing
+    QTRY_COMPARE(m_app->dialogs.boxes().size(), 1);
+    const DialogInterceptor::Box box = m_app->dialogs.boxes().first();
+    QCOMPARE(box.text, texts.join(QStringLiteral("\n\n")));
+    QCOMPARE(box.caption, QStringLiteral("标题1"));
+    QCOMPARE(box.icon, boxes == 1 ? QMessageBox::Information : QMessageBox::Warning);
+    QVERIFY(!dlg->hasHeldBoxes());
+    // Told once: hidden and shown again, nothing more.
+    dlg->hide();
+    dlg->show();
+    QTest::qWait(20);
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    QCOMPARE(steps, 0);
+}
+
+void TestMainFrame::boxesThatStillShowFromAHiddenWindow()
+{
+    int steps = 0;
+    auto *dlg = new StepsDialog(m_app->axtuneView(), &steps);
+    m_app->axtuneView()->openChildDialog(dlg);
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    // A question cannot wait for an answer nobody gives: it is asked now.
+    m_app->dialogs.answerNext(QMessageBox::No);
+    QCOMPARE(AxMessageBox(dlg, QStringLiteral("问题"), QString(), QMessageBox::Yes | QMessageBox::No),
+             QMessageBox::No);
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    m_app->dialogs.clearBoxes();
+
+    // A window never shown (made, not yet opened) has no one to wait for.
+    StepsDialog unopened(nullptr, &steps);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    AxMessageBox(&unopened, QStringLiteral("未打开"));
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    m_app->dialogs.clearBoxes();
+
+    // Once the window's close steps ran (its close box, the program's end),
+    // their boxes are shown: a motor that could not be stopped is told.
+    auto *closing = new StepsDialog(m_app->axtuneView(), &steps);
+    m_app->axtuneView()->openChildDialog(closing);
+    QTest::keyClick(closing, Qt::Key_Escape);
+    closing->closeWithProgram();
+    QCOMPARE(steps, 1);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    AxMessageBox(closing, QStringLiteral("无法停止"));
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    QVERIFY(!closing->hasHeldBoxes());
 }
 
 void TestMainFrame::releaseWaitsForWorkers()

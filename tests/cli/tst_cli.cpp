@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -138,6 +139,15 @@ private slots:
     void captureWithALostBlock();
     void captureUsage_data();
     void captureUsage();
+    void captureEndsItsMove_data();
+    void captureEndsItsMove();
+    void captureFailureStopsTheMotor_data();
+    void captureFailureStopsTheMotor();
+    void signalDuringCaptureStopsTheMotor_data();
+    void signalDuringCaptureStopsTheMotor();
+    void signalOutsideAMoveKeepsItsDefault();
+    void stop_data();
+    void stop();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -1416,12 +1426,16 @@ void TestCli::captureToWaveFile()
     QVERIFY2(r.status == 0, r.err.constData());
     QCOMPARE(QString::fromUtf8(r.out).trimmed(), QStringLiteral("1\t4096 points\t%1").arg(file));
     // The set-up as the trial run writes it: two channels, their signal
-    // numbers, the interval, the move's speed, then the arm word and the run.
+    // numbers, the interval, the move's speed, then the arm word and the run;
+    // after the read-back the stop word, read back.
     QList<int> writes;
     for (const auto &q : sim.requests())
         if (q.function == 6)
             writes << q.address;
-    QCOMPARE(writes, (QList<int>{9801, 9802, 9803, 9804, 9805, 9806, 99, 9807, 53}));
+    QCOMPARE(writes, (QList<int>{9801, 9802, 9803, 9804, 9805, 9806, 99, 9807, 53, 53}));
+    QCOMPARE(sim.registerValue(53), 0);
+    const auto last = sim.requests().back();
+    QVERIFY(last.function == 3 && last.address == 53);
     wavefile::Content c;
     QString error;
     QVERIFY2(wavefile::load(file, c, &error), qPrintable(error));
@@ -1492,6 +1506,318 @@ void TestCli::captureUsage()
     QCOMPARE(r.status, 2);
     QVERIFY2(QString::fromUtf8(r.err).contains(reason), r.err.constData());
     QVERIFY(!QFile::exists(QStringLiteral("x.csv")) && !QFile::exists(QStringLiteral("x.txt")));
+}
+
+namespace {
+
+// Writes of value to register reg the drive received.
+int writesOf(const drivesim::DriveSim &sim, int reg, int value)
+{
+    int n = 0;
+    for (const auto &q : sim.requests())
+        n += q.function == 6 && q.address == reg && !q.values.empty() && q.values[0] == std::uint16_t(value);
+    return n;
+}
+
+QStringList captureArgs(const drivesim::DriveSim &sim, const QString &file, const QStringList &extra)
+{
+    return QStringList{"capture", "--ch1", "瞬时转速", "--speed", "500", "-o", file} + extra
+           + driveArgs(sim, "KTA_X");
+}
+
+} // namespace
+
+void TestCli::captureEndsItsMove_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("driveRevs"); // registers 97/98 before the command
+    QTest::addColumn<int>("drivePulses");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("runAfter"); // register 53 once the command has ended
+    QTest::addColumn<QString>("stderrHas");
+    QTest::newRow("a move with an end: stopped after the read-back")
+        << QStringList{"--revs", "2"} << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("the drive's own move with an end") << QStringList{} << 10 << 0 << 0 << 0 << "";
+    QTest::newRow("pulses only make an end") << QStringList{"--revs", "0", "--pulses", "5000"} << 0 << 0 << 0
+                                             << 0 << "";
+    QTest::newRow("0 revs and 0 pulses: refused")
+        << QStringList{"--revs", "0", "--pulses", "0"} << 10 << 0 << 2 << 0 << "--revs 0 --pulses 0 runs until it is stopped";
+    QTest::newRow("the drive's move without end: refused")
+        << QStringList{} << 0 << 0 << 2 << 0 << "registers 97/98 hold 0/0";
+    QTest::newRow("revs given, the drive's pulses make no end either")
+        << QStringList{"--revs", "0"} << 3 << 0 << 2 << 0 << "hold 0/0";
+    QTest::newRow("--keep-running: left turning")
+        << QStringList{"--revs", "0", "--pulses", "0", "--keep-running"} << 0 << 0 << 0 << 2
+        << "drive 1 left running (--keep-running)";
+}
+
+void TestCli::captureEndsItsMove()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(int, driveRevs);
+    QFETCH(int, drivePulses);
+    QFETCH(int, status);
+    QFETCH(int, runAfter);
+    QFETCH(QString, stderrHas);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    quickCapture(sim);
+    sim.setRegister(97, std::uint16_t(driveRevs));
+    sim.setRegister(98, std::uint16_t(drivePulses));
+    const QString file = path("move.csv");
+    QFile::remove(file);
+    const Run r = runCli(captureArgs(sim, file, extra));
+    QVERIFY2(r.status == status, r.err.constData());
+    QVERIFY2(QString::fromUtf8(r.err).contains(stderrHas), r.err.constData());
+    QCOMPARE(sim.registerValue(53), std::uint16_t(runAfter));
+    QCOMPARE(QFile::exists(file), status == 0);
+    if (status == 2) { // refused before anything was written
+        for (const auto &q : sim.requests())
+            QVERIFY(q.function == 3);
+        return;
+    }
+    QCOMPARE(writesOf(sim, 53, 2), 1);
+    QCOMPARE(writesOf(sim, 53, 0), runAfter == 0 ? 1 : 0);
+    if (runAfter == 2) { // still turning well after the command ended
+        QTest::qWait(100);
+        QVERIFY(std::abs(std::int16_t(sim.registerValue(140))) > 100);
+    }
+}
+
+void TestCli::captureFailureStopsTheMotor_data()
+{
+    QTest::addColumn<int>("kind"); // drivesim::NamedFault::Kind
+    QTest::addColumn<QString>("triggers"); // space-separated
+    QTest::addColumn<int>("stallAt"); // the sample count stops there (-1: never)
+    QTest::addColumn<QStringList>("reasons");
+    QTest::addColumn<int>("runWords");  // times 53 <- 2 went out
+    QTest::addColumn<int>("stopWords"); // times 53 <- 0 went out
+    QTest::addColumn<int>("runAfter");
+    QTest::addColumn<bool>("saved");
+    using K = drivesim::NamedFault::Kind;
+    QTest::newRow("refused CH1 signal")
+        << int(K::Exception) << "write@9802=4" << -1
+        << QStringList{"capture set-up, CH1 signal: drive 1 on ", "writing 11 to register 9802: ",
+                       "device failure (exception 4)", "; motor stopped"}
+        << 0 << 1 << 0 << false;
+    QTest::newRow("refused interval")
+        << int(K::Exception) << "write@9806=3" << -1
+        << QStringList{"capture set-up, interval: ", "writing 100 to register 9806: ",
+                       "illegal data value (exception 3)", "; motor stopped"}
+        << 0 << 1 << 0 << false;
+    QTest::newRow("refused speed") << int(K::Exception) << "write@99=3" << -1
+                                   << QStringList{"--speed: ", "writing 500 to register 99: ", "(exception 3)",
+                                                  "; motor stopped"}
+                                   << 0 << 1 << 0 << false;
+    QTest::newRow("arm word's reply lost")
+        << int(K::LoseReply) << "write@9807" << -1
+        << QStringList{"the arm word: ", "writing 165 to register 9807: no answer", "; motor stopped"} << 0 << 1
+        << 0 << false;
+    QTest::newRow("run word's reply lost")
+        << int(K::LoseReply) << "write@53#1" << -1
+        << QStringList{"the run word: ", "writing 2 to register 53: no answer", "; motor stopped"} << 1 << 1 << 0
+        << false;
+    QTest::newRow("the capture stalls")
+        << int(K::LoseReply) << "" << 300
+        << QStringList{"did not fill its capture memory within 1 s (300 of 8192 samples counted)", "; motor stopped"}
+        << 1 << 1 << 0 << false;
+    QTest::newRow("port gone while waiting")
+        << int(K::HangUp) << "read@9808#2" << 0
+        << QStringList{"the port went away while waiting for the capture (0 of 8192 samples counted)",
+                       "the motor could not be stopped and may still turn"}
+        << 1 << 0 << 2 << false;
+    QTest::newRow("port gone during the read-back")
+        << int(K::HangUp) << "read@10400" << -1
+        << QStringList{"the port went away while reading the capture back (11 of 410 blocks read)",
+                       "the motor could not be stopped"}
+        << 1 << 0 << 2 << false;
+    // The drive carries out a write whose reply is lost: 53 reads 0 in the
+    // end, but the tool cannot know it and says so.
+    QTest::newRow("the stop word's reply lost twice")
+        << int(K::LoseReply) << "write@53#2 write@53#3" << -1
+        << QStringList{"failed.csv saved, but the motor could not be stopped and may still turn: ",
+                       "writing 0 to register 53: no answer"}
+        << 1 << 2 << 0 << true;
+}
+
+// Each way a capture fails: exit 3, no file (or a whole one, said so), the
+// motor stopped when the link still allows it, and the message names what
+// failed.
+void TestCli::captureFailureStopsTheMotor()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, triggers);
+    QFETCH(int, stallAt);
+    QFETCH(QStringList, reasons);
+    QFETCH(int, runWords);
+    QFETCH(int, stopWords);
+    QFETCH(int, runAfter);
+    QFETCH(bool, saved);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    drivesim::Timing t = sim.timing();
+    t.captureSpeed = 0;
+    t.captureStallAt = stallAt;
+    sim.setTiming(t);
+    drivesim::FaultOptions faults;
+    for (const QString &trigger : triggers.split(u' ', Qt::SkipEmptyParts)) {
+        const auto fault = drivesim::parseFault(drivesim::NamedFault::Kind(kind), trigger.toStdString());
+        QVERIFY(fault);
+        faults.named.push_back(*fault);
+    }
+    sim.setFaults(faults);
+    const QString file = path("failed.csv");
+    QFile::remove(file);
+    const Run r = runCli(captureArgs(sim, file, {"--wait", "1"}));
+    QCOMPARE(r.status, 3);
+    QCOMPARE(r.err.count('\n'), 1);
+    for (const QString &reason : reasons)
+        QVERIFY2(QString::fromUtf8(r.err).contains(reason), r.err.constData());
+    QCOMPARE(QFile::exists(file), saved);
+    if (!saved)
+        QVERIFY2(r.err.contains("failed.csv not written"), r.err.constData());
+    QCOMPARE(sim.registerValue(53), std::uint16_t(runAfter));
+    QCOMPARE(writesOf(sim, 53, 2), runWords); // never repeated, never after a failed set-up
+    QCOMPARE(writesOf(sim, 53, 0), stopWords); // one stop, tried once more after a lost reply
+}
+
+void TestCli::signalDuringCaptureStopsTheMotor_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("readingBack"); // else while the drive records
+    QTest::addColumn<QStringList>("extra");
+    QTest::newRow("SIGINT during the read-back") << int(SIGINT) << true << QStringList{};
+    QTest::newRow("SIGTERM during the read-back") << int(SIGTERM) << true << QStringList{};
+    QTest::newRow("SIGHUP while recording") << int(SIGHUP) << false << QStringList{};
+    QTest::newRow("SIGINT while recording a move without end")
+        << int(SIGINT) << false << QStringList{"--revs", "0", "--pulses", "0", "--keep-running"};
+    QTest::newRow("SIGTERM during the read-back, --keep-running")
+        << int(SIGTERM) << true << QStringList{"--keep-running"};
+}
+
+// A real signal to the tool while its motor turns: the stop word goes out
+// before it exits, it says so, and no file is left behind.
+void TestCli::signalDuringCaptureStopsTheMotor()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, readingBack);
+    QFETCH(QStringList, extra);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    if (readingBack) {
+        quickCapture(sim);
+        drivesim::FaultOptions slow; // 410 blocks take a few seconds
+        slow.extraDelayMs = 5;
+        sim.setFaults(slow);
+    } else {
+        drivesim::Timing t = sim.timing();
+        t.captureSpeed = 1; // 8192 samples of 9.9 ms: over a minute
+        sim.setTiming(t);
+        extra << "--interval" << "9900";
+    }
+    const QString file = path("cut.csv");
+    QProcess p;
+    p.start(QStringLiteral(AXTUNE_CLI_PATH), captureArgs(sim, file, extra));
+    QVERIFY(p.waitForStarted());
+    const int marker = readingBack ? 10000 : 9808;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const auto log = sim.requests();
+            return std::any_of(log.begin(), log.end(),
+                               [&](const auto &q) { return q.function == 3 && q.address >= marker; });
+        },
+        20000));
+    QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
+    QVERIFY(p.waitForFinished(20000));
+    const QByteArray err = p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 128 + signal);
+    QVERIFY2(err.contains("interrupted (SIG") && err.contains("): motor stopped; "), err.constData());
+    QCOMPARE(err.count('\n'), 1);
+    QCOMPARE(sim.registerValue(53), 0);
+    QCOMPARE(writesOf(sim, 53, 0), 1);
+    // Neither the file nor a half-written one beside it.
+    QCOMPARE(QDir(m_dir.path()).entryList({"cut.csv*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Only a command with a motor turning holds the signals back.
+void TestCli::signalOutsideAMoveKeepsItsDefault()
+{
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    drivesim::FaultOptions slow; // a read of the parameters takes seconds
+    slow.extraDelayMs = 150;
+    sim.setFaults(slow);
+    QProcess p;
+    p.start(QStringLiteral(AXTUNE_CLI_PATH), QStringList{"params", "read"} + driveArgs(sim, "KTA_X"));
+    QVERIFY(p.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return sim.requestCount() > 0; }, 20000));
+    QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QVERIFY(p.readAllStandardError().isEmpty());
+}
+
+void TestCli::stop_data()
+{
+    QTest::addColumn<QString>("devices");
+    QTest::addColumn<int>("kind"); // drivesim::NamedFault::Kind of the faults on the stop word
+    QTest::addColumn<QString>("triggers");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("stopWords"); // 53 <- 0 sent to drive 1
+    QTest::addColumn<QString>("stderrHas");
+    using K = drivesim::NamedFault::Kind;
+    QTest::newRow("one drive") << "1" << int(K::LoseReply) << "" << 0 << QStringList{"1\tstopped"} << 1 << "";
+    QTest::newRow("two drives") << "1,5" << int(K::LoseReply) << "" << 0
+                                << QStringList{"1\tstopped", "5\tstopped"} << 1 << "";
+    QTest::newRow("a drive missing: the others still stopped")
+        << "1,3,5" << int(K::LoseReply) << "" << 3 << QStringList{"1\tstopped", "5\tstopped"} << 1
+        << "drive 3 on ";
+    QTest::newRow("a lost reply: tried once more")
+        << "1" << int(K::LoseReply) << "write@53#1" << 0 << QStringList{"1\tstopped"} << 2 << "";
+    QTest::newRow("lost twice: told, not tried a third time")
+        << "1" << int(K::LoseReply) << "write@53#1 write@53#2" << 3 << QStringList{} << 2
+        << "writing 0 to register 53: no answer";
+    QTest::newRow("refused: not repeated") << "1" << int(K::Exception) << "write@53=4" << 3 << QStringList{} << 1
+                                           << "writing 0 to register 53: device failure (exception 4)";
+}
+
+void TestCli::stop()
+{
+    QFETCH(QString, devices);
+    QFETCH(int, kind);
+    QFETCH(QString, triggers);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+    QFETCH(int, stopWords);
+    QFETCH(QString, stderrHas);
+    drivesim::DriveSim sim(std::vector<int>{1, 2, 5});
+    QVERIFY(sim.start());
+    for (int n : {1, 2, 5})
+        sim.drive(n).setRegister(53, 2);
+    drivesim::FaultOptions faults;
+    for (const QString &trigger : triggers.split(u' ', Qt::SkipEmptyParts))
+        faults.named.push_back(*drivesim::parseFault(drivesim::NamedFault::Kind(kind), trigger.toStdString()));
+    sim.setFaults(faults);
+    const Run r = runCli({"stop", "--port", QString::fromStdString(sim.portPath()), "--device", devices});
+    QCOMPARE(r.status, status);
+    QCOMPARE(outLines(r), lines);
+    QVERIFY2(QString::fromUtf8(r.err).contains(stderrHas), r.err.constData());
+    for (const QString &line : lines) {
+        const int n = line.section(u'\t', 0, 0).toInt();
+        QCOMPARE(sim.drive(n).registerValue(53), 0);
+        bool readBack = false;
+        for (const auto &q : sim.drive(n).requests())
+            readBack = readBack || (q.function == 3 && q.address == 53 && q.station == n);
+        QVERIFY(readBack);
+    }
+    int sent = 0;
+    for (const auto &q : sim.drive(1).requests())
+        sent += q.station == 1 && q.function == 6 && q.address == 53;
+    QCOMPARE(sent, stopWords);
+    QCOMPARE(sim.drive(2).registerValue(53), 2); // a drive not named is not touched
+    QVERIFY(sim.drive(2).requests().empty());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -526,7 +526,10 @@ void TestCommDlg::typedPortIsOpened()
     QSettings ini(m_app->settingsFile(), QSettings::IniFormat);
     QCOMPARE(ini.value("COMSetting/COM").toString(), QStringLiteral("0"));
 
-    // Text that names an entry opens that entry.
+    // Text that names an entry opens that entry. The connection hid the
+    // dialog; it is pressed as a user sees it, shown.
+    c.dlg->subWindow()->show();
+    c.dlg->show();
     c.connect->click(); // disconnect
     c.port->setEditText(QStringLiteral("/nonexistent/ttyS0"));
     m_app->dialogs.answerNext(QMessageBox::Ok);

@@ -107,6 +107,7 @@ private slots:
     void saveToDrive_data();
     void saveToDrive();
     void closingDuringTheSavePollWritesTheFlags();
+    void hiddenDuringTheSavePollTellsWhenShown();
     void parameterFileRoundTrip();
     void parameterFileFailures();
     void parameterFileCommentsAndHeadings();
@@ -826,6 +827,31 @@ void TestParamDlg::saveToDrive()
     QCOMPARE(attr(1), 1);
     QCOMPARE(attr(3), 1);
     QCOMPARE(int(dlg->paramSlots().m_nAttr[1]), 1);
+}
+
+void TestParamDlg::hiddenDuringTheSavePollTellsWhenShown()
+{
+    // The wait for the drive's save is the save's own end, not a monitor: it
+    // runs out while the window is hidden, and its result waits for the window.
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    const std::uint64_t saves = m_sim->saveCount();
+    button(dlg, IDC_SAVE)->click();
+    QVERIFY(dlg->isBusy());
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    QVERIFY(!dlg->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->isBusy(), 20000);
+    QCOMPARE(m_sim->saveCount(), saves + 1);
+    QTest::qWait(20);
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    dlg->subWindow()->show();
+    dlg->show();
+    QTRY_COMPARE(m_app->dialogs.boxes().size(), 1);
+    expectBox(QStringLiteral("保存参数  成功!"), QStringLiteral("保存参数"));
 }
 
 void TestParamDlg::closingDuringTheSavePollWritesTheFlags()

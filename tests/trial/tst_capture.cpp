@@ -415,7 +415,7 @@ void TestCapture::writeSelectorsOrder()
     QFETCH(int, channels);
     QFETCH(QList<int>, values);
     QVERIFY(startDrive());
-    CCaptureWorker::WriteSelectors(m_fx.link(), 1, std::uint16_t(channels), types, 300);
+    QVERIFY(!CCaptureWorker::WriteSelectors(m_fx.link(), 1, std::uint16_t(channels), types, 300));
     std::vector<std::pair<int, int>> expected;
     for (int i = 0; i < 6; ++i)
         expected.emplace_back(9801 + i, values[i]);

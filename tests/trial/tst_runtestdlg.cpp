@@ -11,6 +11,7 @@
 #include "common/PostedMessage.h"
 #include "linkport/CLinkport.h"
 #include "plot/Plotix.h"
+#include "sim/NamedFaults.h"
 #include "trial/CCaptureWorker.h"
 #include "trial/CGainPage.h"
 #include "trial/CRunParamPage.h"
@@ -161,6 +162,8 @@ private slots:
     void opensAsTheTemplateSays();
     void openingReadsBothPages();
     void startWritesInOrder();
+    void refusedSetUpStartsNoMove_data();
+    void refusedSetUpStartsNoMove();
     void channelsGivePoints_data();
     void channelsGivePoints();
     void progressText_data();
@@ -281,6 +284,52 @@ void TestRunTestDlg::startWritesInOrder()
     want.push_back({6, 53, 2});
     QCOMPARE(writes(), want);
     QCOMPARE(m_fx.addresses(3).front(), 9808);
+}
+
+void TestRunTestDlg::refusedSetUpStartsNoMove_data()
+{
+    QTest::addColumn<int>("kind"); // drivesim::NamedFault::Kind
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("why");
+    using K = drivesim::NamedFault::Kind;
+    QTest::newRow("CH1 signal refused") << int(K::Exception) << "write@9802=4" << 9802 << 11 << "驱动器内部故障(异常码 4)";
+    QTest::newRow("interval refused") << int(K::Exception) << "write@9806=3" << 9806 << 300 << "驱动器拒绝了该值(异常码 3)";
+    QTest::newRow("channel count unanswered") << int(K::LoseReply) << "write@9801" << 9801 << 1 << "驱动器无应答";
+}
+
+// A capture set-up the drive did not take would record other signals or
+// another interval than the plot is labelled with: a box says which write,
+// and no move starts.
+void TestRunTestDlg::refusedSetUpStartsNoMove()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, trigger);
+    QFETCH(int, reg);
+    QFETCH(int, value);
+    QFETCH(QString, why);
+    drivesim::FaultOptions faults;
+    faults.named.push_back(*drivesim::parseFault(drivesim::NamedFault::Kind(kind), trigger.toStdString()));
+    QVERIFY(startDrive(faults));
+    CRunTestDlg *d = open();
+    select(d, {QStringLiteral("瞬时转速")});
+    child<QComboBox>(d, IDC_INTERVAL)->setCurrentIndex(2); // 300 us
+    m_fx.sim().clearRequests();
+    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
+    startButton(d)->click();
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
+    QCOMPARE(m_fx.app().dialogs.boxes().at(0).text,
+             QStringLiteral("采样设置写入失败(寄存器%1 = %2,%3),试运行未起动!").arg(reg).arg(value).arg(why));
+    QCOMPARE(startButton(d)->text(), QStringLiteral("起动"));
+    // The writes end at the one not taken: no gains, no arm word, no run word.
+    const std::vector<Write> w = writes();
+    QVERIFY(!w.empty());
+    QCOMPARE(w.back().address, reg);
+    QCOMPARE(int(w.size()), reg - 9800);
+    QTest::qWait(300);
+    QCOMPARE(polls(), 0); // no worker waits for a capture
+    QCOMPARE(m_fx.sim().registerValue(53), 0);
 }
 
 void TestRunTestDlg::channelsGivePoints_data()
