@@ -121,6 +121,7 @@ public:
     // 0: offline, every drive call fails at once without touching the port,
     // even while another thread's exchange holds it; 1: online.
     void SetCurrentUseMode(int mode);
+    int GetCurrentUseMode() const { return m_nUseMode.load(); }
     // Reply time-out of every exchange, in milliseconds. Returns 200.
     int SetReceiveTimeOut(uint16_t ms);
     // Why the last OpenCom failed (settings, device missing, in use); empty

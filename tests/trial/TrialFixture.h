@@ -7,6 +7,8 @@
 
 #include "sim/DriveSim.h"
 
+#include <QTemporaryDir>
+
 #include <memory>
 #include <vector>
 
@@ -15,7 +17,10 @@ class CLinkport;
 class TrialFixture {
 public:
     // false (with a warning) when the simulator or the port cannot start.
-    bool start(const drivesim::FaultOptions &faults = {}, const drivesim::Timing &timing = {});
+    // viaLinkPath: the program opens a symbolic link to the drive's pty, as
+    // a udev name of an adapter, so another drive can come back behind it.
+    bool start(const drivesim::FaultOptions &faults = {}, const drivesim::Timing &timing = {},
+               bool viaLinkPath = false);
     void stop();
     bool started() const { return m_app != nullptr; }
 
@@ -23,6 +28,12 @@ public:
     drivesim::DriveSim &sim() { return *m_sim; }
     CLinkport *link() const;
 
+    // With a link path: the drive hangs up (its simulator stops), and a new
+    // one with factory registers comes up behind the same path; the link
+    // watch (or the caller) opens it again. sim() is the new drive from then
+    // on, gone() the one that hung up. False when it could not start.
+    bool replaceDrive(const drivesim::Timing &timing = {});
+    drivesim::DriveSim &gone() { return *m_gone; }
     // Requests the drive received since the last clearRequests().
     std::vector<drivesim::LoggedRequest> requests() const { return m_sim->requests(); }
     // The addresses of the requests with this function code, in order.
@@ -33,4 +44,7 @@ public:
 private:
     std::unique_ptr<AppFixture> m_app;
     std::unique_ptr<drivesim::DriveSim> m_sim;
+    std::unique_ptr<drivesim::DriveSim> m_gone;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_linkPath;
 };
