@@ -55,6 +55,13 @@ void TrialFixture::stop()
     m_linkPath.clear();
 }
 
+void TrialFixture::unplug()
+{
+    m_sim->stop();
+    if (!m_linkPath.isEmpty())
+        unlink(m_linkPath.constData());
+}
+
 bool TrialFixture::replaceDrive(const drivesim::Timing &timing)
 {
     if (m_linkPath.isEmpty())

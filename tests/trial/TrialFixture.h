@@ -33,6 +33,10 @@ public:
     // watch (or the caller) opens it again. sim() is the new drive from then
     // on, gone() the one that hung up. False when it could not start.
     bool replaceDrive(const drivesim::Timing &timing = {});
+    // With a link path: the drive hangs up and its link path goes, as the
+    // node of an adapter pulled out does; a pty that gets the drive's number
+    // later is not behind it.
+    void unplug();
     drivesim::DriveSim &gone() { return *m_gone; }
     // Requests the drive received since the last clearRequests().
     std::vector<drivesim::LoggedRequest> requests() const { return m_sim->requests(); }

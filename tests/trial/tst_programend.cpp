@@ -46,7 +46,9 @@ private:
             t.captureSpeed = 0;
         else
             t.captureStallAt = 0;
-        if (!m_fx.start(faults, t))
+        // Behind a link path of its own, which goes with the drive (unplug):
+        // no other pty that gets its number can pass for it to the link watch.
+        if (!m_fx.start(faults, t, true))
             return nullptr;
         m_fx.sim().setRegister(kRevolutions, 0);
         m_fx.sim().setRegister(kPulses, 0);
@@ -217,7 +219,7 @@ private slots:
         QTest::qWait(600);
         QVERIFY(boxes.boxes().isEmpty()); // nothing to tell while the link is there
         boxes.answerNext(QMessageBox::Ok);
-        m_fx.sim().stop(); // the port goes away
+        m_fx.unplug(); // the port goes away
         QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 5000);
         QCOMPARE(boxes.boxes().at(0).text, kNotStopped);
         QTest::qWait(1000);
