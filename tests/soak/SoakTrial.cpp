@@ -162,9 +162,13 @@ void SoakTrial::capture()
                              .arg(lineNote));
     } else if (!whole && m_cx.boxes.countFor(m_dlg) == boxesBefore && start->text() != kStart) {
         m_cx.tally.stuck(name, QStringLiteral("silent"),
-                         QStringLiteral("ended after %1 s at %2 without a word, the button still %3%4")
+                         QStringLiteral("ended after %1 s at %2 without a word, the button still %3%4; "
+                                        "the drive's run register %5, sample count %6, arm register %7")
                              .arg(took.count())
-                             .arg(progress->text(), start->text(), lineNote));
+                             .arg(progress->text(), start->text(), lineNote)
+                             .arg(recorder->registerValue(53))
+                             .arg(recorder->registerValue(9808))
+                             .arg(recorder->registerValue(9807)));
     }
     if (whole)
         ++m_cx.tally.capturesWhole;
