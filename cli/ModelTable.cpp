@@ -56,4 +56,19 @@ strictparamfile::Contents readParamFile(const QString &path, const ModelTable &t
     return file;
 }
 
+QString outsideRanges(const ModelTable &t, const paramfile::Values &values, int first, int count)
+{
+    QStringList found;
+    for (int a = first; a < first + count && a < t.count; ++a) {
+        const std::size_t i = std::size_t(a);
+        if (values[i] < t.paramSlots.m_nMin[i] || values[i] > t.paramSlots.m_nMax[i])
+            found << QStringLiteral("value %1 outside %2..%3 at %4")
+                         .arg(values[i])
+                         .arg(t.paramSlots.m_nMin[i])
+                         .arg(t.paramSlots.m_nMax[i])
+                         .arg(a);
+    }
+    return found.join(QStringLiteral(", "));
+}
+
 } // namespace cli

@@ -29,6 +29,11 @@ ModelTable loadModelTable(const QString &model);
 // DriveFailure.
 paramfile::Values readDrive(DriveLink &link, int device, int n);
 
+// The values of registers first..first+count-1 outside their rows' ranges
+// in the drive database ("value 0 outside 1..1000 at 45", comma-separated):
+// what explains a block the drive refused. Empty when all lie inside.
+QString outsideRanges(const ModelTable &t, const paramfile::Values &values, int first, int count);
+
 // The file's values, read once before any drive is touched; a file the
 // strict rule refuses is a Failure naming the file, the line and why.
 strictparamfile::Contents readParamFile(const QString &path, const ModelTable &t);

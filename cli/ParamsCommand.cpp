@@ -34,6 +34,14 @@ int readCommand(const Args &a, const DriveOptions &o)
     DriveLink link(o);
     return eachStation(o.devices, o.port, [&](int device) {
         const paramfile::Values values = readDrive(link, device, t.count);
+        // The file holds what the drive said; a value the drive database does
+        // not allow makes a file that write and diff refuse until it is
+        // corrected, so the user hears of it now.
+        if (const QString outside = outsideRanges(t, values, 0, t.count); !outside.isEmpty())
+            warn(QStringLiteral("drive %1 holds %2 (the drive database's ranges): params write and diff "
+                                "refuse the file until that is corrected")
+                     .arg(device)
+                     .arg(outside));
         if (pattern.isEmpty()) {
             outBytes(paramfile::Format(values, t.count));
             return int(kExitOk);
@@ -50,7 +58,7 @@ int readCommand(const Args &a, const DriveOptions &o)
 int diffCommand(const Args &a, const DriveOptions &o)
 {
     if (a.words.size() != 3)
-        throw UsageError(QStringLiteral("params diff FILE.para"));
+        throw UsageError(QStringLiteral("params diff FILE.para|-"));
     if (o.devices.contains(0))
         throw UsageError(QStringLiteral("the broadcast address 0 gives no values to compare"));
     const ModelTable t = loadModelTable(o.model);

@@ -16,24 +16,6 @@ namespace cli {
 
 namespace {
 
-// The values of registers first..first+count-1 outside their rows' ranges
-// in the drive database ("value 0 outside 1..1000 at 45"): what explains a
-// block the drive refused. Empty when all lie inside.
-QString outsideRanges(const ModelTable &t, const paramfile::Values &values, int first, int count)
-{
-    QStringList found;
-    for (int a = first; a < first + count && a < t.count; ++a) {
-        const std::size_t i = std::size_t(a);
-        if (values[i] < t.paramSlots.m_nMin[i] || values[i] > t.paramSlots.m_nMax[i])
-            found << QStringLiteral("value %1 outside %2..%3 at %4")
-                         .arg(values[i])
-                         .arg(t.paramSlots.m_nMin[i])
-                         .arg(t.paramSlots.m_nMax[i])
-                         .arg(a);
-    }
-    return found.join(QStringLiteral(", "));
-}
-
 // A transfer of the registers first..end-1 that stopped at the failed
 // request: what landed before it, what happened to it and why, what was never
 // sent. A request sent whose reply was lost or garbled may or may not have
@@ -167,7 +149,7 @@ void checkNoMoveInDrive(const DriveOptions &o, int device, const ModelTable &t, 
 int paramsWrite(const Args &a, const DriveOptions &o)
 {
     if (a.words.size() != 3)
-        throw UsageError(QStringLiteral("params write FILE.para [--each] [--save] [--broadcast]"));
+        throw UsageError(QStringLiteral("params write FILE.para|- [--each] [--save] [--broadcast]"));
     checkDeviceZero(a, o);
     const ModelTable t = loadModelTable(o.model);
     const bool each = a.flags.contains(QStringLiteral("each"));

@@ -125,6 +125,7 @@ private slots:
     void broadcast_data();
     void broadcast();
     void aDuplicatedAddressInTheDatabase();
+    void aBackupOfAValueOutsideItsRange();
     void paramsWriteStartsNoMove_data();
     void paramsWriteStartsNoMove();
     void severalDrivesOnOneBus();
@@ -1178,6 +1179,27 @@ void TestCli::aDuplicatedAddressInTheDatabase()
                                            .arg(dir.filePath(QStringLiteral("LumoDB.db")),
                                                 paramtable::DuplicateAddressText(QStringLiteral("KTB"), 3)));
     QVERIFY(sim.requests().empty());
+}
+
+// A drive holding a value its row does not allow: the backup holds what the
+// drive said, read says so, and diff refuses that line rather than compare.
+void TestCli::aBackupOfAValueOutsideItsRange()
+{
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    sim.setRegister(45, 7); // 0..2 by the table
+    const QString backup = path("b.para");
+    const Run read = runCli(QStringList{"params", "read", "-o", backup} + driveArgs(sim, "KTB"));
+    QCOMPARE(read.status, 0);
+    QCOMPARE(QString::fromUtf8(read.err),
+             QStringLiteral("axtune-cli: drive 1 holds value 7 outside 0..2 at 45 (the drive database's ranges): "
+                            "params write and diff refuse the file until that is corrected\n"));
+    QVERIFY(readFile(backup).contains("\r\n45=7\r\n"));
+    const Run diff = runCli(QStringList{"params", "diff", backup} + driveArgs(sim, "KTB"));
+    QCOMPARE(diff.status, 3);
+    QCOMPARE(QString::fromUtf8(diff.err),
+             QStringLiteral("axtune-cli: %1, line 46: \"45=7\": value 7 is outside 0..2 of address 45\n").arg(backup));
 }
 
 // params write moves no motor: neither a file's run word nor a drive's own

@@ -4,6 +4,7 @@
 #include "app/ui/MainWnd.h"
 #include "linkport/CLinkport.h"
 
+#include <QFile>
 #include <QtGlobal>
 
 bool TrialFixture::start(const drivesim::FaultOptions &faults, const drivesim::Timing &timing)
@@ -19,9 +20,18 @@ bool TrialFixture::start(const drivesim::FaultOptions &faults, const drivesim::T
         qWarning("simulator: %s", error.c_str());
         return false;
     }
+    std::string port = m_sim->portPath();
+    if (m_linkDir) {
+        const QString path = m_linkDir->filePath(QStringLiteral("drive"));
+        if (!QFile::link(QString::fromStdString(port), path)) {
+            qWarning("cannot link %s", qPrintable(path));
+            return false;
+        }
+        port = path.toStdString();
+    }
     CLinkport *l = link();
     l->SetReceiveTimeOut(200);
-    l->ConfigCom(m_sim->portPath().c_str(), "115200", "8", "ODD", "1");
+    l->ConfigCom(port.c_str(), "115200", "8", "ODD", "1");
     if (!l->OpenCom()) {
         qWarning("port: %s", l->LastOpenError().c_str());
         return false;
@@ -33,10 +43,24 @@ bool TrialFixture::start(const drivesim::FaultOptions &faults, const drivesim::T
     return true;
 }
 
+bool TrialFixture::startViaLink(const drivesim::FaultOptions &faults, const drivesim::Timing &timing)
+{
+    m_linkDir = std::make_unique<QTemporaryDir>();
+    return m_linkDir->isValid() && start(faults, timing);
+}
+
+void TrialFixture::unplug()
+{
+    m_sim->stop();
+    if (m_linkDir)
+        QFile::remove(m_linkDir->filePath(QStringLiteral("drive")));
+}
+
 void TrialFixture::stop()
 {
     m_app.reset();
     m_sim.reset();
+    m_linkDir.reset();
 }
 
 CLinkport *TrialFixture::link() const { return m_app->frame()->m_pLinkport; }

@@ -7,6 +7,8 @@
 
 #include "sim/DriveSim.h"
 
+#include <QTemporaryDir>
+
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,12 @@ class TrialFixture {
 public:
     // false (with a warning) when the simulator or the port cannot start.
     bool start(const drivesim::FaultOptions &faults = {}, const drivesim::Timing &timing = {});
+    // start(), with the link on a path of its own (a symbolic link to the
+    // pty) that unplug() removes: a freed /dev/pts/N that another process
+    // takes meanwhile can never look like the drive coming back.
+    bool startViaLink(const drivesim::FaultOptions &faults = {}, const drivesim::Timing &timing = {});
+    // The adapter pulled: the simulator stops and its path is gone for good.
+    void unplug();
     void stop();
     bool started() const { return m_app != nullptr; }
 
@@ -33,4 +41,5 @@ public:
 private:
     std::unique_ptr<AppFixture> m_app;
     std::unique_ptr<drivesim::DriveSim> m_sim;
+    std::unique_ptr<QTemporaryDir> m_linkDir; // holds the port's own path
 };

@@ -39,14 +39,15 @@ private:
     // The drive turns at 300 rpm under a move without end, started by a
     // trial run window whose capture waits for the drive (it never counts),
     // or with captured: the capture is recorded at once and read back.
-    CRunTestDlg *startEndlessMove(const drivesim::FaultOptions &faults = {}, bool captured = false)
+    CRunTestDlg *startEndlessMove(const drivesim::FaultOptions &faults = {}, bool captured = false,
+                                  bool viaLink = false)
     {
         drivesim::Timing t;
         if (captured)
             t.captureSpeed = 0;
         else
             t.captureStallAt = 0;
-        if (!m_fx.start(faults, t))
+        if (!(viaLink ? m_fx.startViaLink(faults, t) : m_fx.start(faults, t)))
             return nullptr;
         m_fx.sim().setRegister(kRevolutions, 0);
         m_fx.sim().setRegister(kPulses, 0);
@@ -234,7 +235,7 @@ private slots:
     // the window tells it once, without a capture to run into it.
     void lostLinkAfterTheCapture()
     {
-        CRunTestDlg *d = startEndlessMove({}, true);
+        CRunTestDlg *d = startEndlessMove({}, true, true);
         QVERIFY(d);
         QTRY_VERIFY_WITH_TIMEOUT(d->captureWorker() && d->captureWorker()->completed(), 30000);
         QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
@@ -242,7 +243,7 @@ private slots:
         QTest::qWait(600);
         QVERIFY(boxes.boxes().isEmpty()); // nothing to tell while the link is there
         boxes.answerNext(QMessageBox::Ok);
-        m_fx.sim().stop(); // the port goes away
+        m_fx.unplug(); // the port goes away, not to come back
         QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 5000);
         QCOMPARE(boxes.boxes().at(0).text, kNotStopped);
         QTest::qWait(1000);
