@@ -2,15 +2,16 @@
 
 #include "app/ui/LinkState.h"
 #include "linkport/CLinkport.h"
+#include "linkport/LinkRetry.h"
 
 namespace alarmregs {
 
 AlarmCodes ReadAlarmCodes(CLinkport &link, std::uint8_t device, const QString &model)
 {
     AlarmCodes codes;
-    codes.first = link.ReadValue(device, kFirstAlarm);
+    codes.first = linkretry::readValue(link, device, kFirstAlarm);
     if (!isKtaFamily(model))
-        codes.second = link.ReadValue(device, kSecondAlarm);
+        codes.second = linkretry::readValue(link, device, kSecondAlarm);
     return codes;
 }
 

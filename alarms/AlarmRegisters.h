@@ -17,13 +17,15 @@ constexpr std::uint16_t kClearKta = 501;     // clear register, KTA family
 constexpr std::uint16_t kClearOther = 201;   // clear register, every other model
 
 // The codes one refresh read: the KTA family reports one code, the other
-// models two. A failed read gives -1, which is looked up like any code.
+// models two.
 struct AlarmCodes {
     std::int16_t first = 0;
     std::optional<std::int16_t> second;
 };
 
-// Reads 160, then 202 for models outside the KTA family.
+// Reads 160, then 202 for models outside the KTA family, each with the
+// link's one retry of a lost reply; throws the CLinkError of a read that
+// still fails (a failed read is no alarm code: the drive did not say).
 AlarmCodes ReadAlarmCodes(CLinkport &link, std::uint8_t device, const QString &model);
 
 // "Code='AL-12'" or "Code='AL-12' or Code='AL-7'": the codes as signed

@@ -6,6 +6,7 @@
 #include "app/ui/ControlId.h"
 #include "app/ui/DialogSeam.h"
 #include "app/ui/DialogUnits.h"
+#include "app/ui/LinkFailureText.h"
 #include "app/ui/LinkState.h"
 #include "app/ui/MainWnd.h"
 #include "common/DriveCommands.h"
@@ -128,7 +129,17 @@ void CAlarmDlg::RefreshAlarms()
         return;
     }
     m_list->setRowCount(0);
-    const alarmregs::AlarmCodes codes = alarmregs::ReadAlarmCodes(*link, deviceAddress(), g_strModel);
+    alarmregs::AlarmCodes codes;
+    try {
+        codes = alarmregs::ReadAlarmCodes(*link, deviceAddress(), g_strModel);
+    } catch (const CLinkError &e) {
+        // Without the drive's answer there is nothing to list: an empty list
+        // would read as "no alarm".
+        if (link->GetConnectStatus() || link->LinkLost())
+            AxMessageBox(this, QStringLiteral("无法读取警报：%1！").arg(linkfailure::causeText(e, link)),
+                         QString(), QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
     try {
         if (alarmregs::LookupAlarms(db, codes, [this](const alarmregs::AlarmRow &r) {
                 addRow(r.code, r.name, r.reason);

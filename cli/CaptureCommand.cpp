@@ -1,5 +1,6 @@
 #include "cli/CaptureCommand.h"
 
+#include "cli/CaptureRequest.h"
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
 #include "cli/OwnedMove.h"
@@ -7,7 +8,6 @@
 #include "common/DriveCommands.h"
 #include "trial/CCaptureWorker.h"
 #include "trial/CapturePlan.h"
-#include "tuning/TrialMove.h"
 #include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"
 
@@ -17,25 +17,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <utility>
-#include <vector>
 
 namespace cli {
 
 namespace {
-
-constexpr std::uint16_t kRegRevolutions = 97, kRegPulses = 98; // the length of the trial move
-const QString kNoSignal = QStringLiteral("<==不选==>");
-
-// The motion registers of the trial move, by option.
-struct MoveRegister
-{
-    const char *option;
-    std::uint16_t reg;
-};
-constexpr MoveRegister kMove[] = {
-    {"revs", 97}, {"pulses", 98}, {"speed", 99}, {"acceleration", 109}, {"accel-time", 29}, {"decel-time", 30},
-};
 
 // Hears the worker on its thread and wakes the command's thread.
 class Listener : public CaptureListener
@@ -95,94 +80,6 @@ wavefile::Content toWave(const CaptureResult &r, const std::array<QString, 4> &n
     return c;
 }
 
-// What the command line asks for.
-struct Request
-{
-    DriveOptions drive;
-    QString outPath;
-    int interval = 100;
-    int waitSeconds = 120;
-    std::array<QString, 4> names;
-    std::array<std::uint16_t, 4> types{};
-    int channels = 0;
-    std::vector<std::pair<const MoveRegister *, std::int16_t>> move; // the motion registers given
-    bool keepRunning = false;
-
-    int device() const { return drive.devices[0]; }
-    std::optional<std::int16_t> moveValue(std::uint16_t reg) const
-    {
-        for (const auto &[m, value] : move)
-            if (m->reg == reg)
-                return value;
-        return std::nullopt;
-    }
-};
-
-Request parseRequest(const QStringList &args)
-{
-    QSet<QString> valued = driveValued();
-    valued << QStringLiteral("ch1") << QStringLiteral("ch2") << QStringLiteral("ch3") << QStringLiteral("ch4")
-           << QStringLiteral("interval") << QStringLiteral("o") << QStringLiteral("wait");
-    for (const MoveRegister &m : kMove)
-        valued << QString::fromLatin1(m.option);
-    const Args a = parse(args, valued, {QStringLiteral("keep-running")});
-    if (a.words.size() != 1)
-        throw UsageError(QStringLiteral("capture --ch1 NAME ... --interval US -o FILE.csv"));
-    Request r;
-    r.drive = driveOptions(a);
-    if (r.drive.devices.size() != 1 || r.drive.devices[0] == 0)
-        throw UsageError(QStringLiteral("capture records one drive: give one station number"));
-    r.outPath = a.required(QStringLiteral("o"));
-    if (const auto problem = wavefile::pathProblem(r.outPath))
-        throw UsageError(*problem);
-    r.interval = integerOption(a, QStringLiteral("interval"), 100, 100, 9900);
-    if (r.interval % 100)
-        throw UsageError(QStringLiteral("--interval takes a multiple of 100 us"));
-    r.waitSeconds = integerOption(a, QStringLiteral("wait"), 120, 1, 3600);
-    r.keepRunning = a.has(QStringLiteral("keep-running"));
-
-    for (int ch = 0; ch < 4; ++ch) {
-        r.names[ch] = a.value(QStringLiteral("ch%1").arg(ch + 1), kNoSignal);
-        r.types[ch] = channelsignals::typeCode(r.names[ch]);
-        if (r.types[ch] == 0 && r.names[ch] != kNoSignal)
-            throw UsageError(QStringLiteral("--ch%1: no signal \"%2\"; the signals are %3")
-                                 .arg(ch + 1)
-                                 .arg(r.names[ch], channelsignals::templateNames().mid(1).join(u' ')));
-        r.channels += r.types[ch] != 0;
-    }
-    if (r.channels == 0)
-        throw UsageError(QStringLiteral("capture needs at least one of --ch1..--ch4"));
-    for (const MoveRegister &m : kMove)
-        if (a.values.contains(QString::fromLatin1(m.option)))
-            r.move.emplace_back(&m, std::int16_t(integerOption(a, QString::fromLatin1(m.option), 0, -32768, 32767)));
-    return r;
-}
-
-// A trial move of 0 revolutions and 0 pulses runs at speed until it is
-// stopped, as the trial run window takes it: a capture of it ends with the
-// motor stopped only because the command stops it, so it is asked for by
-// name. The registers not given are the drive's.
-void refuseEndlessMove(DriveLink &link, const Request &r)
-{
-    if (r.keepRunning)
-        return;
-    const auto revs = r.moveValue(kRegRevolutions);
-    const auto pulses = r.moveValue(kRegPulses);
-    const std::int16_t driveRevs = revs ? *revs : link.read(r.device(), kRegRevolutions);
-    const std::int16_t drivePulses = pulses ? *pulses : link.read(r.device(), kRegPulses);
-    if (double(driveRevs) * tuning::kPulsesPerRev + drivePulses != 0)
-        return;
-    const QString given = revs && pulses ? QStringLiteral("--revs %1 --pulses %2").arg(*revs).arg(*pulses)
-                                         : QStringLiteral("the drive's move (registers %1/%2 hold %3/%4)")
-                                               .arg(kRegRevolutions)
-                                               .arg(kRegPulses)
-                                               .arg(driveRevs)
-                                               .arg(drivePulses);
-    throw UsageError(QStringLiteral("%1 runs until it is stopped: give --revs/--pulses of a move that ends, "
-                                    "or --keep-running to leave it running after the capture")
-                         .arg(given));
-}
-
 // One write of the capture's set-up, the move or its command words; a
 // failure says which of them it was (the link's text names the register,
 // the value and the cause).
@@ -206,7 +103,7 @@ QString selectorName(std::uint16_t reg)
 }
 
 // Why a capture did not come back whole, as the worker and the link saw it.
-QString whyIncomplete(const CCaptureWorker &worker, DriveLink &link, const Request &r, int points)
+QString whyIncomplete(const CCaptureWorker &worker, DriveLink &link, const CaptureRequest &r, int points)
 {
     const QString drive = QStringLiteral("drive %1 on %2").arg(r.device()).arg(r.drive.port);
     const int counted = std::max(worker.samplesCounted(), 0);
@@ -243,7 +140,7 @@ QString whyIncomplete(const CCaptureWorker &worker, DriveLink &link, const Reque
 // Sets up, runs and reads back the capture. Every failure or signal on the
 // way throws, the motor stopped (OwnedMove); a whole capture is left to the
 // caller with the motor stopped, or running under --keep-running.
-void runCapture(DriveLink &link, const Request &r, OwnedMove &move, CCaptureWorker &worker, Listener &listener)
+void runCapture(DriveLink &link, const CaptureRequest &r, OwnedMove &move, CCaptureWorker &worker, Listener &listener)
 {
     const int device = r.device();
     // The same order as the trial run window: what to record, the move, the
@@ -277,7 +174,7 @@ void runCapture(DriveLink &link, const Request &r, OwnedMove &move, CCaptureWork
 
 int captureCommand(const QStringList &args)
 {
-    const Request r = parseRequest(args);
+    const CaptureRequest r = parseCaptureRequest(args);
     DriveLink link(r.drive);
     refuseEndlessMove(link, r);
 

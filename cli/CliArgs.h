@@ -12,7 +12,8 @@
 
 namespace cli {
 
-// The exit status of axtune-cli, for scripts: only these four.
+// The exit status of axtune-cli, for scripts: these four, and 128 + the
+// signal's number when a signal ended a move (see Interrupted, OwnedMove.h).
 enum ExitStatus : int {
     kExitOk = 0,       // the work was done
     kExitDiffers = 1,  // params diff: the drive differs from the file (only that)

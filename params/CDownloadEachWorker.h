@@ -5,9 +5,13 @@
 // position a + 1 once the drive took register a; WM_DOWNLOAD_DONE at the
 // end). It never touches a widget. Register 0 is not written.
 //
-// A write that fails ends the run there: the registers after it are not
-// sent. What failed and why is kept for the window (failure()), which tells
-// the user once WM_DOWNLOAD_DONE arrives.
+// Each write keeps the program's retry rule (linkport/LinkRetry.h). A register
+// the drive refuses (an exception reply) is noted and the run goes on with
+// the next (its progress notice has 0 as second parameter: not taken); a
+// write the link cannot get through ends the run there, and the registers
+// after it are not sent. Both are kept for the window (refusals(), failure()),
+// which tells the user once, when WM_DOWNLOAD_DONE arrives; a stopped run
+// keeps neither.
 //
 // The worker works on a copy of the values taken at the start. stop() asks it
 // to end after the write in progress; the destructor stops and joins it, so it
@@ -28,12 +32,17 @@ class CLinkport;
 
 class CDownloadEachWorker {
 public:
-    // Where and why a run ended early.
+    // Where and why a run ended early: the link failed.
     struct Failure {
         int reg = 0;  // the register whose write failed (1..n-1)
         int last = 0; // the last register the run was to write (n-1)
         QString cause;
-        bool refused = false; // the drive answered with a refusal, not the link failed
+    };
+    // A register the drive would not take.
+    struct Refusal {
+        int reg = 0;
+        std::int16_t value = 0; // what was sent
+        QString cause;          // the drive's reason, by its exception code
     };
 
     CDownloadEachWorker() = default;
@@ -54,6 +63,9 @@ public:
     // Why the last run ended early; empty for a run that wrote every
     // register or was stopped. Read once the run has ended.
     std::optional<Failure> failure() const;
+    // The registers the drive refused in the last run, in order. Read once
+    // the run has ended.
+    std::vector<Refusal> refusals() const;
 
 private:
     void run(CLinkport *link, std::uint8_t device, std::vector<std::int16_t> values,
@@ -65,4 +77,5 @@ private:
     std::condition_variable m_wake;
     bool m_bStop = false;             // guarded by m_mutex
     std::optional<Failure> m_failure; // guarded by m_mutex
+    std::vector<Refusal> m_refusals;  // guarded by m_mutex
 };

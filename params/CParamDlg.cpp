@@ -5,16 +5,19 @@
 #include "params/ParamFile.h"
 #include "params/ParamTable.h"
 #include "params/RegisterBlocks.h"
+#include "params/TransferText.h"
 
 #include "app/ui/ControlId.h"
 #include "app/ui/DecimalText.h"
 #include "app/ui/DialogSeam.h"
 #include "app/ui/DialogUnits.h"
+#include "app/ui/LinkFailureText.h"
 #include "app/ui/LinkState.h"
 #include "app/ui/MainWnd.h"
 #include "common/DriveCommands.h"
 #include "common/PostedMessage.h"
 #include "linkport/CLinkport.h"
+#include "linkport/LinkRetry.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -26,6 +29,7 @@
 #include <algorithm>
 
 using namespace paramdlg;
+using transfertext::registerRange;
 
 namespace {
 constexpr int kSaveCommandReg = 500;
@@ -138,17 +142,42 @@ void CParamDlg::UpdateLinkButtons()
     m_list->setEditingEnabled(!isBusy());
 }
 
+QString CParamDlg::valueText(int address) const
+{
+    return m_states.IsUnknown(address) ? QStringLiteral("?") : QString::number(m_slots.m_nValue[address]);
+}
+
 QString CParamDlg::markTip(int address) const
 {
-    return m_drive.IsMarked(address)
-               ? QStringLiteral("驱动器中的值: %1").arg(m_drive.DriveValue(address))
-               : QString();
+    QStringList tips;
+    if (m_states.IsUnknown(address))
+        tips << QStringLiteral("参数值未知：") + m_states.Reason(address);
+    if (m_states.IsOutOfRange(address))
+        tips << QStringLiteral("超出范围 %1 ~ %2").arg(m_slots.m_nMin[address]).arg(m_slots.m_nMax[address]);
+    if (m_drive.IsMarked(address))
+        tips << QStringLiteral("驱动器中的值: %1").arg(m_drive.DriveValue(address));
+    return tips.join(u'\n');
 }
 
 void CParamDlg::ShowMarks()
 {
-    for (int r = 0; r < m_list->GetItemCount(); ++r)
-        m_list->SetRowMark(r, markTip(DecimalToInt(m_list->GetItemText(r, 0))));
+    for (int r = 0; r < m_list->GetItemCount(); ++r) {
+        const int a = DecimalToInt(m_list->GetItemText(r, 0));
+        m_list->SetItemText(r, CParamListCtrl::kValueColumn, valueText(a));
+        m_list->SetRowMark(r, markTip(a));
+    }
+}
+
+bool CParamDlg::RefuseUnknown(int first, int last, const QString &what, const QString &caption)
+{
+    const std::vector<int> unknown = m_states.UnknownAmong(first, last);
+    if (unknown.empty())
+        return false;
+    AxMessageBox(this,
+                 QStringLiteral("以下参数的值未知，不能%1！请先上传，读回驱动器中的值。\n").arg(what)
+                     + transfertext::nameList(m_slots, unknown),
+                 caption, QMessageBox::Ok, QMessageBox::Warning);
+    return true;
 }
 
 void CParamDlg::FillList(int first, int last, bool commonOnly)
@@ -170,12 +199,12 @@ void CParamDlg::FillList(int first, int last, bool commonOnly)
         const int a = listed[std::size_t(i)];
         m_list->SetRow(i,
                        {QString::number(a), m_slots.m_strPN[a], m_slots.m_strName[a],
-                        QString::number(m_slots.m_nValue[a]),
+                        valueText(a),
                         QStringLiteral("%1 ~ %2").arg(m_slots.m_nMin[a]).arg(m_slots.m_nMax[a]),
                         m_slots.m_strDefault[a], m_slots.m_strUnit[a], m_slots.m_strRemark[a]},
                        (m_slots.m_nAttr[a] & 1u) != 0);
-        if (m_drive.IsMarked(a))
-            m_list->SetRowMark(i, markTip(a));
+        if (const QString tip = markTip(a); !tip.isEmpty())
+            m_list->SetRowMark(i, tip);
     }
     m_list->setUpdatesEnabled(true);
 }
@@ -189,50 +218,86 @@ void CParamDlg::OnUpload()
     const auto blocks = paramblocks::Blocks(paramCount());
     m_progress->setRange(0, int(blocks.size()));
     m_progress->setValue(0);
+    QStringList failures; // one line per block that did not come in
+    QString lastCause;
+    int failedInARow = 0;
+    bool portGone = false;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         const paramblocks::Block &b = blocks[k];
+        const int last = b.start + b.count - 1;
+        // A port that is gone, or a drive that has not answered two blocks
+        // in a row: the rest is not asked for.
+        if (portGone || failedInARow >= 2) {
+            failures << registerRange(b.start, paramCount() - 1) + QStringLiteral(" 未读取。");
+            for (int a = b.start; a < paramCount(); ++a)
+                m_states.ReadFailed(a, QStringLiteral("未能从驱动器读取：") + lastCause);
+            break;
+        }
         std::vector<std::uint8_t> reply;
+        CLinkport *l = link();
         try {
-            CLinkport *l = link();
             if (!l)
                 throw CLinkError(LinkErrorKind::PortClosed, "no link");
-            reply = l->BatchRead(deviceAddress(), std::uint16_t(b.start), std::uint16_t(b.count));
-        } catch (const std::exception &) {
-            AxMessageBox(this, QStringLiteral("读取参数过程中出错!可能是数据丢失或通信出现故障!"),
-                         kCommFault, QMessageBox::Ok, QMessageBox::Warning);
-            return;
+            reply = linkretry::batchRead(*l, deviceAddress(), std::uint16_t(b.start), std::uint16_t(b.count));
+        } catch (const CLinkError &e) {
+            lastCause = linkfailure::causeText(e, l);
+            failures << registerRange(b.start, last) + QStringLiteral(" 未能读取：") + lastCause;
+            for (int a = b.start; a <= last; ++a)
+                m_states.ReadFailed(a, QStringLiteral("未能从驱动器读取：") + lastCause);
+            portGone = e.kind() == LinkErrorKind::PortClosed || e.kind() == LinkErrorKind::Io;
+            ++failedInARow;
+            continue;
         }
+        failedInARow = 0;
         const int taken = paramblocks::TakeReply(reply, b.start, b.count, m_slots.m_nValue);
-        for (int a = b.start; a < b.start + taken; ++a)
+        for (int a = b.start; a < b.start + taken; ++a) {
             m_drive.Took(a, m_slots.m_nValue[a]);
+            m_states.Read(a);
+        }
         m_progress->setValue(int(k) + 1);
     }
+    // The list shows what came in; a block that did not keeps its values,
+    // and a value never read shows as unknown.
     FillList(0, paramCount() - 1, false);
+    if (failures.isEmpty())
+        return;
+    QString text = QStringLiteral("读取参数过程中出错!可能是数据丢失或通信出现故障!\n") + failures.join(u'\n');
+    if (!m_states.UnknownAmong(0, paramCount() - 1).empty())
+        text += QStringLiteral("\n值未知的参数显示为 ?。");
+    AxMessageBox(this, text, kCommFault, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void CParamDlg::OnDownload()
 {
+    if (RefuseUnknown(0, paramCount() - 1, QStringLiteral("下发"), QStringLiteral("下发参数")))
+        return;
     const auto blocks = paramblocks::Blocks(paramCount());
     m_progress->setRange(0, int(blocks.size()));
     m_progress->setValue(0);
+    QStringList refused; // the blocks the drive would not take, with the reason
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         const paramblocks::Block &b = blocks[k];
-        int result = 0;
+        CLinkport *l = link();
         try {
-            CLinkport *l = link();
             if (!l)
                 throw CLinkError(LinkErrorKind::PortClosed, "no link");
-            result = l->BatchWrite(deviceAddress(), std::uint16_t(b.start), std::uint16_t(b.count),
-                                   paramblocks::BlockBytes(m_slots.m_nValue, b.start, b.count));
-        } catch (const std::exception &) {
+            linkretry::writeRegisters(*l, deviceAddress(), std::uint16_t(b.start), std::uint16_t(b.count),
+                                      paramblocks::BlockBytes(m_slots.m_nValue, b.start, b.count));
+        } catch (const CLinkError &e) {
+            const QString cause = linkfailure::causeText(e, l);
+            if (e.kind() == LinkErrorKind::Exception) {
+                // The drive answered: the line works, the next block goes.
+                refused << transfertext::refusedBlock(m_slots, b.start, b.count, cause);
+                continue;
+            }
             ShowMarks();
-            AxMessageBox(this, QStringLiteral("下传参数过程中出错!可能是数据丢失或通信出现故障!"),
-                         kCommFault, QMessageBox::Ok, QMessageBox::Warning);
+            QStringList lines{QStringLiteral("下传参数过程中出错!可能是数据丢失或通信出现故障!"),
+                              registerRange(b.start, b.start + b.count - 1) + QStringLiteral(" 未确认写入：") + cause};
+            if (const int next = b.start + b.count; next < paramCount())
+                lines << registerRange(next, paramCount() - 1) + QStringLiteral(" 未发送。");
+            lines << refused;
+            AxMessageBox(this, lines.join(u'\n'), kCommFault, QMessageBox::Ok, QMessageBox::Warning);
             return;
-        }
-        if (result == -1) {
-            AxMessageBox(this, QStringLiteral("下发参数到伺服驱动器中出错！"), QStringLiteral("传输出错"));
-            continue;
         }
         // The drive took the block: it holds these values now.
         for (int a = b.start; a < b.start + b.count; ++a)
@@ -240,12 +305,17 @@ void CParamDlg::OnDownload()
         m_progress->setValue(int(k) + 1);
     }
     ShowMarks();
+    if (!refused.isEmpty())
+        AxMessageBox(this, QStringLiteral("下发参数到伺服驱动器中出错！\n") + refused.join(u'\n'),
+                     QStringLiteral("传输出错"));
 }
 
 void CParamDlg::OnDownloadEach()
 {
     if (isBusy())
         return; // one run at a time
+    if (RefuseUnknown(1, paramCount() - 1, QStringLiteral("下发"), QStringLiteral("下发参数")))
+        return;
     const int n = paramCount();
     std::vector<std::int16_t> values(std::size_t(std::max(n, 0)));
     for (int a = 0; a < n; ++a)
@@ -258,22 +328,15 @@ void CParamDlg::OnDownloadEach()
     UpdateLinkButtons();
 }
 
-// "寄存器 a" or "寄存器 a~b".
-static QString registerRange(int first, int last)
+void CParamDlg::ReportDownloadEach()
 {
-    return first == last ? QStringLiteral("寄存器 %1").arg(first)
-                         : QStringLiteral("寄存器 %1~%2").arg(first).arg(last);
-}
-
-void CParamDlg::ReportDownloadEachFailure(const CDownloadEachWorker::Failure &f)
-{
-    // The bar stays where the run stopped; the box tells what landed.
-    QString text = QStringLiteral("逐个下发在寄存器 %1 处中止：%2。\n").arg(f.reg).arg(f.cause);
-    if (f.reg > 1)
-        text += registerRange(1, f.reg - 1) + QStringLiteral(" 已写入，");
-    text += registerRange(f.reg, f.last) + QStringLiteral(" 未写入。");
-    AxMessageBox(this, text, f.refused ? QStringLiteral("传输出错") : kCommFault, QMessageBox::Ok,
-                 QMessageBox::Warning);
+    const auto failed = m_worker.failure();
+    const auto refusals = m_worker.refusals();
+    if (!failed && refusals.empty())
+        return;
+    // One box for the run: the bar stays where a link failure stopped it.
+    AxMessageBox(this, transfertext::downloadEachReport(m_slots, failed, refusals),
+                 failed ? kCommFault : QStringLiteral("传输出错"), QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void CParamDlg::OnSaveToDrive()
@@ -281,7 +344,11 @@ void CParamDlg::OnSaveToDrive()
     if (isBusy())
         return;
     if (CLinkport *l = link())
-        l->WriteValue(deviceAddress(), kSaveCommandReg, DRIVE_SAVE_WORD);
+        try {
+            linkretry::writeCommand(*l, deviceAddress(), kSaveCommandReg, DRIVE_SAVE_WORD);
+        } catch (const CLinkError &) {
+            // The status poll tells whether the drive saved.
+        }
     m_nSaveStatusReg = isKtaFamily(g_strModel) ? 500 : 200;
     m_nSaveAttempt = 0;
     m_bSaving = true;
@@ -333,18 +400,28 @@ void CParamDlg::OnParamEdited(std::uintptr_t p, std::int32_t v)
     if (isBusy()) {
         // Not sent while another transfer uses the link: the cell shows the
         // value the window holds again.
-        m_list->SetItemText(row, column, QString::number(m_slots.m_nValue[address]));
+        m_list->SetItemText(row, column, valueText(address));
         return;
     }
-    if (CLinkport *l = link()) {
-        l->WriteValue(deviceAddress(), std::uint16_t(address), static_cast<std::int16_t>(v));
-        m_slots.m_nValue[address] = l->ReadValue(deviceAddress(), std::uint16_t(address));
+    CLinkport *l = link();
+    try {
+        if (!l)
+            throw CLinkError(LinkErrorKind::PortClosed, "no link");
+        try {
+            linkretry::writeValue(*l, deviceAddress(), std::uint16_t(address), static_cast<std::int16_t>(v));
+        } catch (const CLinkError &) {
+            // Refused, or its reply lost: the read-back tells what the drive holds.
+        }
+        m_slots.m_nValue[address] = linkretry::readValue(*l, deviceAddress(), std::uint16_t(address));
         m_drive.Took(address, m_slots.m_nValue[address]); // read back: what the drive holds
-    } else {
-        m_slots.m_nValue[address] = -1; // what a failed read gives
-        m_drive.Remark(address, m_slots.m_nValue[address]);
+        m_states.Read(address);
+    } catch (const CLinkError &e) {
+        // The drive may hold the old value or the typed one: the window
+        // holds neither, and shows it unknown until a read says.
+        m_states.SetUnknown(address, QStringLiteral("未能从驱动器读回：") + linkfailure::causeText(e, l));
+        m_drive.Forget(address);
     }
-    m_list->SetItemText(row, column, QString::number(m_slots.m_nValue[address]));
+    m_list->SetItemText(row, column, valueText(address));
     m_list->SetRowMark(row, markTip(address));
 }
 
@@ -388,11 +465,15 @@ void CParamDlg::OnReadFile()
         return;
     QString error;
     paramfile::Unrecognised skipped;
-    if (!paramfile::Load(path, paramCount(), m_slots.m_nValue, &error, &skipped)) {
+    paramfile::Addresses applied{};
+    if (!paramfile::Load(path, paramCount(), m_slots.m_nValue, &error, &skipped, &applied)) {
         AxMessageBox(this, QStringLiteral("无法读取参数文件 %1：%2").arg(path, error),
                      QStringLiteral("读参数"), QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
+    for (int a = 0; a < paramCount(); ++a)
+        if (applied[std::size_t(a)])
+            m_states.Loaded(a, transfertext::outsideRange(m_slots, a, m_slots.m_nValue[a]));
     m_drive.MarkDiffering(m_slots.m_nValue, paramCount());
     FillList(0, 127, false);
     QString text = QStringLiteral("读取参数列表完毕!");
@@ -403,6 +484,8 @@ void CParamDlg::OnReadFile()
 
 void CParamDlg::OnSaveFile()
 {
+    if (RefuseUnknown(0, paramCount() - 1, QStringLiteral("另存"), QStringLiteral("另存参数")))
+        return;
     const QString path = chooseParamFile(this, FileDialogRequest::Save, QStringLiteral("另存参数"));
     if (path.isEmpty())
         return;
@@ -436,8 +519,7 @@ bool CParamDlg::event(QEvent *e)
         m_bDownloading = false;
         UpdateLinkButtons();
         ShowMarks();
-        if (const auto failed = m_worker.failure())
-            ReportDownloadEachFailure(*failed);
+        ReportDownloadEach();
         return true;
     default:
         return CChildDialog::event(e);

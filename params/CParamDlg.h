@@ -12,8 +12,13 @@
 // then holds unmarks its row: read by "上传", taken by "下发" or "逐个下发"
 // (which never writes register 0), or written and read back by an edit.
 //
-// The one-by-one download stops at the first write that fails and says at
-// which register and why, and what was written before it.
+// Every exchange keeps the program's retry rule (linkport/LinkRetry.h). A
+// value the window could not read (a block of the opening read that failed,
+// an edit whose read-back failed) is unknown: shown as "?" with the reason,
+// never saved to a file nor sent, until 上传 or a file gives it a value.
+// Transfers go on past a block or register the drive refuses and past a
+// block that could not be read, and say once at the end what did not land;
+// a link that cannot get a write through ends the transfer there.
 //
 // While the one-by-one download or the save poll runs, the buttons that use
 // the link or change the values are disabled and in-place edits are not
@@ -22,6 +27,7 @@
 #include "params/CDownloadEachWorker.h"
 #include "params/DriveValues.h"
 #include "params/ParamSlots.h"
+#include "params/SlotStates.h"
 
 #include "app/ui/CChildDialog.h"
 
@@ -62,6 +68,7 @@ public:
     CParamSlots &paramSlots() { return m_slots; }
     CParamListCtrl *list() const { return m_list; }
     const CDriveValues &driveValues() const { return m_drive; }
+    const CSlotStates &slotStates() const { return m_states; }
     // The one-by-one download or the save poll is under way.
     bool isBusy() const;
 
@@ -81,18 +88,26 @@ private:
     void FinishSave(bool saved);
     void SaveAttributes();
     void UpdateLinkButtons();
-    // The one-by-one download stopped at a register that failed.
-    void ReportDownloadEachFailure(const CDownloadEachWorker::Failure &f);
-    // The tooltip of a marked address, empty for any other.
+    // The one message of a one-by-one download that did not write
+    // everything (none when it did).
+    void ReportDownloadEach();
+    // The value cell's text: the slot, or "?" while it is unknown.
+    QString valueText(int address) const;
+    // The tooltip of a marked address (unknown, outside its range, unlike
+    // the drive's), empty for any other.
     QString markTip(int address) const;
-    // Puts the marks of the listed addresses on their rows.
+    // Puts the values and marks of the listed addresses on their rows.
     void ShowMarks();
+    // While a value of first..last is unknown: says which (what: the
+    // refused operation, "下发"), and true.
+    bool RefuseUnknown(int first, int last, const QString &what, const QString &caption);
     int paramCount() const;
     CLinkport *link() const;
 
     CParamListCtrl *m_list = nullptr;
     CParamSlots m_slots;
     CDriveValues m_drive;
+    CSlotStates m_states;
     QMap<int, QPushButton *> m_buttons;
     QProgressBar *m_progress = nullptr;
     QGroupBox *m_group = nullptr;

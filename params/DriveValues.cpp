@@ -41,6 +41,14 @@ int CDriveValues::MarkDiffering(const Values &values, int n)
     return marked;
 }
 
+void CDriveValues::Forget(int address)
+{
+    if (!inSlots(address))
+        return;
+    m_bKnown[address] = false;
+    m_bMarked[address] = false;
+}
+
 void CDriveValues::Remark(int address, std::int32_t value)
 {
     if (inSlots(address))

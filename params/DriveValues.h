@@ -28,6 +28,10 @@ public:
     // how many are marked.
     int MarkDiffering(const Values &values, int n);
 
+    // The drive's value is not known any more (a write whose read-back
+    // failed): nothing to differ from, not marked.
+    void Forget(int address);
+
     // After a local change the drive has not confirmed: the address is
     // marked when value differs from the drive's.
     void Remark(int address, std::int32_t value);

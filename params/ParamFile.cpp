@@ -37,8 +37,8 @@ bool isDecimalNumber(QByteArrayView v)
 // anywhere, also between the carriage return and line feed of one line end.
 class LineReader {
 public:
-    LineReader(int n, Values &values, Unrecognised *unrecognised)
-        : m_n(n), m_values(values), m_unrecognised(unrecognised) {}
+    LineReader(int n, Values &values, Unrecognised *unrecognised, Addresses *applied = nullptr)
+        : m_n(n), m_values(values), m_unrecognised(unrecognised), m_applied(applied) {}
 
     void feed(QByteArrayView chunk)
     {
@@ -71,10 +71,14 @@ private:
         QByteArrayView line(m_line);
         if (m_nLine == 1 && line.startsWith("\xEF\xBB\xBF"))
             line = line.sliced(3);
+        int address = -1;
         const LineUse use = line.size() > kMaxLineBytes ? LineUse::Unrecognised
-                                                        : ApplyLine(line, m_n, m_values);
-        if (use == LineUse::Applied)
+                                                        : ApplyLine(line, m_n, m_values, &address);
+        if (use == LineUse::Applied) {
             ++m_nApplied;
+            if (m_applied)
+                (*m_applied)[address] = true;
+        }
         if (use == LineUse::Unrecognised && m_unrecognised) {
             ++m_unrecognised->count;
             if (m_unrecognised->lines.size() < Unrecognised::kKeptLines)
@@ -86,6 +90,7 @@ private:
     int m_n;
     Values &m_values;
     Unrecognised *m_unrecognised;
+    Addresses *m_applied;
     QByteArray m_line;
     bool m_bAfterCr = false;
     qint64 m_nLine = 0;
@@ -108,7 +113,7 @@ QByteArray Format(const Values &values, int n)
     return out;
 }
 
-LineUse ApplyLine(QByteArrayView line, int n, Values &values)
+LineUse ApplyLine(QByteArrayView line, int n, Values &values, int *appliedAt)
 {
     if (trimmed(line).isEmpty())
         return LineUse::Ignored;
@@ -122,12 +127,14 @@ LineUse ApplyLine(QByteArrayView line, int n, Values &values)
     if (address < 0 || address >= std::min(n, kParamSlotCount))
         return LineUse::Ignored;
     values[address] = DecimalToInt(bytesOf(line.sliced(eq + 1)));
+    if (appliedAt)
+        *appliedAt = address;
     return LineUse::Applied;
 }
 
-int Apply(QByteArrayView text, int n, Values &values, Unrecognised *unrecognised)
+int Apply(QByteArrayView text, int n, Values &values, Unrecognised *unrecognised, Addresses *applied)
 {
-    LineReader reader(n, values, unrecognised);
+    LineReader reader(n, values, unrecognised, applied);
     reader.feed(text);
     reader.finish();
     return reader.applied();
@@ -158,7 +165,8 @@ bool Save(const QString &path, const Values &values, int n, QString *error)
     return true;
 }
 
-bool Load(const QString &path, int n, Values &values, QString *error, Unrecognised *unrecognised)
+bool Load(const QString &path, int n, Values &values, QString *error, Unrecognised *unrecognised,
+          Addresses *applied)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -170,7 +178,8 @@ bool Load(const QString &path, int n, Values &values, QString *error, Unrecognis
     // whole file has been read.
     Values loaded = values;
     Unrecognised skipped;
-    LineReader reader(n, loaded, &skipped);
+    Addresses set{};
+    LineReader reader(n, loaded, &skipped, &set);
     char chunk[16384];
     for (;;) {
         const qint64 got = file.read(chunk, sizeof chunk);
@@ -187,6 +196,8 @@ bool Load(const QString &path, int n, Values &values, QString *error, Unrecognis
     values = loaded;
     if (unrecognised)
         *unrecognised = skipped;
+    if (applied)
+        *applied = set;
     return true;
 }
 

@@ -33,8 +33,12 @@ enum class LineUse {
 };
 
 // One line without its line end: "address=value", the address a decimal
-// number between blanks, the value by the decimal text rule.
-LineUse ApplyLine(QByteArrayView line, int n, Values &values);
+// number between blanks, the value by the decimal text rule. An applied
+// line puts its address into *address when given.
+LineUse ApplyLine(QByteArrayView line, int n, Values &values, int *address = nullptr);
+
+// Which addresses a read set (true), whatever value it set them to.
+using Addresses = std::array<bool, kParamSlotCount>;
 
 // The unrecognised lines of a read: how many, and the numbers (from 1) of
 // the first kKeptLines of them.
@@ -49,15 +53,18 @@ struct Unrecognised {
 // no part of the first. A line of more than kMaxLineBytes bytes is
 // unrecognised. Returns the number of lines that set a value.
 constexpr qsizetype kMaxLineBytes = 4096;
-int Apply(QByteArrayView text, int n, Values &values, Unrecognised *unrecognised = nullptr);
+// applied, when given, gets the addresses the text set.
+int Apply(QByteArrayView text, int n, Values &values, Unrecognised *unrecognised = nullptr,
+          Addresses *applied = nullptr);
 
 // Writes the file; false with a reason in error when it could not be written
 // whole (the previous file, if any, is then kept as it was).
 bool Save(const QString &path, const Values &values, int n, QString *error);
 
 // Reads the file into values as Apply does; false with a reason in error
-// when it cannot be opened or read, and then no value changes.
+// when it cannot be opened or read, and then no value changes. applied, when
+// given, tells the addresses the file set.
 bool Load(const QString &path, int n, Values &values, QString *error,
-          Unrecognised *unrecognised = nullptr);
+          Unrecognised *unrecognised = nullptr, Addresses *applied = nullptr);
 
 } // namespace paramfile

@@ -5,6 +5,7 @@
 #include "app/ui/DialogUnits.h"
 #include "app/ui/LinkState.h"
 #include "linkport/CLinkport.h"
+#include "linkport/LinkRetry.h"
 #include "trial/LongRegister.h"
 #include "trial/RunParamPageIds.h"
 
@@ -92,10 +93,16 @@ void CRunParamPage::OnInitDialog()
     m_cbForceEnable->setCurrentIndex(0);
 }
 
-std::int16_t CRunParamPage::readRegister(std::uint16_t reg)
+std::optional<std::int16_t> CRunParamPage::readRegister(std::uint16_t reg)
 {
     CLinkport *l = link();
-    return l ? l->ReadValue(deviceAddress(), reg) : std::int16_t(-1);
+    if (!l)
+        return std::nullopt;
+    try {
+        return linkretry::readValue(*l, deviceAddress(), reg);
+    } catch (const CLinkError &) {
+        return std::nullopt;
+    }
 }
 
 void CRunParamPage::selectNumbered(QComboBox *list, int value)
@@ -126,11 +133,22 @@ void CRunParamPage::ReadAll()
     showRegister(m_edAcceleration, 109);
     showRegister(m_edAccelTime, 29);
     showRegister(m_edDecelTime, 30);
-    if (readRegister(kEnable) > 0)
+    if (readRegister(kEnable).value_or(0) > 0)
         m_chkEnable->setChecked(true);
-    m_edIncrement->setText(QString::number(ReadLong(kIncrement)));
-    selectNumbered(m_cbControlMode, readRegister(kControlMode));
-    selectNumbered(m_cbForceEnable, readRegister(kEnable));
+    if (const auto increment = ReadLong(kIncrement)) {
+        markKnown(m_edIncrement);
+        m_edIncrement->setText(QString::number(*increment));
+    } else {
+        markUnknown(m_edIncrement, QStringLiteral("读取失败"));
+    }
+    // A list whose register could not be read selects nothing, so WriteAll
+    // leaves the drive's value as it is.
+    for (auto [list, reg] : {std::pair{m_cbControlMode, kControlMode}, std::pair{m_cbForceEnable, kEnable}}) {
+        if (const auto v = readRegister(reg))
+            selectNumbered(list, *v);
+        else
+            list->setCurrentIndex(-1);
+    }
 
     // The simulated-run set-up counts only when all six registers hold it;
     // the first register that differs ends the test.
@@ -149,7 +167,8 @@ void CRunParamPage::WriteAll()
     writeRegister(m_edAcceleration, 109);
     writeRegister(m_edAccelTime, 29);
     writeRegister(m_edDecelTime, 30);
-    WriteLong(kIncrement, DecimalToInt(m_edIncrement->text()));
+    if (!isUnknown(m_edIncrement))
+        WriteLong(kIncrement, DecimalToInt(m_edIncrement->text()));
     writeSelected(m_cbControlMode, kControlMode);
     writeSelected(m_cbForceEnable, kEnable);
 }
@@ -184,7 +203,7 @@ void CRunParamPage::OnSimulate()
         l->WriteValue(deviceAddress(), kSimRegs[i], on ? kSimValues[i] : std::int16_t(0));
 }
 
-std::int32_t CRunParamPage::ReadLong(std::uint16_t address)
+std::optional<std::int32_t> CRunParamPage::ReadLong(std::uint16_t address)
 {
     return longregister::ReadLong(link(), deviceAddress(), address);
 }

@@ -25,7 +25,7 @@ public:
     // The trial move as WriteAll writes it to the drive.
     tuning::TrialMove trialMove() const;
 
-    std::int32_t ReadLong(std::uint16_t address);
+    std::optional<std::int32_t> ReadLong(std::uint16_t address);
     std::int16_t WriteLong(std::uint16_t address, std::int32_t value);
 
 private:
@@ -35,7 +35,8 @@ private:
     static void selectNumbered(QComboBox *list, int value);
     // Writes the number of the selected entry to reg, if it has one.
     void writeSelected(QComboBox *list, std::uint16_t reg);
-    std::int16_t readRegister(std::uint16_t reg);
+    // One register with the link's one retry; nothing when the read failed.
+    std::optional<std::int16_t> readRegister(std::uint16_t reg);
 
     QLineEdit *m_edRevolutions = nullptr, *m_edPulses = nullptr, *m_edSpeed = nullptr,
               *m_edAcceleration = nullptr, *m_edAccelTime = nullptr, *m_edDecelTime = nullptr,

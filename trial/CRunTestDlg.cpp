@@ -401,6 +401,21 @@ void CRunTestDlg::onCloseBox()
     m_linkCheck->stop(); // the window goes: a stop that failed was told just now
 }
 
+bool CRunTestDlg::mayHide()
+{
+    // Hidden, the window's 停止 is out of reach: a run ends as if 停止 was
+    // pressed. A stop word that cannot land keeps the window, and its box
+    // has said why.
+    if (m_btnStart->text() == QStringLiteral("起动") && !m_bMoveMayRun)
+        return true;
+    if (m_worker)
+        m_worker->stop();
+    if (!stopMove())
+        return false;
+    m_btnStart->setText(QStringLiteral("起动"));
+    return true;
+}
+
 bool CRunTestDlg::event(QEvent *e)
 {
     switch (CPostedMessage::messageOf(e)) {

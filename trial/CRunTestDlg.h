@@ -77,6 +77,7 @@ public:
 protected:
     bool event(QEvent *e) override;
     void onCloseBox() override;
+    bool mayHide() override;
     void showEvent(QShowEvent *e) override;
 
 private:

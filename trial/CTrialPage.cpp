@@ -5,13 +5,17 @@
 #include "app/ui/DialogUnits.h"
 #include "app/ui/LinkState.h"
 #include "app/ui/MainWnd.h"
+#include "app/ui/LinkFailureText.h"
 #include "linkport/CLinkport.h"
+#include "linkport/LinkRetry.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
 namespace {
+const char kUnknown[] = "axUnknown";
+
 bool isEnter(const QEvent *e)
 {
     if (e->type() != QEvent::KeyPress)
@@ -57,18 +61,55 @@ QLineEdit *CTrialPage::addEdit(int id, const QString &label, int x, int y, int l
     edit->setObjectName(idName(id));
     dlgunits::place(edit, f, x + labelWidth + 2, y, editWidth, 14);
     edit->installEventFilter(this);
+    // A value the user types is known, whatever the drive's read said.
+    connect(edit, &QLineEdit::textEdited, edit, [edit] { markKnown(edit); });
     return edit;
 }
+
+void CTrialPage::markUnknown(QLineEdit *edit, const QString &why)
+{
+    edit->clear();
+    edit->setPlaceholderText(QStringLiteral("?"));
+    edit->setToolTip(QStringLiteral("参数值未知：未能从驱动器读回：%1").arg(why));
+    edit->setProperty(kUnknown, true);
+}
+
+void CTrialPage::markKnown(QLineEdit *edit)
+{
+    if (!isUnknown(edit))
+        return;
+    edit->setPlaceholderText(QString());
+    edit->setToolTip(QString());
+    edit->setProperty(kUnknown, false);
+}
+
+bool CTrialPage::isUnknown(const QLineEdit *edit) { return edit->property(kUnknown).toBool(); }
 
 void CTrialPage::showRegister(QLineEdit *edit, std::uint16_t reg)
 {
     CLinkport *l = link();
-    const std::int16_t v = l ? l->ReadValue(deviceAddress(), reg) : std::int16_t(-1);
-    edit->setText(QString::number(v));
+    if (!l) {
+        markUnknown(edit, QStringLiteral("串口未打开"));
+        return;
+    }
+    try {
+        const std::int16_t v = linkretry::readValue(*l, deviceAddress(), reg);
+        markKnown(edit);
+        edit->setText(QString::number(v));
+    } catch (const CLinkError &e) {
+        markUnknown(edit, linkfailure::causeText(e, l));
+    }
 }
 
 void CTrialPage::writeRegister(QLineEdit *edit, std::uint16_t reg)
 {
-    if (CLinkport *l = link())
-        l->WriteValue(deviceAddress(), reg, static_cast<std::int16_t>(DecimalToInt(edit->text())));
+    CLinkport *l = link();
+    if (!l || isUnknown(edit))
+        return;
+    try {
+        linkretry::writeValue(*l, deviceAddress(), reg, static_cast<std::int16_t>(DecimalToInt(edit->text())));
+    } catch (const CLinkError &) {
+        // The pages show no box for a single write; a write that failed
+        // leaves the drive with its own value.
+    }
 }

@@ -25,10 +25,17 @@ protected:
     QLineEdit *addEdit(int id, const QString &label, int x, int y, int labelWidth,
                        int editWidth = 50);
 
-    // Reads one register (-1 on failure, as the link gives it), shown signed.
+    // Reads one register (with the link's one retry) and shows it signed. A
+    // read that fails leaves the edit empty with "?" and the reason in its
+    // tooltip: the value is unknown until the user types one.
     void showRegister(QLineEdit *edit, std::uint16_t reg);
-    // Writes the low 16 bits of the edit's number to reg.
+    // Writes the low 16 bits of the edit's number to reg; an edit whose
+    // value is unknown is not written, so the drive keeps its own.
     void writeRegister(QLineEdit *edit, std::uint16_t reg);
+    // Marks edit unknown (why: the tooltip) or known again.
+    static void markUnknown(QLineEdit *edit, const QString &why);
+    static void markKnown(QLineEdit *edit);
+    static bool isUnknown(const QLineEdit *edit);
 
     CMainWnd *m_pMainWnd = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "trial/LongRegister.h"
 
 #include "linkport/CLinkport.h"
+#include "linkport/LinkRetry.h"
 
 namespace longregister {
 
@@ -22,16 +23,17 @@ bool decode(const std::vector<std::uint8_t> &reply, std::int32_t *value)
     return true;
 }
 
-std::int32_t ReadLong(CLinkport *link, std::uint8_t device, std::uint16_t address)
+std::optional<std::int32_t> ReadLong(CLinkport *link, std::uint8_t device, std::uint16_t address)
 {
     if (!link)
-        return -1;
+        return std::nullopt;
     try {
-        std::int32_t value = -1;
-        return decode(link->BatchRead(device, address, 2), &value) ? value : -1;
+        std::int32_t value = 0;
+        if (decode(linkretry::batchRead(*link, device, address, 2), &value))
+            return value;
     } catch (const CLinkError &) {
-        return -1;
     }
+    return std::nullopt;
 }
 
 std::int16_t WriteLong(CLinkport *link, std::uint8_t device, std::uint16_t address,

@@ -44,6 +44,8 @@ QMdiSubWindow *CChildDialog::subWindow() const
 
 void CChildDialog::done(int r)
 {
+    if (isVisible() && !m_bCloseStepsRan && !mayHide())
+        return;
     QDialog::done(r);
     if (QMdiSubWindow *sw = subWindow())
         sw->hide();

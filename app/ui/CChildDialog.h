@@ -68,6 +68,12 @@ public:
     void closeWithProgram();
 
 protected:
+    // Escape or Enter is about to hide the window, which nothing in the
+    // program can show again: a window whose work must not go on unseen (a
+    // motor turning that only its 停止 can end) ends it here. false keeps
+    // the window shown (the work could not be ended; the window told why).
+    virtual bool mayHide() { return true; }
+
     // Runs before the close notice is posted (stop a timer, the motor, ...),
     // and when the program ends (closeWithProgram); once per window.
     virtual void onCloseBox() {}

@@ -91,8 +91,8 @@ private slots:
     void windowLayout();
     void listsTheDriveAlarms_data();
     void listsTheDriveAlarms();
-    void failedReadLooksUpMinusOne_data();
-    void failedReadLooksUpMinusOne();
+    void failedReadIsToldNotListed_data();
+    void failedReadIsToldNotListed();
     void databaseErrors_data();
     void databaseErrors();
     void noDatabaseFile();
@@ -264,39 +264,50 @@ void TestAlarmDlg::listsTheDriveAlarms()
     QVERIFY(m_app->dialogs.boxes().isEmpty());
 }
 
-void TestAlarmDlg::failedReadLooksUpMinusOne_data()
+// A read of an alarm register whose reply is lost is sent once more; one
+// that still fails is no alarm code (the drive did not say): the list stays
+// empty and one box names the cause, whatever the table holds for "AL--1".
+void TestAlarmDlg::failedReadIsToldNotListed_data()
 {
     QTest::addColumn<QString>("model");
-    QTest::addColumn<bool>("tableHasMinusOne");
+    QTest::addColumn<int>("reg");     // the register whose replies are lost
+    QTest::addColumn<int>("losses");  // 0: every reply
     QTest::addColumn<QStringList>("codes");
-    QTest::newRow("KTA_X, no AL--1 in the table") << "KTA_X" << false << QStringList{};
-    QTest::newRow("KTA_X, AL--1 in the table") << "KTA_X" << true << QStringList{"AL--1"};
-    // 160 fails, 202 still answers 7.
-    QTest::newRow("KTB, 160 fails") << "KTB" << false << QStringList{"AL-7"};
-    QTest::newRow("KTB, 160 fails, AL--1 known") << "KTB" << true << QStringList{"AL-7", "AL--1"};
+    QTest::newRow("KTA_X, 160 lost once: read again") << "KTA_X" << 160 << 1 << QStringList{"AL-12"};
+    QTest::newRow("KTB, 202 lost once: read again") << "KTB" << 202 << 1 << QStringList{"AL-7", "AL-12"};
+    QTest::newRow("KTA_X, 160 lost for good") << "KTA_X" << 160 << 0 << QStringList{};
+    QTest::newRow("KTB, 202 lost for good") << "KTB" << 202 << 0 << QStringList{};
 }
 
-void TestAlarmDlg::failedReadLooksUpMinusOne()
+void TestAlarmDlg::failedReadIsToldNotListed()
 {
     QFETCH(QString, model);
-    QFETCH(bool, tableHasMinusOne);
+    QFETCH(int, reg);
+    QFETCH(int, losses);
     QFETCH(QStringList, codes);
-    const QStringList table = tableHasMinusOne ? withRow(kAlarmTable, "AL--1", "通信", "读取失败")
-                                               : kAlarmTable;
-    QVERIFY(makeDatabase(databasePath(), table));
+    QVERIFY(makeDatabase(databasePath(), withRow(kAlarmTable, "AL--1", "通信", "读取失败")));
     connectDrive(model, 12, 7);
     drivesim::FaultOptions faults;
     NamedFault lose;
     lose.kind = NamedFault::Kind::LoseReply;
-    lose.reg = 160;
+    lose.reg = reg;
     lose.access = NamedFault::Access::Read;
+    lose.nth = std::uint64_t(losses);
     faults.named.push_back(lose);
     m_sim->setFaults(faults);
+    if (losses == 0)
+        m_app->dialogs.answerNext(QMessageBox::Ok);
 
     QTableWidget *list = listOf(openWindow());
     QVERIFY(list);
     QCOMPARE(column(list, 0), codes);
-    QVERIFY(m_app->dialogs.boxes().isEmpty()); // a failed read is not reported
+    const auto &boxes = m_app->dialogs.boxes();
+    if (losses == 0) {
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("无法读取警报：驱动器无应答！"));
+    } else {
+        QVERIFY(boxes.isEmpty());
+    }
 }
 
 void TestAlarmDlg::databaseErrors_data()

@@ -125,6 +125,9 @@ private slots:
     void broadcast_data();
     void broadcast();
     void aDuplicatedAddressInTheDatabase();
+    void aBackupOfAValueOutsideItsRange();
+    void paramsWriteStartsNoMove_data();
+    void paramsWriteStartsNoMove();
     void severalDrivesOnOneBus();
     void everyStationIsTried_data();
     void everyStationIsTried();
@@ -1178,6 +1181,74 @@ void TestCli::aDuplicatedAddressInTheDatabase()
     QVERIFY(sim.requests().empty());
 }
 
+// A drive holding a value its row does not allow: the backup holds what the
+// drive said, read says so, and diff refuses that line rather than compare.
+void TestCli::aBackupOfAValueOutsideItsRange()
+{
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    sim.setRegister(45, 7); // 0..2 by the table
+    const QString backup = path("b.para");
+    const Run read = runCli(QStringList{"params", "read", "-o", backup} + driveArgs(sim, "KTB"));
+    QCOMPARE(read.status, 0);
+    QCOMPARE(QString::fromUtf8(read.err),
+             QStringLiteral("axtune-cli: drive 1 holds value 7 outside 0..2 at 45 (the drive database's ranges): "
+                            "params write and diff refuse the file until that is corrected\n"));
+    QVERIFY(readFile(backup).contains("\r\n45=7\r\n"));
+    const Run diff = runCli(QStringList{"params", "diff", backup} + driveArgs(sim, "KTB"));
+    QCOMPARE(diff.status, 3);
+    QCOMPARE(QString::fromUtf8(diff.err),
+             QStringLiteral("axtune-cli: %1, line 46: \"45=7\": value 7 is outside 0..2 of address 45\n").arg(backup));
+}
+
+// params write moves no motor: neither a file's run word nor a drive's own
+// value of a running trial move is written back. In message, {file} is the
+// file, {port} the simulator's port.
+void TestCli::paramsWriteStartsNoMove_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("run"); // what the drive's register 53 holds
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the file's run word") << QByteArray("3=7\r\n53=2\r\n") << 0 << 3
+                                         << "{file}: 53=2 would start the trial move; params write starts no "
+                                            "move (give 53=0 or leave it out)";
+    QTest::newRow("a drive making a trial move") << QByteArray("3=7\r\n") << 2 << 3
+                                                 << "drive 1 on {port}: register 53 holds 2, a trial move is "
+                                                    "running; nothing written (stop it first: axtune-cli stop)";
+    QTest::newRow("the stop word is written") << QByteArray("3=7\r\n53=0\r\n") << 0 << 0 << "";
+}
+
+void TestCli::paramsWriteStartsNoMove()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, run);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    sim.setRegister(53, std::uint16_t(run));
+    const QString file = path("p.para");
+    writeFile(file, bytes);
+    for (const QStringList &extra : {QStringList{}, QStringList{"--each"}}) {
+        sim.clearRequests();
+        const Run r = runCli(QStringList{"params", "write", file} + extra + driveArgs(sim, "KTB"));
+        QVERIFY2(r.status == status, r.err.constData());
+        if (status == 0)
+            continue;
+        QCOMPARE(QString::fromUtf8(r.err),
+                 "axtune-cli: "
+                     + QString(message).replace("{file}", file).replace("{port}", QString::fromStdString(sim.portPath()))
+                     + '\n');
+        for (const auto &q : sim.requests())
+            QVERIFY2(q.function == 3, "a write was sent");
+    }
+    QCOMPARE(sim.registerValue(3), status == 0 ? 7 : 0);
+    QCOMPARE(sim.registerValue(53), run);
+}
+
 namespace {
 
 // A simulated drive whose capture is complete as soon as the move starts.
@@ -1594,50 +1665,54 @@ void TestCli::captureFailureStopsTheMotor_data()
     QTest::addColumn<int>("stopWords"); // times 53 <- 0 went out
     QTest::addColumn<int>("runAfter");
     QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("keepRunning");
     using K = drivesim::NamedFault::Kind;
     QTest::newRow("refused CH1 signal")
         << int(K::Exception) << "write@9802=4" << -1
         << QStringList{"capture set-up, CH1 signal: drive 1 on ", "writing 11 to register 9802: ",
                        "device failure (exception 4)", "; motor stopped"}
-        << 0 << 1 << 0 << false;
+        << 0 << 1 << 0 << false << false;
     QTest::newRow("refused interval")
         << int(K::Exception) << "write@9806=3" << -1
         << QStringList{"capture set-up, interval: ", "writing 100 to register 9806: ",
                        "illegal data value (exception 3)", "; motor stopped"}
-        << 0 << 1 << 0 << false;
+        << 0 << 1 << 0 << false << false;
     QTest::newRow("refused speed") << int(K::Exception) << "write@99=3" << -1
                                    << QStringList{"--speed: ", "writing 500 to register 99: ", "(exception 3)",
                                                   "; motor stopped"}
-                                   << 0 << 1 << 0 << false;
+                                   << 0 << 1 << 0 << false << false;
     QTest::newRow("arm word's reply lost")
         << int(K::LoseReply) << "write@9807" << -1
         << QStringList{"the arm word: ", "writing 165 to register 9807: no answer", "; motor stopped"} << 0 << 1
-        << 0 << false;
+        << 0 << false << false;
     QTest::newRow("run word's reply lost")
         << int(K::LoseReply) << "write@53#1" << -1
         << QStringList{"the run word: ", "writing 2 to register 53: no answer", "; motor stopped"} << 1 << 1 << 0
-        << false;
+        << false << false;
     QTest::newRow("the capture stalls")
         << int(K::LoseReply) << "" << 300
         << QStringList{"did not fill its capture memory within 1 s (300 of 8192 samples counted)", "; motor stopped"}
-        << 1 << 1 << 0 << false;
+        << 1 << 1 << 0 << false << false;
+    QTest::newRow("the capture stalls under --keep-running: stopped all the same")
+        << int(K::LoseReply) << "" << 300
+        << QStringList{"did not fill its capture memory within 1 s", "; motor stopped"} << 1 << 1 << 0 << false << true;
     QTest::newRow("port gone while waiting")
         << int(K::HangUp) << "read@9808#2" << 0
         << QStringList{"the port went away while waiting for the capture (0 of 8192 samples counted)",
                        "the motor could not be stopped and may still turn"}
-        << 1 << 0 << 2 << false;
+        << 1 << 0 << 2 << false << false;
     QTest::newRow("port gone during the read-back")
         << int(K::HangUp) << "read@10400" << -1
         << QStringList{"the port went away while reading the capture back (11 of 410 blocks read)",
                        "the motor could not be stopped"}
-        << 1 << 0 << 2 << false;
+        << 1 << 0 << 2 << false << false;
     // The drive carries out a write whose reply is lost: 53 reads 0 in the
     // end, but the tool cannot know it and says so.
     QTest::newRow("the stop word's reply lost twice")
         << int(K::LoseReply) << "write@53#2 write@53#3" << -1
         << QStringList{"failed.csv saved, but the motor could not be stopped and may still turn: ",
                        "writing 0 to register 53: no answer"}
-        << 1 << 2 << 0 << true;
+        << 1 << 2 << 0 << true << false;
 }
 
 // Each way a capture fails: exit 3, no file (or a whole one, said so), the
@@ -1653,6 +1728,7 @@ void TestCli::captureFailureStopsTheMotor()
     QFETCH(int, stopWords);
     QFETCH(int, runAfter);
     QFETCH(bool, saved);
+    QFETCH(bool, keepRunning);
     drivesim::DriveSim sim(1);
     QVERIFY(sim.start());
     drivesim::Timing t = sim.timing();
@@ -1668,7 +1744,10 @@ void TestCli::captureFailureStopsTheMotor()
     sim.setFaults(faults);
     const QString file = path("failed.csv");
     QFile::remove(file);
-    const Run r = runCli(captureArgs(sim, file, {"--wait", "1"}));
+    QStringList extra{"--wait", "1"};
+    if (keepRunning)
+        extra << "--keep-running";
+    const Run r = runCli(captureArgs(sim, file, extra));
     QCOMPARE(r.status, 3);
     QCOMPARE(r.err.count('\n'), 1);
     for (const QString &reason : reasons)

@@ -1,7 +1,8 @@
 // The parameter file reader on arbitrary bytes: a line sets at most one value,
 // never one outside the addresses 0..n-1; the lines applied and the lines
 // named as unrecognised (in order, each within the text) together are at
-// most the number of lines; and the values it leaves, written as a parameter
+// most the number of lines; the addresses it names as set are those whose
+// value it changed (and perhaps more: a line may set a value it held); and the values it leaves, written as a parameter
 // file and read back, come back unchanged.
 //
 // Input: one byte giving n (0..255, beyond the 200 slots too), then the file.
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     paramfile::Values values;
     values.fill(kUntouched);
     paramfile::Unrecognised skipped;
-    const int applied = paramfile::Apply(text, n, values, &skipped);
+    paramfile::Addresses set{};
+    const int applied = paramfile::Apply(text, n, values, &skipped, &set);
     const qint64 lines = text.count('\n') + text.count('\r') + 1;
     check(applied >= 0 && applied + skipped.count <= lines, "more lines read than there are");
     check(skipped.lines.size() == std::min<qint64>(skipped.count, paramfile::Unrecognised::kKeptLines),
@@ -44,10 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int limit = n < kParamSlotCount ? n : kParamSlotCount;
     for (int a = limit; a < kParamSlotCount; ++a)
         check(values[a] == kUntouched, "a value outside 0..n-1 changed");
-    int changed = 0;
-    for (int a = 0; a < limit; ++a)
+    int changed = 0, named = 0;
+    for (int a = 0; a < kParamSlotCount; ++a) {
         changed += values[a] != kUntouched;
+        named += set[std::size_t(a)];
+        check(values[a] == kUntouched || set[std::size_t(a)], "a value changed at an address not named as set");
+        check(!set[std::size_t(a)] || a < limit, "an address outside 0..n-1 named as set");
+    }
     check(changed <= applied, "more values changed than lines applied");
+    check(named <= applied && (applied == 0) == (named == 0), "addresses set and lines applied disagree");
 
     // What was read survives a write and a read of its own file.
     paramfile::Values again;

@@ -36,6 +36,7 @@ using namespace paramdlg;
 using drivesim::LoggedRequest;
 using drivesim::NamedFault;
 Q_DECLARE_METATYPE(drivesim::NamedFault)
+Q_DECLARE_METATYPE(std::vector<drivesim::NamedFault>)
 
 namespace {
 const QString kCommFault = QStringLiteral("通信故障");
@@ -90,7 +91,9 @@ private slots:
 
     void opensWithTableAndDriveValues();
     void opensWithoutDatabase();
-    void uploadFailsAtSecondBlock();
+    void uploadKeepsWhatItHas_data();
+    void uploadKeepsWhatItHas();
+    void openingReadKeepsTheTable();
     void download_data();
     void download();
     void downloadEach();
@@ -100,6 +103,8 @@ private slots:
     void filters();
     void editInPlace_data();
     void editInPlace();
+    void editReadBackLost_data();
+    void editReadBackLost();
     void enterIsSwallowed();
     void tabEndsTheEdit_data();
     void tabEndsTheEdit();
@@ -111,6 +116,8 @@ private slots:
     void parameterFileRoundTrip();
     void parameterFileFailures();
     void parameterFileCommentsAndHeadings();
+    void refusedValuesAreNamed();
+    void downloadEachReportsRefusalsOnce();
     void rowMarksAfterFileLoad_data();
     void rowMarksAfterFileLoad();
     void layoutFollowsTheSize();
@@ -220,9 +227,12 @@ QPushButton *TestParamDlg::button(CParamDlg *dlg, int id) const
 
 QList<Req> TestParamDlg::requests() const
 {
+    // The link's own markers (function 4), which settle the line after a
+    // failed exchange, are none of the window's requests.
     QList<Req> l;
     for (const LoggedRequest &r : m_sim->requests())
-        l.append({r.function, r.address, r.count});
+        if (r.function != 4)
+            l.append({r.function, r.address, r.count});
     return l;
 }
 
@@ -325,8 +335,42 @@ void TestParamDlg::opensWithoutDatabase()
     QVERIFY(!QFile::exists(m_app->programDir() + QStringLiteral("/LumoDB.db")));
 }
 
-void TestParamDlg::uploadFailsAtSecondBlock()
+void TestParamDlg::uploadKeepsWhatItHas_data()
 {
+    QTest::addColumn<std::vector<NamedFault>>("faults");
+    QTest::addColumn<QList<Req>>("reads");
+    QTest::addColumn<QString>("box"); // empty: none
+    QTest::addColumn<QList<int>>("fresh"); // the blocks (by first address) read anew
+    const NamedFault lostOnce{NamedFault::Kind::LoseReply, 20, NamedFault::Access::Read, 1, 4};
+    NamedFault lostAlways = lostOnce;
+    lostAlways.nth = 0;
+    const NamedFault cutShort{NamedFault::Kind::ShortReply, 20, NamedFault::Access::Read, 1, 4};
+    const NamedFault lostSecond{NamedFault::Kind::LoseReply, 20, NamedFault::Access::Read, 2, 4};
+    const NamedFault hangUp{NamedFault::Kind::HangUp, 0, NamedFault::Access::Read, 1, 4};
+    const QString head = QStringLiteral("读取参数过程中出错!可能是数据丢失或通信出现故障!\n");
+    const QList<Req> retried{{3, 0, 20}, {3, 20, 20}, {3, 20, 20}, {3, 40, 5}};
+    QTest::newRow("a reply lost once: tried again, all read")
+        << std::vector<NamedFault>{lostOnce} << retried << QString() << QList<int>{0, 20, 40};
+    QTest::newRow("a reply lost twice: that block keeps its values, the next is read")
+        << std::vector<NamedFault>{lostAlways} << retried
+        << head + QStringLiteral("寄存器 20~39 未能读取：驱动器无应答") << QList<int>{0, 40};
+    QTest::newRow("cut short, then lost: the same")
+        << std::vector<NamedFault>{cutShort, lostSecond} << retried
+        << head + QStringLiteral("寄存器 20~39 未能读取：驱动器无应答") << QList<int>{0, 40};
+    QTest::newRow("the port hangs up after the first block: nothing more is asked")
+        << std::vector<NamedFault>{hangUp} << QList<Req>{{3, 0, 20}}
+        << head + QStringLiteral("寄存器 20~39 未能读取：串口已断开\n寄存器 40~44 未读取。") << QList<int>{0};
+}
+
+// 上传 under a line that loses replies: a reply lost once costs nothing, a
+// block that cannot be read keeps what the window had (the drive's values of
+// the opening read), and the list shows the blocks that came in.
+void TestParamDlg::uploadKeepsWhatItHas()
+{
+    QFETCH(std::vector<NamedFault>, faults);
+    QFETCH(QList<Req>, reads);
+    QFETCH(QString, box);
+    QFETCH(QList<int>, fresh);
     startProgram();
     makeTable(QStringLiteral("KTB"), 45);
     CParamDlg *dlg = openWindow();
@@ -334,32 +378,122 @@ void TestParamDlg::uploadFailsAtSecondBlock()
     for (int a = 0; a < 45; ++a)
         m_sim->setRegister(std::uint16_t(a), std::uint16_t(1000 + a));
     m_sim->clearRequests();
-    setFaults({NamedFault{NamedFault::Kind::LoseReply, 20, NamedFault::Access::Read, 1, 4}});
-    m_app->dialogs.answerNext(QMessageBox::Ok);
+    setFaults(faults);
+    if (!box.isEmpty())
+        m_app->dialogs.answerNext(QMessageBox::Ok);
     button(dlg, IDC_UPLOAD)->click();
-    expectBox(QStringLiteral("读取参数过程中出错!可能是数据丢失或通信出现故障!"), kCommFault,
-              QMessageBox::Warning);
-    QCOMPARE(requests(), (QList<Req>{{3, 0, 20}, {3, 20, 20}}));
-    // The first block is in the slots; the list keeps what it showed.
-    QCOMPARE(dlg->paramSlots().m_nValue[19], 1019);
-    QCOMPARE(dlg->paramSlots().m_nValue[20], std::int16_t(driveValue(20)));
-    QCOMPARE(dlg->list()->GetItemText(0, 3), QString::number(std::int16_t(driveValue(0))));
-    QCOMPARE(dlg->findChild<QProgressBar *>(idName(IDC_PROGRESS))->value(), 1);
+    if (!box.isEmpty())
+        expectBox(box, kCommFault, QMessageBox::Warning);
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QCOMPARE(requests(), reads);
+    for (int a = 0; a < 45; ++a) {
+        const int expected = fresh.contains(a / 20 * 20) ? 1000 + a : std::int16_t(driveValue(a));
+        QCOMPARE(dlg->paramSlots().m_nValue[a], expected);
+        QCOMPARE(dlg->list()->GetItemText(a, 3), QString::number(expected));
+    }
+    QVERIFY(markedAddresses(dlg).isEmpty()); // every value is one the drive gave
+}
+
+void TestParamDlg::openingReadKeepsTheTable()
+{
+    // The second block of the opening read never comes: the list holds the
+    // whole table all the same, that block's values unknown; nothing
+    // unknown is saved to a file or sent; 上传 then reads them.
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    setFaults({NamedFault{NamedFault::Kind::LoseReply, 20, NamedFault::Access::Read, 0, 4}});
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    expectBox(QStringLiteral("读取参数过程中出错!可能是数据丢失或通信出现故障!\n寄存器 20~39 未能读取：驱动器无应答\n"
+                             "值未知的参数显示为 ?。"),
+              kCommFault, QMessageBox::Warning);
+    QCOMPARE(requests(), (QList<Req>{{3, 0, 20}, {3, 20, 20}, {3, 20, 20}, {3, 40, 5}}));
+    QList<int> all, unknown;
+    for (int a = 0; a < 45; ++a) {
+        all << a;
+        if (a >= 20 && a < 40)
+            unknown << a;
+    }
+    QCOMPARE(listedAddresses(dlg), all);
+    CParamListCtrl *list = dlg->list();
+    for (int a = 0; a < 45; ++a)
+        QCOMPARE(list->GetItemText(a, 3),
+                 unknown.contains(a) ? QStringLiteral("?") : QString::number(std::int16_t(driveValue(a))));
+    QCOMPARE(markedAddresses(dlg), unknown);
+    QCOMPARE(list->RowMark(25), QStringLiteral("参数值未知：未能从驱动器读取：驱动器无应答"));
+    QCOMPARE(list->GetItemText(25, 2), QStringLiteral("参数25")); // the table's texts are there
+
+    // 另存, 下发 and 逐个下发 say which values are unknown, and do nothing.
+    const QString names = QStringLiteral("20(P0-20)、21(P0-21)、22(P0-22)、23(P0-23)、24(P0-24)、25(P0-25)、"
+                                         "26(P0-26)、27(P0-27)、28(P0-28)、29(P0-29) 等，共 20 个");
+    bool asked = false;
+    m_app->dialogs.onFileDialog = [&](const FileDialogRequest &) {
+        asked = true;
+        return m_tmp->filePath(QStringLiteral("never.para"));
+    };
+    m_sim->clearRequests();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_SAVEFILE)->click();
+    expectBox(QStringLiteral("以下参数的值未知，不能另存！请先上传，读回驱动器中的值。\n") + names,
+              QStringLiteral("另存参数"), QMessageBox::Warning);
+    QVERIFY(!asked);
+    for (int id : {IDC_DOWNLOAD, IDC_DOWNLOADEACH}) {
+        m_app->dialogs.answerNext(QMessageBox::Ok);
+        button(dlg, id)->click();
+        expectBox(QStringLiteral("以下参数的值未知，不能下发！请先上传，读回驱动器中的值。\n") + names,
+                  QStringLiteral("下发参数"), QMessageBox::Warning);
+        QVERIFY(!dlg->isBusy());
+    }
+    QVERIFY(requests().isEmpty());
+
+    // A file gives a value to the parameter it names; the others stay unknown.
+    const QString path = m_tmp->filePath(QStringLiteral("one.para"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("25=7\r\n");
+    f.close();
+    m_app->dialogs.onFileDialog = [&](const FileDialogRequest &) { return path; };
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_READFILE)->click();
+    expectBox(QStringLiteral("读取参数列表完毕!"), QStringLiteral("读参数"));
+    QCOMPARE(list->GetItemText(25, 3), QStringLiteral("7"));
+    unknown.removeOne(25);
+    QCOMPARE(markedAddresses(dlg), unknown);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_DOWNLOAD)->click();
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    QVERIFY(m_app->dialogs.boxes()[0].text.endsWith(QStringLiteral("29(P0-29)、30(P0-30) 等，共 19 个")));
+    m_app->dialogs.clearBoxes();
+
+    setFaults({});
+    button(dlg, IDC_UPLOAD)->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QVERIFY(markedAddresses(dlg).isEmpty());
+    QCOMPARE(list->GetItemText(25, 3), QString::number(std::int16_t(driveValue(25))));
 }
 
 void TestParamDlg::download_data()
 {
     QTest::addColumn<int>("fault"); // -1 none, else the kind at register 20
+    QTest::addColumn<int>("nth");   // which of the writes there it hits, 0: every one
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<int>("writes");
+    QTest::addColumn<QList<Req>>("writes");
     QTest::addColumn<bool>("secondBlockWritten");
-    QTest::newRow("all blocks") << -1 << "" << "" << 3 << true;
-    QTest::newRow("drive refuses the second")
-        << int(NamedFault::Kind::Exception) << "下发参数到伺服驱动器中出错！" << "传输出错" << 3 << false;
-    QTest::newRow("link fails at the second")
-        << int(NamedFault::Kind::LoseReply) << "下传参数过程中出错!可能是数据丢失或通信出现故障!"
-        << kCommFault << 2 << true;
+    const QList<Req> all = {{16, 0, 20}, {16, 20, 20}, {16, 40, 5}};
+    QTest::newRow("all blocks") << -1 << 0 << "" << "" << all << true;
+    QTest::newRow("a reply lost once: sent again")
+        << int(NamedFault::Kind::LoseReply) << 1 << "" << "" << QList<Req>{{16, 0, 20}, {16, 20, 20}, {16, 20, 20}, {16, 40, 5}}
+        << true;
+    QTest::newRow("drive refuses the second: the third goes")
+        << int(NamedFault::Kind::Exception) << 1
+        << "下发参数到伺服驱动器中出错！\n寄存器 20~39 被拒绝，整块未写入：驱动器拒绝了该值(异常码 3)" << "传输出错"
+        << all << false;
+    QTest::newRow("link fails at the second, twice")
+        << int(NamedFault::Kind::LoseReply) << 0
+        << "下传参数过程中出错!可能是数据丢失或通信出现故障!\n寄存器 20~39 未确认写入：驱动器无应答\n寄存器 40~44 未发送。"
+        << kCommFault << QList<Req>{{16, 0, 20}, {16, 20, 20}, {16, 20, 20}} << true;
 }
 
 void TestParamDlg::download()
@@ -385,8 +519,9 @@ void TestParamDlg::download()
     dlg->paramSlots().m_nValue[minus2] = -2;
     dlg->paramSlots().m_nValue[wide] = 65536 + 5;
     m_sim->clearRequests();
+    QFETCH(int, nth);
     if (fault >= 0)
-        setFaults({NamedFault{NamedFault::Kind(fault), 20, NamedFault::Access::Write, 1, 3}});
+        setFaults({NamedFault{NamedFault::Kind(fault), 20, NamedFault::Access::Write, std::uint64_t(nth), 3}});
     if (!box.isEmpty())
         m_app->dialogs.answerNext(QMessageBox::Ok);
     button(dlg, IDC_DOWNLOAD)->click();
@@ -394,17 +529,17 @@ void TestParamDlg::download()
         expectBox(box, caption,
                   caption == kCommFault ? QMessageBox::Warning : QMessageBox::NoIcon);
     QVERIFY(m_app->dialogs.boxes().isEmpty());
-    QFETCH(int, writes);
-    const QList<Req> all = {{16, 0, 20}, {16, 20, 20}, {16, 40, 5}};
-    QCOMPARE(requests(), all.mid(0, writes));
-    const auto logged = m_sim->requests();
+    QFETCH(QList<Req>, writes);
+    QCOMPARE(requests(), writes);
+    auto logged = m_sim->requests();
+    std::erase_if(logged, [](const LoggedRequest &r) { return r.function == 4; });
     QFETCH(bool, secondBlockWritten);
     const std::size_t k = std::size_t(minus2 / 20);
     QVERIFY(k < logged.size());
     QCOMPARE(logged[k].values.at(std::size_t(minus2 % 20)), std::uint16_t(0xFFFE));
     if (k != 1 || secondBlockWritten)
         QCOMPARE(m_sim->registerValue(std::uint16_t(minus2)), std::uint16_t(0xFFFE));
-    if (writes == 3) {
+    if (writes.last().address == 40) {
         // The last block: count 5, so 10 data bytes.
         std::vector<std::uint16_t> last;
         for (int a = 40; a < 45; ++a)
@@ -464,17 +599,13 @@ void TestParamDlg::downloadEachStopsAtAFailure_data()
     QTest::addColumn<int>("stopsAt"); // the register whose write failed
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("caption");
-    const QString link = kCommFault, drive = QStringLiteral("传输出错");
+    const QString link = kCommFault;
     NamedFault hangUp{NamedFault::Kind::HangUp, -1, NamedFault::Access::Any, 10};
     QTest::newRow("the port hung up after 10 requests") << hangUp << 11 << QStringLiteral("串口已断开") << link;
-    NamedFault refused{NamedFault::Kind::Exception, 20, NamedFault::Access::Write, 0, 3};
-    QTest::newRow("the drive refuses register 20") << refused << 20 << QStringLiteral("驱动器拒绝了该值(异常码 3)")
-                                                   << drive;
-    NamedFault failure{NamedFault::Kind::Exception, 1, NamedFault::Access::Write, 0, 4};
-    QTest::newRow("device failure at the first") << failure << 1 << QStringLiteral("驱动器内部故障(异常码 4)")
-                                                 << drive;
     NamedFault lost{NamedFault::Kind::LoseReply, 44, NamedFault::Access::Write, 0};
-    QTest::newRow("no reply at the last") << lost << 44 << QStringLiteral("驱动器无应答") << link;
+    QTest::newRow("no reply at the last, twice") << lost << 44 << QStringLiteral("驱动器无应答") << link;
+    NamedFault lost20{NamedFault::Kind::LoseReply, 20, NamedFault::Access::Write, 0};
+    QTest::newRow("no reply at 20, twice") << lost20 << 20 << QStringLiteral("驱动器无应答") << link;
 }
 
 void TestParamDlg::downloadEachStopsAtAFailure()
@@ -503,11 +634,14 @@ void TestParamDlg::downloadEachStopsAtAFailure()
     expectBox(QStringLiteral("逐个下发在寄存器 %1 处中止：%2。\n").arg(stopsAt).arg(cause) + landed, caption,
               QMessageBox::Warning);
     // Nothing was sent after the failed write (a port that hung up did not
-    // take that one either), and the bar stands where it stopped.
+    // take that one either; a lost reply got its one retry), and the bar
+    // stands where it stopped.
     QList<Req> expected;
-    const int sent = fault.kind == NamedFault::Kind::HangUp ? stopsAt - 1 : stopsAt;
-    for (int a = 1; a <= sent; ++a)
+    const bool hungUp = fault.kind == NamedFault::Kind::HangUp;
+    for (int a = 1; a <= (hungUp ? stopsAt - 1 : stopsAt); ++a)
         expected.append({6, a, 1});
+    if (!hungUp)
+        expected.append({6, stopsAt, 1});
     QCOMPARE(requests(), expected);
     for (int a = 1; a < 45; ++a)
         QCOMPARE(m_sim->registerValue(std::uint16_t(a)),
@@ -618,6 +752,177 @@ void TestParamDlg::editInPlace()
     QCOMPARE(dlg->paramSlots().m_nValue[address], shown);
     QCOMPARE(std::int16_t(m_sim->registerValue(std::uint16_t(address))), std::int16_t(shown));
     QVERIFY(m_app->dialogs.boxes().isEmpty());
+}
+
+void TestParamDlg::editReadBackLost_data()
+{
+    QTest::addColumn<std::vector<NamedFault>>("faults"); // at the edited address 13
+    QTest::addColumn<QList<Req>>("sent");
+    QTest::addColumn<bool>("known"); // the cell shows the drive's value
+    QTest::addColumn<QString>("tip");
+    const NamedFault readLost{NamedFault::Kind::LoseReply, 13, NamedFault::Access::Read, 1, 4};
+    NamedFault readAlways = readLost;
+    readAlways.nth = 0;
+    NamedFault writeAlways = readAlways;
+    writeAlways.access = NamedFault::Access::Write;
+    const NamedFault readGarbled{NamedFault::Kind::WrongByteCount, 13, NamedFault::Access::Read, 1, 4};
+    const NamedFault readLostSecond{NamedFault::Kind::LoseReply, 13, NamedFault::Access::Read, 2, 4};
+    const Req w{6, 13, 1}, r{3, 13, 1};
+    QTest::newRow("clean line") << std::vector<NamedFault>{} << QList<Req>{w, r} << true << QString();
+    QTest::newRow("read-back lost once: read again")
+        << std::vector<NamedFault>{readLost} << QList<Req>{w, r, r} << true << QString();
+    QTest::newRow("the write's reply lost twice: the read-back tells")
+        << std::vector<NamedFault>{writeAlways} << QList<Req>{w, w, r} << true << QString();
+    QTest::newRow("read-back lost twice: unknown")
+        << std::vector<NamedFault>{readAlways} << QList<Req>{w, r, r} << false
+        << QStringLiteral("参数值未知：未能从驱动器读回：驱动器无应答");
+    QTest::newRow("read-back garbled, then lost: unknown")
+        << std::vector<NamedFault>{readGarbled, readLostSecond} << QList<Req>{w, r, r} << false
+        << QStringLiteral("参数值未知：未能从驱动器读回：驱动器无应答");
+}
+
+// An edit of P0-13 whose read-back suffers: one lost reply costs nothing; a
+// read-back that fails leaves the cell unknown, never -1, until 上传 reads
+// it. The drive holds the typed value in every case.
+void TestParamDlg::editReadBackLost()
+{
+    QFETCH(std::vector<NamedFault>, faults);
+    QFETCH(QList<Req>, sent);
+    QFETCH(bool, known);
+    QFETCH(QString, tip);
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    const int address = 13, row = listedAddresses(dlg).indexOf(13);
+    const int value = newValueFor(address), before = dlg->paramSlots().m_nValue[address];
+    CParamListCtrl *list = dlg->list();
+    m_sim->clearRequests();
+    setFaults(faults);
+    list->SetItemText(row, 3, QString::number(value)); // as the editor leaves it
+    postMessage(dlg, WM_PARAM_EDITED, CParamListCtrl::PackEdited(address, row, 3), value);
+    QCoreApplication::sendPostedEvents(dlg);
+    QCOMPARE(requests(), sent);
+    QCOMPARE(std::int16_t(m_sim->registerValue(address)), std::int16_t(value));
+    QVERIFY(m_app->dialogs.boxes().isEmpty()); // an edit says nothing: the cell tells
+    QCOMPARE(list->GetItemText(row, 3), known ? QString::number(value) : QStringLiteral("?"));
+    QCOMPARE(list->RowMark(row), tip);
+    QCOMPARE(dlg->paramSlots().m_nValue[address], known ? value : before);
+    if (known)
+        return;
+
+    // Nothing unknown leaves the window.
+    const QString path = m_tmp->filePath(QStringLiteral("p.para"));
+    m_app->dialogs.onFileDialog = [&](const FileDialogRequest &) { return path; };
+    m_sim->clearRequests();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_SAVEFILE)->click();
+    expectBox(QStringLiteral("以下参数的值未知，不能另存！请先上传，读回驱动器中的值。\n13(P0-13)"),
+              QStringLiteral("另存参数"), QMessageBox::Warning);
+    QVERIFY(!QFile::exists(path));
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_DOWNLOAD)->click();
+    expectBox(QStringLiteral("以下参数的值未知，不能下发！请先上传，读回驱动器中的值。\n13(P0-13)"),
+              QStringLiteral("下发参数"), QMessageBox::Warning);
+    QVERIFY(requests().isEmpty());
+    QCOMPARE(std::int16_t(m_sim->registerValue(address)), std::int16_t(value));
+    // A refill keeps the cell unknown.
+    button(dlg, IDC_SHOWALL)->click();
+    QCOMPARE(list->GetItemText(row, 3), QStringLiteral("?"));
+
+    setFaults({});
+    button(dlg, IDC_UPLOAD)->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QCOMPARE(list->GetItemText(row, 3), QString::number(value));
+    QVERIFY(list->RowMark(row).isEmpty());
+    button(dlg, IDC_SAVEFILE)->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("\r\n13=" + QByteArray::number(value) + "\r\n"));
+}
+
+void TestParamDlg::refusedValuesAreNamed()
+{
+    // The sample database and the drive built from it: a file sets P0-18 to
+    // 5000 (range 1 ~ 1000) beside legal changes in its block and the next.
+    startProgram();
+    QVERIFY(QFile::copy(QStringLiteral(AXTUNE_SAMPLE_DB), m_app->programDir() + QStringLiteral("/LumoDB.db")));
+    QVERIFY(m_sim->setModel("KTB"));
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QCOMPARE(m_ranges[18].max, 1000);
+    QVERIFY(!m_ranges[18].holds(5000));
+    const int v5 = newValueFor(5), v17 = newValueFor(17), v25 = newValueFor(25);
+    const QString path = m_tmp->filePath(QStringLiteral("bad.para"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("5=%1\r\n17=%2\r\n18=5000\r\n25=%3\r\n").arg(v5).arg(v17).arg(v25).toLatin1());
+    f.close();
+    m_app->dialogs.onFileDialog = [&](const FileDialogRequest &) { return path; };
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_READFILE)->click();
+    expectBox(QStringLiteral("读取参数列表完毕!"), QStringLiteral("读参数"));
+    // 读取 marks the value outside its range, with the range.
+    const int row18 = listedAddresses(dlg).indexOf(18);
+    QCOMPARE(dlg->list()->RowMark(row18),
+             QStringLiteral("超出范围 1 ~ 1000\n驱动器中的值: %1").arg(std::int16_t(m_sim->registerValue(18))));
+    QCOMPARE(dlg->list()->GetItemText(row18, 3), QStringLiteral("5000"));
+    QCOMPARE(markedAddresses(dlg), (QList<int>{5, 17, 18, 25}));
+
+    const std::uint16_t held5 = m_sim->registerValue(5), held18 = m_sim->registerValue(18);
+    m_sim->clearRequests();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_DOWNLOAD)->click();
+    expectBox(QStringLiteral("下发参数到伺服驱动器中出错！\n"
+                             "寄存器 0~19 被拒绝，整块未写入：驱动器拒绝了该值(异常码 3)\n"
+                             "  参数 18(P0-18) = 5000，超出范围 1 ~ 1000"),
+              QStringLiteral("传输出错"));
+    // The drive holds its own values in the refused block, the new one after it.
+    QCOMPARE(m_sim->registerValue(5), held5);
+    QCOMPARE(m_sim->registerValue(18), held18);
+    QCOMPARE(std::int16_t(m_sim->registerValue(25)), std::int16_t(v25));
+    QCOMPARE(requests().size(), (m_ranges.size() + 19) / 20);
+    QCOMPARE(markedAddresses(dlg), (QList<int>{5, 17, 18}));
+}
+
+void TestParamDlg::downloadEachReportsRefusalsOnce()
+{
+    // Two registers the drive will not take (a value outside its range, a
+    // device failure) and one lost reply: every other register is written,
+    // the lost one on its retry, and one message at the end names the two.
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    auto valueOf = [&](int a) { return clampTo(m_ranges[a], 500 + a); };
+    for (int a = 0; a < 45; ++a)
+        dlg->paramSlots().m_nValue[a] = valueOf(a);
+    QVERIFY(!m_ranges[18].holds(5000));
+    dlg->paramSlots().m_nValue[18] = 5000;
+    m_sim->clearRequests();
+    setFaults({NamedFault{NamedFault::Kind::Exception, 30, NamedFault::Access::Write, 1, 4},
+               NamedFault{NamedFault::Kind::LoseReply, 10, NamedFault::Access::Write, 1, 4}});
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_DOWNLOADEACH)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->isBusy(), 30000);
+    expectBox(QStringLiteral("逐个下发完成，驱动器拒绝了 2 个寄存器，其余已写入：\n"
+                             "  寄存器 18(P0-18) = 5000，超出范围 -1000 ~ 1000：驱动器拒绝了该值(异常码 3)\n"
+                             "  寄存器 30(P0-30) = %1：驱动器内部故障(异常码 4)")
+                  .arg(valueOf(30)),
+              QStringLiteral("传输出错"), QMessageBox::Warning);
+    QList<Req> expected;
+    for (int a = 1; a < 45; ++a) {
+        expected.append({6, a, 1});
+        if (a == 10)
+            expected.append({6, a, 1});
+    }
+    QCOMPARE(requests(), expected);
+    for (int a = 1; a < 45; ++a)
+        QCOMPARE(m_sim->registerValue(std::uint16_t(a)),
+                 a == 18 || a == 30 ? driveValue(a) : std::uint16_t(valueOf(a)));
+    auto *progress = dlg->findChild<QProgressBar *>(idName(IDC_PROGRESS));
+    QCOMPARE(progress->value(), 45);
 }
 
 void TestParamDlg::enterIsSwallowed()
@@ -1027,8 +1332,8 @@ void TestParamDlg::rowMarksAfterFileLoad_data()
     QTest::newRow("下发: the drive refuses the second block") << "download refused" << QList<int>{25};
     QTest::newRow("下发: the link fails at the second block") << "download lost" << QList<int>{25, 42};
     QTest::newRow("逐个下发: register 0 is never written") << "download each" << QList<int>{0};
-    QTest::newRow("逐个下发: the drive refuses one, the rest is not sent") << "download each refused"
-                                                                       << QList<int>{0, 25, 42};
+    QTest::newRow("逐个下发: the drive refuses one, the rest goes") << "download each refused"
+                                                                << QList<int>{0, 25};
     QTest::newRow("an edit the drive takes") << "edit" << QList<int>{0, 25, 42};
     QTest::newRow("an edit the drive refuses") << "edit refused" << QList<int>{0, 25, 42};
     QTest::newRow("an edit while 逐个下发 runs is not sent") << "edit while busy" << QList<int>{0};
@@ -1080,22 +1385,26 @@ void TestParamDlg::rowMarksAfterFileLoad()
         button(dlg, IDC_DOWNLOADEACH)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!dlg->isBusy(), 30000);
         if (then.endsWith("refused"))
-            expectBox(QStringLiteral("逐个下发在寄存器 25 处中止：驱动器不支持该功能(异常码 1)。\n"
-                                     "寄存器 1~24 已写入，寄存器 25~44 未写入。"),
+            expectBox(QStringLiteral("逐个下发完成，驱动器拒绝了 1 个寄存器，其余已写入：\n"
+                                     "  寄存器 25(P0-25) = %1：驱动器不支持该功能(异常码 1)")
+                          .arg(other(25)),
                       QStringLiteral("传输出错"), QMessageBox::Warning);
     } else if (then.startsWith("download")) {
         const bool refused = then.endsWith("refused"), lost = then.endsWith("lost");
         if (refused || lost) {
             setFaults({NamedFault{refused ? NamedFault::Kind::Exception : NamedFault::Kind::LoseReply, 20,
-                                  NamedFault::Access::Write, 1, 3}});
+                                  NamedFault::Access::Write, refused ? 1u : 0u, 3}});
             m_app->dialogs.answerNext(QMessageBox::Ok);
         }
         button(dlg, IDC_DOWNLOAD)->click();
         if (refused)
-            expectBox(QStringLiteral("下发参数到伺服驱动器中出错！"), QStringLiteral("传输出错"));
+            expectBox(QStringLiteral("下发参数到伺服驱动器中出错！\n"
+                                     "寄存器 20~39 被拒绝，整块未写入：驱动器拒绝了该值(异常码 3)"),
+                      QStringLiteral("传输出错"));
         if (lost)
-            expectBox(QStringLiteral("下传参数过程中出错!可能是数据丢失或通信出现故障!"), kCommFault,
-                      QMessageBox::Warning);
+            expectBox(QStringLiteral("下传参数过程中出错!可能是数据丢失或通信出现故障!\n"
+                                     "寄存器 20~39 未确认写入：驱动器无应答\n寄存器 40~44 未发送。"),
+                      kCommFault, QMessageBox::Warning);
     } else if (then.startsWith("edit")) {
         // 5 gets its file value again, sent by hand; refused, it keeps the drive's.
         const bool refused = then.endsWith("refused");

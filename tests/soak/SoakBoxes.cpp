@@ -3,6 +3,9 @@
 #include "app/ui/DialogSeam.h"
 
 #include <QDialog>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +17,9 @@ SoakBoxes::SoakBoxes()
     DialogHooks h;
     h.messageBox = [this](const MessageBoxRequest &r) {
         seen(QStringLiteral("%1 / %2").arg(r.caption.isEmpty() ? kAppTitle : r.caption, r.text));
+        for (const QWidget *w = r.parent; w; w = w->parentWidget())
+            ++m_byWindow[w];
+        read();
         for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::No, QMessageBox::Cancel})
             if (r.buttons.testFlag(b))
                 return b;
@@ -43,6 +49,16 @@ void SoakBoxes::seen(const QString &what)
         std::printf("soak: box: %s\n", qPrintable(QString(what).replace(u'\n', u' ')));
         std::fflush(stdout);
     }
+}
+
+void SoakBoxes::read()
+{
+    const std::chrono::milliseconds t = readTime ? readTime() : std::chrono::milliseconds(0);
+    if (t.count() <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(t, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void SoakBoxes::printSummary() const

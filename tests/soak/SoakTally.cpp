@@ -1,5 +1,7 @@
 #include "SoakTally.h"
 
+#include <QRegularExpression>
+
 #include <cstdio>
 
 SoakTally::SoakTally() : m_start(std::chrono::steady_clock::now()) {}
@@ -10,8 +12,10 @@ int SoakTally::seconds() const
                    .count());
 }
 
-void SoakTally::note(const char *kind, const QString &where, const QString &detail) const
+void SoakTally::note(const char *kind, const QString &where, const QString &detail)
 {
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    ++m_kinds[QStringLiteral("%1: %2").arg(QLatin1String(kind), QString(where).replace(number, QStringLiteral("N")))];
     std::printf("soak: %4d s: %s: %s: %s\n", seconds(), kind, qPrintable(where), qPrintable(detail));
     std::fflush(stdout);
 }
@@ -49,6 +53,13 @@ void SoakTally::progress(int hangUps, int boxes) const
                 "hang-ups %d\n",
                 seconds(), m_wrongValues, m_stuckStates, boxes, captures, capturesWhole, uploads, edits,
                 editsSkipped, unknownMarks, alarmReads, monitorRestarts, hangUps);
+    std::fflush(stdout);
+}
+
+void SoakTally::printKinds() const
+{
+    for (auto it = m_kinds.begin(); it != m_kinds.end(); ++it)
+        std::printf("soak: %6d x %s\n", it.value(), qPrintable(it.key()));
     std::fflush(stdout);
 }
 

@@ -5,6 +5,7 @@
 // right in between or went wrong another way.
 
 #include <QHash>
+#include <QMap>
 #include <QString>
 
 #include <chrono>
@@ -36,14 +37,17 @@ public:
     // A progress line with every count; hangUps and boxes come from the
     // line and the box hooks.
     void progress(int hangUps, int boxes) const;
+    // How many of each kind (where, its numbers left out) were counted.
+    void printKinds() const;
     // The last line of a soak.
     void finalLine(int boxes) const;
 
 private:
-    void note(const char *kind, const QString &where, const QString &detail) const;
+    void note(const char *kind, const QString &where, const QString &detail);
 
     std::chrono::steady_clock::time_point m_start;
     QHash<QString, QString> m_open; // where -> what, for what is wrong now
+    QMap<QString, int> m_kinds;
     int m_wrongValues = 0;
     int m_stuckStates = 0;
 };

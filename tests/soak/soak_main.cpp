@@ -1,5 +1,6 @@
-// soak_windows [SECONDS] [SEED]: every window of the program open at once on
-// a noisy line that now and then hangs up, for SECONDS (600 unless given):
+// soak_windows [SECONDS] [SEED] [HANGUP_S]: every window of the program open at once on
+// a noisy line that hangs up about every HANGUP_S seconds (45 unless
+// given), for SECONDS (600 unless given):
 // captures in the trial run window, uploads and edits in the parameter
 // window, the wave monitor polling, the alarm window reading. It counts the
 // values shown or stored that are not the drive's (checked against the
@@ -103,8 +104,9 @@ int main(int argc, char **argv)
     QApplication qapp(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 600;
     const unsigned seed = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : std::random_device()();
-    if (seconds <= 0) {
-        std::fprintf(stderr, "usage: soak_windows [SECONDS] [SEED]\n");
+    const int hangUpS = argc > 3 ? std::atoi(argv[3]) : 45;
+    if (seconds <= 0 || hangUpS <= 0) {
+        std::fprintf(stderr, "usage: soak_windows [SECONDS] [SEED] [HANGUP_S]\n");
         return 2;
     }
     QTemporaryDir work;
@@ -113,14 +115,15 @@ int main(int argc, char **argv)
         return 2;
     }
     std::printf("soak: %d s, seed %u, faults --lost 0.05 --bad-crc 0.05 --exception 0.02, a hang-up about "
-                "every 45 s, in %s\n",
-                seconds, seed, qPrintable(work.path()));
+                "every %d s, in %s\n",
+                seconds, seed, hangUpS, qPrintable(work.path()));
 
     SoakLine::Options options;
     options.faults.lostShare = 0.05;
     options.faults.badCrcShare = 0.05;
     options.faults.exceptionShare = 0.02;
     options.seed = seed;
+    options.hangUpEvery = std::chrono::seconds(hangUpS);
     SoakLine line(QFile::encodeName(work.filePath(QStringLiteral("axdrive"))), options);
     std::string error;
     if (!line.start(&error)) {
@@ -135,6 +138,13 @@ int main(int argc, char **argv)
         !QFile::copy(QStringLiteral(AXTUNE_SAMPLE_DB), app->programDir() + QStringLiteral("/LumoDB.db")))
         return 2;
     auto boxes = std::make_unique<SoakBoxes>(); // after the fixture's own hooks
+    // A box that comes while the port is lost is read for a while: the
+    // drive comes back before it is answered, as when the adapter is
+    // plugged in again with the box on the screen.
+    CLinkport *link = app->frame()->m_pLinkport;
+    boxes->readTime = [&line, link] {
+        return link->LinkLost() || !line.drive()->isRunning() ? std::chrono::milliseconds(3000) : 0ms;
+    };
     if (!connectProgram(*app, line.linkPath()))
         return 2;
 
@@ -206,6 +216,7 @@ int main(int argc, char **argv)
     tally.progress(line.hangUps(), boxes->count());
     const int shown = boxes->count();
     boxes->printSummary();
+    tally.printKinds();
     app.reset(); // every window closes as the program ends
     boxes.reset();
     done = true;

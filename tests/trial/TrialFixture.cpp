@@ -4,12 +4,10 @@
 #include "app/ui/MainWnd.h"
 #include "linkport/CLinkport.h"
 
+#include <QFile>
 #include <QtGlobal>
 
-#include <unistd.h>
-
-bool TrialFixture::start(const drivesim::FaultOptions &faults, const drivesim::Timing &timing,
-                         bool viaLinkPath)
+bool TrialFixture::start(const drivesim::FaultOptions &faults, const drivesim::Timing &timing)
 {
     m_app = std::make_unique<AppFixture>();
     if (!m_app->started())
@@ -23,14 +21,13 @@ bool TrialFixture::start(const drivesim::FaultOptions &faults, const drivesim::T
         return false;
     }
     std::string port = m_sim->portPath();
-    if (viaLinkPath) {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_linkPath = m_dir->filePath(QStringLiteral("axdrive")).toLocal8Bit();
-        if (symlink(port.c_str(), m_linkPath.constData()) != 0) {
-            qWarning("cannot link %s", m_linkPath.constData());
+    if (m_linkDir) {
+        const QString path = m_linkDir->filePath(QStringLiteral("drive"));
+        if (!QFile::link(QString::fromStdString(port), path)) {
+            qWarning("cannot link %s", qPrintable(path));
             return false;
         }
-        port = m_linkPath.toStdString();
+        port = path.toStdString();
     }
     CLinkport *l = link();
     l->SetReceiveTimeOut(200);
@@ -46,25 +43,22 @@ bool TrialFixture::start(const drivesim::FaultOptions &faults, const drivesim::T
     return true;
 }
 
-void TrialFixture::stop()
+bool TrialFixture::startViaLink(const drivesim::FaultOptions &faults, const drivesim::Timing &timing)
 {
-    m_app.reset();
-    m_sim.reset();
-    m_gone.reset();
-    m_dir.reset();
-    m_linkPath.clear();
+    m_linkDir = std::make_unique<QTemporaryDir>();
+    return m_linkDir->isValid() && start(faults, timing);
 }
 
 void TrialFixture::unplug()
 {
     m_sim->stop();
-    if (!m_linkPath.isEmpty())
-        unlink(m_linkPath.constData());
+    if (m_linkDir)
+        QFile::remove(m_linkDir->filePath(QStringLiteral("drive")));
 }
 
 bool TrialFixture::replaceDrive(const drivesim::Timing &timing)
 {
-    if (m_linkPath.isEmpty())
+    if (!m_linkDir)
         return false;
     m_sim->stop(); // hangs the pty up
     m_gone = std::move(m_sim);
@@ -75,8 +69,17 @@ bool TrialFixture::replaceDrive(const drivesim::Timing &timing)
         qWarning("simulator: %s", error.c_str());
         return false;
     }
-    unlink(m_linkPath.constData());
-    return symlink(m_sim->portPath().c_str(), m_linkPath.constData()) == 0;
+    const QString path = m_linkDir->filePath(QStringLiteral("drive"));
+    QFile::remove(path);
+    return QFile::link(QString::fromStdString(m_sim->portPath()), path);
+}
+
+void TrialFixture::stop()
+{
+    m_app.reset();
+    m_sim.reset();
+    m_gone.reset();
+    m_linkDir.reset();
 }
 
 CLinkport *TrialFixture::link() const { return m_app->frame()->m_pLinkport; }

@@ -17,10 +17,19 @@ class CLinkport;
 class TrialFixture {
 public:
     // false (with a warning) when the simulator or the port cannot start.
-    // viaLinkPath: the program opens a symbolic link to the drive's pty, as
-    // a udev name of an adapter, so another drive can come back behind it.
-    bool start(const drivesim::FaultOptions &faults = {}, const drivesim::Timing &timing = {},
-               bool viaLinkPath = false);
+    bool start(const drivesim::FaultOptions &faults = {}, const drivesim::Timing &timing = {});
+    // start(), with the link on a path of its own (a symbolic link to the
+    // pty) that unplug() removes: a freed /dev/pts/N that another process
+    // takes meanwhile can never look like the drive coming back.
+    bool startViaLink(const drivesim::FaultOptions &faults = {}, const drivesim::Timing &timing = {});
+    // The adapter pulled: the simulator stops and its path is gone for good.
+    void unplug();
+    // After startViaLink: the drive hangs up (its simulator stops) and a new
+    // one with factory registers comes up behind the same path, for the link
+    // watch (or the caller) to open again. sim() is the new drive from then
+    // on, gone() the one that hung up. False when it could not start.
+    bool replaceDrive(const drivesim::Timing &timing = {});
+    drivesim::DriveSim &gone() { return *m_gone; }
     void stop();
     bool started() const { return m_app != nullptr; }
 
@@ -28,16 +37,6 @@ public:
     drivesim::DriveSim &sim() { return *m_sim; }
     CLinkport *link() const;
 
-    // With a link path: the drive hangs up (its simulator stops), and a new
-    // one with factory registers comes up behind the same path; the link
-    // watch (or the caller) opens it again. sim() is the new drive from then
-    // on, gone() the one that hung up. False when it could not start.
-    bool replaceDrive(const drivesim::Timing &timing = {});
-    // With a link path: the drive hangs up and its link path goes, as the
-    // node of an adapter pulled out does; a pty that gets the drive's number
-    // later is not behind it.
-    void unplug();
-    drivesim::DriveSim &gone() { return *m_gone; }
     // Requests the drive received since the last clearRequests().
     std::vector<drivesim::LoggedRequest> requests() const { return m_sim->requests(); }
     // The addresses of the requests with this function code, in order.
@@ -49,6 +48,5 @@ private:
     std::unique_ptr<AppFixture> m_app;
     std::unique_ptr<drivesim::DriveSim> m_sim;
     std::unique_ptr<drivesim::DriveSim> m_gone;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QByteArray m_linkPath;
+    std::unique_ptr<QTemporaryDir> m_linkDir; // holds the port's own path
 };

@@ -70,7 +70,7 @@ private:
         drivesim::Timing timing;
         timing.captureSpeed = 0;
         timing.captureStallAt = stallAt;
-        return m_fx.start(faults, timing, viaLinkPath);
+        return viaLinkPath ? m_fx.startViaLink(faults, timing) : m_fx.start(faults, timing);
     }
     // Sets up, arms and runs the drive's capture of these channels, waits
     // until its count reads `until`, then lays the pattern over what it

@@ -39,16 +39,15 @@ private:
     // The drive turns at 300 rpm under a move without end, started by a
     // trial run window whose capture waits for the drive (it never counts),
     // or with captured: the capture is recorded at once and read back.
-    CRunTestDlg *startEndlessMove(const drivesim::FaultOptions &faults = {}, bool captured = false)
+    CRunTestDlg *startEndlessMove(const drivesim::FaultOptions &faults = {}, bool captured = false,
+                                  bool viaLink = false)
     {
         drivesim::Timing t;
         if (captured)
             t.captureSpeed = 0;
         else
             t.captureStallAt = 0;
-        // Behind a link path of its own, which goes with the drive (unplug):
-        // no other pty that gets its number can pass for it to the link watch.
-        if (!m_fx.start(faults, t, true))
+        if (!(viaLink ? m_fx.startViaLink(faults, t) : m_fx.start(faults, t)))
             return nullptr;
         m_fx.sim().setRegister(kRevolutions, 0);
         m_fx.sim().setRegister(kPulses, 0);
@@ -119,10 +118,11 @@ private slots:
             QCoreApplication::exec();
             break;
         case End::HiddenWindow:
+            // Hidden, its 停止 is out of reach (nothing shows the window
+            // again): hiding ends the move as 停止 does.
             QTest::keyClick(d, Qt::Key_Escape);
             QVERIFY(!d->isVisible());
-            QTest::qWait(100);
-            QVERIFY(running()); // hiding stops nothing
+            QTRY_COMPARE_WITH_TIMEOUT(m_fx.sim().registerValue(kRun), std::uint16_t(0), 5000);
             closeFromWindowManager();
             break;
         }
@@ -207,11 +207,43 @@ private slots:
         QVERIFY(m_fx.requests().empty());
     }
 
+    // Escape while the stop word cannot land: the window stays, with its
+    // 停止 and the reason, as long as the motor may run; once the stop word
+    // lands, Escape hides it.
+    void hidingKeepsAWindowWhoseMoveCannotBeStopped()
+    {
+        drivesim::FaultOptions faults;
+        drivesim::NamedFault refuse;
+        refuse.kind = drivesim::NamedFault::Kind::Exception;
+        refuse.exceptionCode = 4;
+        refuse.reg = kRun;
+        refuse.access = drivesim::NamedFault::Access::Write;
+        refuse.nth = 2; // the first write of 53 is the run word, the second the stop word
+        faults.named.push_back(refuse);
+        CRunTestDlg *d = startEndlessMove(faults);
+        QVERIFY(d);
+        QTRY_VERIFY_WITH_TIMEOUT(running(), 10000);
+        DialogInterceptor &boxes = m_fx.app().dialogs;
+        boxes.answerNext(QMessageBox::Ok);
+        QTest::keyClick(d, Qt::Key_Escape);
+        QVERIFY(d->isVisible());
+        QCOMPARE(boxes.boxes().size(), 1);
+        QVERIFY2(boxes.boxes().at(0).text.startsWith(QStringLiteral("无法从本机停止电机")),
+                 qPrintable(boxes.boxes().at(0).text));
+        QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
+        QVERIFY(running());
+
+        QTest::keyClick(d, Qt::Key_Escape); // the third write of 53 lands
+        QVERIFY(!d->isVisible());
+        QCOMPARE(m_fx.sim().registerValue(kRun), std::uint16_t(0));
+        QCOMPARE(boxes.boxes().size(), 1);
+    }
+
     // The capture is in and the motor still turns when the port goes away:
     // the window tells it once, without a capture to run into it.
     void lostLinkAfterTheCapture()
     {
-        CRunTestDlg *d = startEndlessMove({}, true);
+        CRunTestDlg *d = startEndlessMove({}, true, true);
         QVERIFY(d);
         QTRY_VERIFY_WITH_TIMEOUT(d->captureWorker() && d->captureWorker()->completed(), 30000);
         QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
@@ -219,7 +251,7 @@ private slots:
         QTest::qWait(600);
         QVERIFY(boxes.boxes().isEmpty()); // nothing to tell while the link is there
         boxes.answerNext(QMessageBox::Ok);
-        m_fx.unplug(); // the port goes away
+        m_fx.unplug(); // the port goes away, not to come back
         QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 5000);
         QCOMPARE(boxes.boxes().at(0).text, kNotStopped);
         QTest::qWait(1000);

@@ -829,7 +829,7 @@ void TestRunTestDlg::driveBackOnTheSamePathEndsTheCapture()
     drivesim::Timing t;
     t.captureSpeed = 0;
     t.captureStallAt = 2047;
-    QVERIFY(m_fx.start(faults, t, true));
+    QVERIFY(m_fx.startViaLink(faults, t));
     CRunTestDlg *d = open();
     child<QComboBox>(d, IDC_INTERVAL)->setCurrentIndex(4); // 500 us
     select(d, {QStringLiteral("跟随误差"), QStringLiteral("A电流"), QStringLiteral("速度指令"),

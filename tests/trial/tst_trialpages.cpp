@@ -101,6 +101,8 @@ private slots:
     void readLongNeedsBothRegisters_data();
     void readLongNeedsBothRegisters();
     void readLongFailedExchange();
+    void unknownValuesAreNeverWritten_data();
+    void unknownValuesAreNeverWritten();
     void enterIsSwallowed();
 };
 
@@ -356,9 +358,62 @@ void TestTrialPages::readLongFailedExchange()
     QVERIFY(m_fx.start(faults));
     sim().setRegister(330, 5);
     auto *page = makePage<CRunParamPage>();
-    QCOMPARE(page->ReadLong(330), -1);
-    QCOMPARE(page->ReadLong(330), -1);
-    QCOMPARE(page->ReadLong(330), 5);
+    // The short reply is tried once more, and that reply is lost: unknown.
+    QCOMPARE(page->ReadLong(330), std::optional<std::int32_t>());
+    QCOMPARE(page->ReadLong(330), std::optional<std::int32_t>(5));
+}
+
+// A read of the page that fails after its retry leaves the edit unknown
+// ("?", the reason in its tooltip), never -1; WriteAll then leaves that
+// register as the drive holds it, until the user types a value. A single
+// lost reply is read again and shows the drive's value.
+void TestTrialPages::unknownValuesAreNeverWritten_data()
+{
+    QTest::addColumn<int>("losses");  // replies to the read of 17 lost in a row
+    QTest::addColumn<bool>("typed");  // the user types 55 into the unknown edit
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("drive"); // register 17 after WriteAll
+    QTest::newRow("one lost reply: read again") << 1 << false << "40" << 40;
+    QTest::newRow("lost for good: unknown, not written") << 2 << false << "" << 40;
+    QTest::newRow("unknown, then typed: written") << 2 << true << "55" << 55;
+}
+
+void TestTrialPages::unknownValuesAreNeverWritten()
+{
+    QFETCH(int, losses);
+    QFETCH(bool, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, drive);
+    m_fx.stop();
+    drivesim::FaultOptions faults;
+    for (int i = 1; i <= losses; ++i) {
+        drivesim::NamedFault lost;
+        lost.reg = 17;
+        lost.access = drivesim::NamedFault::Access::Read;
+        lost.nth = std::uint64_t(i);
+        faults.named.push_back(lost);
+    }
+    QVERIFY(m_fx.start(faults));
+    sim().setRegister(17, 40);
+    auto *page = makePage<CGainPage>();
+    page->ReadAll();
+    auto *edit = child<QLineEdit>(page, gainpage::IDC_SPEED_GAIN);
+    QCOMPARE(edit->text(), losses > 1 ? QString() : QStringLiteral("40"));
+    QCOMPARE(edit->placeholderText(), losses > 1 ? QStringLiteral("?") : QString());
+    QCOMPARE(edit->toolTip().startsWith(QStringLiteral("参数值未知")), losses > 1);
+    if (typed) {
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("55"));
+        QVERIFY(edit->toolTip().isEmpty());
+    }
+    QCOMPARE(edit->text(), shown);
+    sim().clearRequests();
+    page->WriteAll();
+    QCOMPARE(int(sim().registerValue(17)), drive);
+    bool wrote17 = false;
+    for (const auto &[reg, value] : m_fx.writes())
+        wrote17 = wrote17 || reg == 17;
+    QCOMPARE(wrote17, !(losses > 1 && !typed));
 }
 
 void TestTrialPages::enterIsSwallowed()
