@@ -17,7 +17,6 @@
 #include "trial/CRunParamPage.h"
 #include "trial/CStepPanel.h"
 #include "trial/CapturePlan.h"
-#include "trial/RunFigures.h"
 #include "trial/RunTestDlgIds.h"
 #include "wave/ChannelSignals.h"
 
@@ -30,9 +29,6 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
 
 using namespace runtestdlg;
 
