@@ -101,7 +101,8 @@ std::optional<SelectorRefusal> CCaptureWorker::WriteSelectors(CLinkport *link, s
         return std::nullopt;
     for (const SelectorWrite &w : SelectorWrites(channels, types, interval)) {
         try {
-            link->WriteRegister(device, w.reg, w.value);
+            // Values, not commands: a lost reply is written once more.
+            linkretry::writeValue(*link, device, w.reg, w.value);
         } catch (const CLinkError &e) {
             return SelectorRefusal{w, e.kind(), e.exceptionCode()};
         }

@@ -11,6 +11,7 @@
 #include "wave/ScreenPoints.h"
 #include "common/DriveCommands.h"
 #include "linkport/CLinkport.h"
+#include "linkport/LinkRetry.h"
 #include "plot/Plotix.h"
 #include "trial/CCaptureWorker.h"
 #include "trial/CGainPage.h"
@@ -286,6 +287,21 @@ void CRunTestDlg::OnStartStop()
     m_runInterval = m_nInterval;
     m_runNames = m_strChannel;
 
+    // The arm word is a command, sent once: a drive that did not take it (or
+    // whose answer was lost: it may or may not be armed) would never fill its
+    // memory for this run, so no move either.
+    if (l) {
+        try {
+            linkretry::writeCommand(*l, dev, capture::kRegArm, DRIVE_CAPTURE_ARM_WORD);
+        } catch (const CLinkError &e) {
+            if (e.kind() != LinkErrorKind::PortClosed) {
+                m_btnStart->setText(QStringLiteral("起动"));
+                showSetUpRefused({{capture::kRegArm, DRIVE_CAPTURE_ARM_WORD}, e.kind(), e.exceptionCode()});
+                return;
+            }
+        }
+    }
+
     // New capture buffers, once the previous worker can no longer fill its own.
     retireWorker();
     CaptureSetup setup;
@@ -294,10 +310,8 @@ void CRunTestDlg::OnStartStop()
     setup.waitLimit = m_waitLimit;
     m_worker = std::make_unique<CCaptureWorker>(l, dev, setup, m_listener.get());
 
-    if (l) {
-        l->WriteValue(dev, capture::kRegArm, DRIVE_CAPTURE_ARM_WORD);
+    if (l)
         startMove(l, dev);
-    }
     m_worker->start();
 }
 

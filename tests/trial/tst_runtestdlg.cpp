@@ -304,10 +304,18 @@ void TestRunTestDlg::refusedSetUpStartsNoMove_data()
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("why");
+    QTest::addColumn<int>("sent"); // requests that wrote reg: a value is written once more, a command word never
     using K = drivesim::NamedFault::Kind;
-    QTest::newRow("CH1 signal refused") << int(K::Exception) << "write@9802=4" << 9802 << 11 << "驱动器内部故障(异常码 4)";
-    QTest::newRow("interval refused") << int(K::Exception) << "write@9806=3" << 9806 << 300 << "驱动器拒绝了该值(异常码 3)";
-    QTest::newRow("channel count unanswered") << int(K::LoseReply) << "write@9801" << 9801 << 1 << "驱动器无应答";
+    const int arm = DRIVE_CAPTURE_ARM_WORD;
+    QTest::newRow("CH1 signal refused") << int(K::Exception) << "write@9802=4" << 9802 << 11
+                                        << "驱动器内部故障(异常码 4)" << 1;
+    QTest::newRow("interval refused") << int(K::Exception) << "write@9806=3" << 9806 << 300
+                                      << "驱动器拒绝了该值(异常码 3)" << 1;
+    QTest::newRow("channel count unanswered") << int(K::LoseReply) << "write@9801" << 9801 << 1 << "驱动器无应答"
+                                              << 2;
+    QTest::newRow("arm word refused") << int(K::Exception) << "write@9807=4" << 9807 << arm
+                                      << "驱动器内部故障(异常码 4)" << 1;
+    QTest::newRow("arm word unanswered") << int(K::LoseReply) << "write@9807" << 9807 << arm << "驱动器无应答" << 1;
 }
 
 // A capture set-up the drive did not take would record other signals or
@@ -320,6 +328,7 @@ void TestRunTestDlg::refusedSetUpStartsNoMove()
     QFETCH(int, reg);
     QFETCH(int, value);
     QFETCH(QString, why);
+    QFETCH(int, sent);
     drivesim::FaultOptions faults;
     faults.named.push_back(*drivesim::parseFault(drivesim::NamedFault::Kind(kind), trigger.toStdString()));
     QVERIFY(startDrive(faults));
@@ -333,11 +342,18 @@ void TestRunTestDlg::refusedSetUpStartsNoMove()
     QCOMPARE(m_fx.app().dialogs.boxes().at(0).text,
              QStringLiteral("采样设置写入失败(寄存器%1 = %2,%3),试运行未起动!").arg(reg).arg(value).arg(why));
     QCOMPARE(startButton(d)->text(), QStringLiteral("起动"));
-    // The writes end at the one not taken: no gains, no arm word, no run word.
+    // The writes end at the one not taken: no run word, and for a set-up
+    // write neither gains nor the arm word.
     const std::vector<Write> w = writes();
     QVERIFY(!w.empty());
     QCOMPARE(w.back().address, reg);
-    QCOMPARE(int(w.size()), reg - 9800);
+    int toReg = 0;
+    for (const Write &x : w) {
+        QVERIFY(x.address != 53);
+        QVERIFY(reg == 9807 || x.address > 9800);
+        toReg += x.address == reg;
+    }
+    QCOMPARE(toReg, sent);
     QTest::qWait(300);
     QCOMPARE(polls(), 0); // no worker waits for a capture
     QCOMPARE(m_fx.sim().registerValue(53), 0);
