@@ -133,11 +133,14 @@ void CAlarmDlg::RefreshAlarms()
     try {
         codes = alarmregs::ReadAlarmCodes(*link, deviceAddress(), g_strModel);
     } catch (const CLinkError &e) {
-        // Without the drive's answer there is nothing to list: an empty list
-        // would read as "no alarm".
-        if (link->GetConnectStatus() || link->LinkLost())
-            AxMessageBox(this, QStringLiteral("无法读取警报：%1！").arg(linkfailure::causeText(e, link)),
-                         QString(), QMessageBox::Ok, QMessageBox::Warning);
+        // Without the drive's answer the alarms are unknown, which the list
+        // says in a row of its own: an empty list would read as "no alarm".
+        if (link->GetConnectStatus() || link->LinkLost()) {
+            const QString cause = linkfailure::causeText(e, link);
+            addRow(QStringLiteral("?"), QStringLiteral("警报未知"), QStringLiteral("未能读取：%1").arg(cause));
+            AxMessageBox(this, QStringLiteral("无法读取警报：%1！").arg(cause), QString(), QMessageBox::Ok,
+                         QMessageBox::Warning);
+        }
         return;
     }
     try {

@@ -30,37 +30,14 @@ public:
     {
         progress(QStringLiteral("capture: %1/%2").arg(done).arg(total));
     }
-    void captureDone() override { wakeUp(); }
-    void captureFailed(const QString &) override
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_failedBlocks;
-        m_asking = true;
-        m_wake.notify_all();
-    }
-    // Waits for a failed block to answer, the end of the capture, the
-    // worker's thread ending by itself (the drive never filled its memory,
-    // the port went away) or a signal.
+    void captureEnded() override { wakeUp(); }
+    // Waits for the end of the capture (whole or not), the worker's thread
+    // ending, or a signal. The worker never waits for an answer.
     void waitFor(CCaptureWorker &worker)
     {
         std::unique_lock lock(m_mutex);
-        for (;;) {
-            if (m_asking) {
-                m_asking = false;
-                lock.unlock();
-                worker.answerFailure(); // the block stays marked missing
-                lock.lock();
-                continue;
-            }
-            if (m_done || worker.finished() || SignalWatch::caught())
-                return;
+        while (!m_done && !worker.finished() && !SignalWatch::caught())
             m_wake.wait_for(lock, std::chrono::milliseconds(50));
-        }
-    }
-    int failedBlocks() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_failedBlocks;
     }
 
 private:
@@ -70,10 +47,9 @@ private:
         m_done = true;
         m_wake.notify_all();
     }
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_done = false, m_asking = false;
-    int m_failedBlocks = 0;
+    bool m_done = false;
 };
 
 // The capture as wave file data: time in microseconds, class 1 channels as
@@ -134,7 +110,10 @@ QString whyIncomplete(const CCaptureWorker &worker, DriveLink &link, const Captu
     if (worker.samplesCounted() >= points) { // the read-back had begun
         const int total = r.channels * capture::blocksFor(points);
         return QStringLiteral("%1: %2 while reading the capture back (%3 of %4 blocks read)")
-            .arg(drive, link.link().LinkLost() ? QStringLiteral("the port went away") : QStringLiteral("the read-back ended"))
+            .arg(drive, link.link().LinkLost() ? QStringLiteral("the port went away")
+                        : worker.outcome().end == CaptureOutcome::End::LinkEnded
+                            ? QStringLiteral("the connection ended")
+                            : QStringLiteral("the read-back ended"))
             .arg(worker.blocksRead())
             .arg(total);
     }
@@ -179,7 +158,10 @@ void runCapture(DriveLink &link, const CaptureRequest &r, OwnedMove &move, CCapt
     move.checkSignals();
     worker.start();
     listener.waitFor(worker);
-    const bool complete = worker.completed();
+    // Read back to its end, perhaps with blocks the drive did not deliver
+    // (saved with their samples empty).
+    const CaptureOutcome::End end = worker.outcome().end;
+    const bool complete = end == CaptureOutcome::End::Whole || end == CaptureOutcome::End::Gaps;
     worker.stop();
     worker.join(std::chrono::seconds(10));
     progressDone();
@@ -237,7 +219,7 @@ int captureCommand(const QStringList &args)
                           .arg(r.outPath, *notStopped));
     if (r.keepRunning)
         warn(QStringLiteral("drive %1 left running (--keep-running): axtune-cli stop ends the move").arg(r.device()));
-    if (const int lost = listener.failedBlocks()) {
+    if (const int lost = worker.outcome().blocksFailed) {
         warn(QStringLiteral("%1 saved with %2 block(s) the drive did not deliver; their samples are empty")
                  .arg(r.outPath)
                  .arg(lost));

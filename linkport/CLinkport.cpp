@@ -281,6 +281,7 @@ int CLinkport::openLocked()
     m_bSettle = false;
     m_nSilentSettles = 0;
     m_bOpen = true;
+    ++m_nGeneration;
     return 1;
 }
 
@@ -367,6 +368,7 @@ void CLinkport::closeLocked()
     close(m_nLockFd); // releases the lock
     m_nLockFd = -1;
     m_bOpen = false;
+    ++m_nGeneration;
     m_bMarkerAnswered = false; // the next open may reach another drive
     m_bMarkerOut = false;
 }

@@ -110,9 +110,18 @@ public:
     int ReopenCom(const char *port = nullptr);
     // The device path the settings name (a name without a slash is below /dev).
     std::string PortPath();
+    // Names the connection: it changes whenever the port opens or closes
+    // (OpenCom, CloseCom, a port that went away, ReopenCom), and stays the
+    // same as long as the same open port carries the exchanges. A reply read
+    // while the generation was g before and after the call came over the
+    // connection g: work that belongs to one connection (a capture read back
+    // from the drive that recorded it) compares it around each exchange,
+    // since a port reopened at the same path may reach another drive.
+    std::uint64_t LinkGeneration() const { return m_nGeneration.load(); }
     // 0: offline, every drive call fails at once without touching the port,
     // even while another thread's exchange holds it; 1: online.
     void SetCurrentUseMode(int mode);
+    int GetCurrentUseMode() const { return m_nUseMode.load(); }
     // Reply time-out of every exchange, in milliseconds. Returns 200.
     int SetReceiveTimeOut(uint16_t ms);
     // Why the last OpenCom failed (settings, device missing, in use); empty
@@ -184,6 +193,7 @@ private:
     int m_nLockFd = -1; // holds the port's lock while open
     std::atomic<bool> m_bOpen{false};
     std::atomic<bool> m_bLost{false};
+    std::atomic<std::uint64_t> m_nGeneration{0}; // changed under m_portLock
     int m_nPortErrno = 0; // errno of the last failed read, write or poll of the port
     std::atomic<int> m_nUseMode{1};
     uint16_t m_nTimeoutMs = 200;

@@ -1,6 +1,7 @@
 #include "trial/CCaptureWorker.h"
 
 #include "linkport/CLinkport.h"
+#include "linkport/LinkRetry.h"
 #include "trial/CapturePlan.h"
 
 using Clock = std::chrono::steady_clock;
@@ -15,18 +16,15 @@ struct CCaptureWorker::State {
     std::uint8_t device;
     CaptureSetup setup;
     CaptureResult result;
+    std::uint64_t generation = 0; // the connection the capture belongs to
 
     std::atomic<int> m_bRunning{0};
     std::atomic<bool> ended{false};
-    std::atomic<bool> completed{false};
-    std::atomic<int> counted{-1};
-    std::atomic<bool> countFailed{false};
-    std::atomic<int> blocksRead{0};
 
-    std::mutex mutex; // guards listener, asking and the waits below
+    std::mutex mutex; // guards listener, outcome and the pause below
     std::condition_variable wake;
     CaptureListener *listener;
-    bool asking = false;
+    CaptureOutcome outcome;
 
     // Sleeps for d unless the run is stopped first.
     void pause(std::chrono::milliseconds d)
@@ -34,33 +32,51 @@ struct CCaptureWorker::State {
         std::unique_lock lock(mutex);
         wake.wait_for(lock, d, [this] { return m_bRunning.load() == 0; });
     }
+    template <typename Fn> void note(Fn change)
+    {
+        std::lock_guard lock(mutex);
+        change(outcome);
+    }
+    void noteFailure(const CLinkError &e)
+    {
+        note([&e](CaptureOutcome &o) {
+            o.failed = true;
+            o.lastKind = e.kind();
+            o.lastExceptionCode = e.exceptionCode();
+        });
+    }
     void progress(std::uint32_t done, std::int32_t total)
     {
         std::lock_guard lock(mutex);
         if (listener)
             listener->captureProgress(done, total);
     }
-    void done()
+    // The run is over: how, and (unless stopped) the listener hears of it.
+    void finish(CaptureOutcome::End how)
     {
-        completed = true;
         std::lock_guard lock(mutex);
-        if (listener)
-            listener->captureDone();
+        const bool stopped = m_bRunning.load() == 0;
+        outcome.end = stopped ? CaptureOutcome::End::Stopped : how;
+        m_bRunning = 0;
+        if (!stopped && listener)
+            listener->captureEnded();
     }
-    // Tells the user and waits for the answer, or for a stop.
-    void askFailure()
+    // Whether the link still carries the connection the capture began on.
+    bool sameConnection() const
     {
-        std::unique_lock lock(mutex);
-        if (!listener || m_bRunning.load() == 0)
-            return;
-        asking = true;
-        listener->captureFailed(kReadFailedText);
-        wake.wait(lock, [this] { return !asking || m_bRunning.load() == 0; });
-        asking = false;
+        return link->LinkGeneration() == generation && link->GetConnectStatus() != 0;
+    }
+    static bool connectionGone(const CLinkError &e)
+    {
+        return e.kind() == LinkErrorKind::PortClosed || e.kind() == LinkErrorKind::Io;
     }
 
-    std::int16_t WaitForCapture();
-    bool readBlock(int channel, const capture::Block &b);
+    enum class Wait { Full, TimedOut, LinkEnded, Stopped };
+    Wait WaitForCapture(int blocksTotal);
+    enum class Read { Read, Failed, LinkEnded };
+    Read readBlock(int channel, const capture::Block &b);
+    // The run from the wait to the last block; how it ended.
+    CaptureOutcome::End Capture();
 };
 
 std::array<SelectorWrite, 6> CCaptureWorker::SelectorWrites(std::uint16_t channels,
@@ -85,7 +101,8 @@ std::optional<SelectorRefusal> CCaptureWorker::WriteSelectors(CLinkport *link, s
         return std::nullopt;
     for (const SelectorWrite &w : SelectorWrites(channels, types, interval)) {
         try {
-            link->WriteRegister(device, w.reg, w.value);
+            // Values, not commands: a lost reply is written once more.
+            linkretry::writeValue(*link, device, w.reg, w.value);
         } catch (const CLinkError &e) {
             return SelectorRefusal{w, e.kind(), e.exceptionCode()};
         }
@@ -101,6 +118,8 @@ CCaptureWorker::CCaptureWorker(CLinkport *link, std::uint8_t device, const Captu
     m_state->device = device;
     m_state->setup = setup;
     m_state->listener = listener;
+    // The connection the drive was set up and armed on.
+    m_state->generation = link ? link->LinkGeneration() : 0;
     CaptureResult &r = m_state->result;
     r.points = setup.points;
     r.types = setup.types;
@@ -157,104 +176,127 @@ bool CCaptureWorker::join(std::chrono::milliseconds bound)
     return true;
 }
 
-void CCaptureWorker::answerFailure()
+bool CCaptureWorker::completed() const { return outcome().end == CaptureOutcome::End::Whole; }
+
+CaptureOutcome CCaptureWorker::outcome() const
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->asking = false;
-    m_state->wake.notify_all();
+    return m_state->outcome;
 }
-
-bool CCaptureWorker::completed() const { return m_state->completed.load(); }
 
 const CaptureResult &CCaptureWorker::result() const { return m_state->result; }
 
-int CCaptureWorker::samplesCounted() const { return m_state->counted.load(); }
+int CCaptureWorker::samplesCounted() const { return outcome().counted; }
 
-bool CCaptureWorker::countReadFailed() const { return m_state->countFailed.load(); }
+bool CCaptureWorker::countReadFailed() const { return outcome().countFailed; }
 
-int CCaptureWorker::blocksRead() const { return m_state->blocksRead.load(); }
+int CCaptureWorker::blocksRead() const { return outcome().blocksRead; }
 
-std::int16_t CCaptureWorker::State::WaitForCapture()
+CCaptureWorker::State::Wait CCaptureWorker::State::WaitForCapture(int blocksTotal)
 {
     const int n = setup.points;
     const auto start = Clock::now();
-    std::int16_t last = 0;
     while (Clock::now() - start < setup.waitLimit) {
-        last = link->ReadValue(device, capture::kRegCount);
-        countFailed = last < 0;
-        if (last >= 0)
-            counted = last;
-        if (last >= n)
-            return last;
-        // The port went away: every further read would fail at once. The
-        // user hears of it once, and the run ends.
-        if (last < 0 && link->LinkLost()) {
-            askFailure();
-            return last;
-        }
-        // A failed read (-1) tells nothing about the drive's progress.
-        if (last >= 0)
-            progress(static_cast<std::uint32_t>(last), n);
         if (m_bRunning.load() == 0)
-            return 0;
+            return Wait::Stopped;
+        if (!sameConnection())
+            return Wait::LinkEnded;
+        int count = -1;
+        try {
+            count = linkretry::readValue(*link, device, capture::kRegCount);
+        } catch (const CLinkError &e) {
+            noteFailure(e);
+            if (connectionGone(e))
+                return Wait::LinkEnded;
+        }
+        // A count that came over another connection is another drive's.
+        if (link->LinkGeneration() != generation)
+            return Wait::LinkEnded;
+        note([count](CaptureOutcome &o) {
+            o.countFailed = count < 0;
+            if (count >= 0)
+                o.counted = count;
+        });
+        if (count >= n)
+            return Wait::Full;
+        // A failed read tells nothing about the drive's progress.
+        if (count >= 0)
+            progress(static_cast<std::uint32_t>(std::int64_t(count) * blocksTotal / n), 2 * blocksTotal);
         pause(setup.pollPeriod);
     }
-    return last;
+    return m_bRunning.load() == 0 ? Wait::Stopped : Wait::TimedOut;
 }
 
-bool CCaptureWorker::State::readBlock(int channel, const capture::Block &b)
+CCaptureWorker::State::Read CCaptureWorker::State::readBlock(int channel, const capture::Block &b)
 {
+    if (!sameConnection())
+        return Read::LinkEnded;
     std::vector<std::uint8_t> reply;
     try {
-        reply = link->BatchRead(device, b.address, b.registers);
-    } catch (const CLinkError &) {
-        return false;
+        reply = linkretry::batchRead(*link, device, b.address, b.registers);
+    } catch (const CLinkError &e) {
+        noteFailure(e);
+        return connectionGone(e) ? Read::LinkEnded : Read::Failed;
     }
+    // The reply came over another connection (the port was reopened while
+    // the request was repeated): another drive's memory, never placed.
+    if (link->LinkGeneration() != generation)
+        return Read::LinkEnded;
     // Exactly the block asked for: address, function and byte count, the
     // registers, the CRC. Anything else cannot be placed with certainty.
-    return capture::placeReply(reply, b, result.words[channel].data(),
-                               result.missing[channel].data(), result.points);
+    if (capture::placeReply(reply, b, result.words[channel].data(), result.missing[channel].data(),
+                            result.points))
+        return Read::Read;
+    noteFailure(CLinkError(LinkErrorKind::BadFrame, "reply does not fit the block"));
+    return Read::Failed;
+}
+
+CaptureOutcome::End CCaptureWorker::State::Capture()
+{
+    using End = CaptureOutcome::End;
+    const int n = setup.points;
+    int channels = 0;
+    for (std::uint16_t t : setup.types)
+        channels += t != 0;
+    const int blocks = capture::blocksFor(n);
+    const int total = channels * blocks;
+    note([total](CaptureOutcome &o) { o.blocksTotal = total; });
+
+    switch (WaitForCapture(total)) {
+    case Wait::Full: break;
+    case Wait::TimedOut: return End::TimedOut;
+    case Wait::LinkEnded: return End::LinkEnded;
+    case Wait::Stopped: return End::Stopped;
+    }
+    note([](CaptureOutcome &o) { o.readingBegan = true; });
+    int tried = 0, failed = 0;
+    int k = 0; // recorded channels so far
+    for (int ch = 0; ch < 4; ++ch) {
+        if (setup.types[ch] == 0)
+            continue;
+        for (int b = 0; b < blocks; ++b) {
+            if (m_bRunning.load() == 0)
+                return End::Stopped;
+            // A block that cannot be read keeps its place: the blocks after it
+            // land at their own samples, and its samples stay marked missing.
+            const Read r = readBlock(ch, capture::block(k, b, n));
+            if (r == Read::LinkEnded)
+                return End::LinkEnded;
+            ++tried;
+            failed += r == Read::Failed;
+            note([tried, failed](CaptureOutcome &o) {
+                o.blocksRead = tried - failed;
+                o.blocksFailed = failed;
+            });
+            progress(static_cast<std::uint32_t>(total + tried), 2 * total);
+        }
+        ++k;
+    }
+    return failed == 0 ? End::Whole : End::Gaps;
 }
 
 void CCaptureWorker::CaptureThread(std::shared_ptr<State> s)
 {
-    const int n = s->setup.points;
-    if (s->WaitForCapture() < n) {
-        s->m_bRunning = 0;
-        s->ended = true;
-        return;
-    }
-    int channels = 0;
-    for (std::uint16_t t : s->setup.types)
-        channels += t != 0;
-    const int blocks = capture::blocksFor(n);
-    const int total = channels * blocks;
-    int done = 0;
-    int k = 0; // recorded channels so far
-    for (int ch = 0; ch < 4; ++ch) {
-        if (s->setup.types[ch] == 0)
-            continue;
-        for (int b = 0; b < blocks; ++b) {
-            // A block that cannot be read keeps its place: the blocks after it
-            // land at their own samples, and its samples stay marked missing.
-            if (s->readBlock(ch, capture::block(k, b, n))) {
-                ++done;
-                s->blocksRead = done;
-                s->progress(static_cast<std::uint32_t>(done & 0xFFFF), total & 0xFFFF);
-            } else {
-                s->askFailure();
-                // Once the port has gone away no block can be read; one
-                // failure is told, not one per block.
-                if (s->link->LinkLost())
-                    s->m_bRunning = 0;
-            }
-            if (s->m_bRunning.load() == 0) {
-                s->ended = true;
-                return;
-            }
-        }
-        ++k;
-    }
-    s->done();
+    s->finish(s->Capture());
     s->ended = true;
 }

@@ -1,10 +1,20 @@
 #pragma once
 // The worker of a high-rate capture: it waits until the drive has filled its
 // capture memory, reads the memory back in blocks and leaves per-channel
-// sample words for its owner. It touches no widget: it reports through a
-// listener (the window posts what it hears to itself), and when a block
-// cannot be read it asks the listener to tell the user and waits for the
-// answer. Plain code, so the command-line tool can drive it too.
+// sample words for its owner. It touches no widget and never waits for its
+// owner: it reports through a listener (the window posts what it hears to
+// itself) and leaves how the run ended in its outcome, which the owner tells
+// the user once. Plain code, so the command-line tool can drive it too.
+//
+// A capture belongs to the drive that recorded it and the connection it was
+// armed on: every exchange is checked against the link's generation taken
+// when the worker was made, so a port that went away, was closed, went
+// offline or was reopened (even at the same path, perhaps to another drive)
+// ends the run. What was read before stays; the rest stays missing.
+//
+// Reads go through the link's retry rule: a lost or garbled reply of the
+// count or of a block is read once more before the block counts as failed.
+// A failed block keeps its place and the read-back goes on with the next.
 
 #include <QString>
 
@@ -22,15 +32,41 @@
 class CLinkport;
 enum class LinkErrorKind;
 
-// What the worker tells its owner. Called on the worker's thread.
+// What the worker tells its owner. Called on the worker's thread; neither
+// call may wait for the user.
 class CaptureListener {
 public:
     virtual ~CaptureListener() = default;
-    // Waiting: samples so far of total; reading: blocks read of total.
+    // The whole run on one scale, done of total: the recording fills the
+    // first half (the drive's sample count), the read-back the second (the
+    // blocks tried, read or not).
     virtual void captureProgress(std::uint32_t done, std::int32_t total) = 0;
-    virtual void captureDone() = 0;
-    // Show text to the user; the worker waits until answerFailure() or stop().
-    virtual void captureFailed(const QString &text) = 0;
+    // The run ended by itself, however (see CCaptureWorker::outcome()); once
+    // per run, never after stop().
+    virtual void captureEnded() = 0;
+};
+
+// How a run went, as far as it has come.
+struct CaptureOutcome {
+    enum class End {
+        Running,   // not ended yet
+        Whole,     // every block read back
+        Gaps,      // read back to the end, some blocks not delivered
+        LinkEnded, // the connection ended (port gone, closed, offline or reopened)
+        TimedOut,  // the drive did not fill its memory within the wait limit
+        Stopped,   // the owner stopped it
+    };
+    End end = End::Running;
+    int counted = -1;         // the drive's latest sample count, -1 before any was read
+    bool countFailed = false; // the latest read of the count failed
+    bool readingBegan = false;
+    int blocksTotal = 0;
+    int blocksRead = 0;
+    int blocksFailed = 0; // tried and not delivered
+    // The last failed exchange (a block, or the count), for the message.
+    bool failed = false;
+    LinkErrorKind lastKind{};
+    int lastExceptionCode = 0;
 };
 
 struct CaptureSetup {
@@ -88,28 +124,30 @@ public:
     CCaptureWorker &operator=(const CCaptureWorker &) = delete;
 
     void start();
-    // Asks the worker to end at its next check and answers a question it
-    // waits on; the listener is not called after this returns.
+    // Asks the worker to end at its next check; the listener is not called
+    // after this returns.
     void stop();
     // Whether the worker's thread has run to its end.
     bool finished() const;
     // Joins the thread if it ends within bound; false when it is still busy.
     bool join(std::chrono::milliseconds bound);
-    // The user has read the failure text.
-    void answerFailure();
     // Whether the worker still counts as running (cleared by stop and by
-    // the wait's time-out).
+    // every end of the run).
     bool running() const { return m_bRunning.load() != 0; }
 
-    // Whether the whole capture has been read back (captureDone() follows).
+    // Whether the whole capture has been read back.
     bool completed() const;
+    // How the run went so far; final once captureEnded() was called or the
+    // worker finished.
+    CaptureOutcome outcome() const;
     // How far it came: the drive's latest sample count (-1 before any read of
     // it succeeded), whether the latest read of the count failed, and the
     // blocks of the capture memory read so far.
     int samplesCounted() const;
     bool countReadFailed() const;
     int blocksRead() const;
-    // Valid once completed().
+    // The samples read back, the missing ones marked; to be read once the
+    // worker finished or captureEnded() was heard.
     const CaptureResult &result() const;
 
 private:

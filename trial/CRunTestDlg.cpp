@@ -11,13 +11,13 @@
 #include "wave/ScreenPoints.h"
 #include "common/DriveCommands.h"
 #include "linkport/CLinkport.h"
+#include "linkport/LinkRetry.h"
 #include "plot/Plotix.h"
 #include "trial/CCaptureWorker.h"
 #include "trial/CGainPage.h"
 #include "trial/CRunParamPage.h"
 #include "trial/CStepPanel.h"
 #include "trial/CapturePlan.h"
-#include "trial/RunFigures.h"
 #include "trial/RunTestDlgIds.h"
 #include "wave/ChannelSignals.h"
 
@@ -30,9 +30,6 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
 
 using namespace runtestdlg;
 
@@ -49,7 +46,10 @@ constexpr int kInitialSignal[4] = {1, 3, 4, 5}; // positions in the sorted lists
 constexpr int kPanelHeight = 54;
 // The stop word cannot reach the drive: the port went away.
 const QString kLinkLostText = QStringLiteral("通信中断，无法从本机停止电机！");
+const QString kNoDriveText = QStringLiteral("未连接驱动器(离线模式或串口未打开),试运行未起动!");
 } // namespace
+
+const QString &CRunTestDlg::linkLostText() { return kLinkLostText; }
 
 // Hears the worker on its thread and posts what it hears to the window.
 class CRunTestDlg::Listener : public CaptureListener {
@@ -59,8 +59,7 @@ public:
     {
         postMessage(m_pDlg, WM_CAPTURE_PROGRESS, done, total);
     }
-    void captureDone() override { postMessage(m_pDlg, WM_CAPTURE_DONE, 0, 0); }
-    void captureFailed(const QString &) override { postMessage(m_pDlg, WM_CAPTURE_FAILED, 0, 0); }
+    void captureEnded() override { postMessage(m_pDlg, WM_CAPTURE_DONE, 0, 0); }
 
 private:
     CRunTestDlg *m_pDlg;
@@ -258,6 +257,12 @@ void CRunTestDlg::OnStartStop()
         return;
     }
 
+    // A capture needs a drive: offline or without an open port nothing would
+    // be recorded, and the worker would wait for a count that never comes.
+    if (!l || l->GetConnectStatus() == 0 || l->GetCurrentUseMode() == 0) {
+        AxMessageBox(this, kNoDriveText, QString(), QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
     GatherSettings();
     m_stepPanel->ClearFigures(); // the plot no longer shows the last run
     if (m_nChannels == 0)
@@ -282,6 +287,21 @@ void CRunTestDlg::OnStartStop()
     m_runInterval = m_nInterval;
     m_runNames = m_strChannel;
 
+    // The arm word is a command, sent once: a drive that did not take it (or
+    // whose answer was lost: it may or may not be armed) would never fill its
+    // memory for this run, so no move either.
+    if (l) {
+        try {
+            linkretry::writeCommand(*l, dev, capture::kRegArm, DRIVE_CAPTURE_ARM_WORD);
+        } catch (const CLinkError &e) {
+            if (e.kind() != LinkErrorKind::PortClosed) {
+                m_btnStart->setText(QStringLiteral("起动"));
+                showSetUpRefused({{capture::kRegArm, DRIVE_CAPTURE_ARM_WORD}, e.kind(), e.exceptionCode()});
+                return;
+            }
+        }
+    }
+
     // New capture buffers, once the previous worker can no longer fill its own.
     retireWorker();
     CaptureSetup setup;
@@ -290,10 +310,8 @@ void CRunTestDlg::OnStartStop()
     setup.waitLimit = m_waitLimit;
     m_worker = std::make_unique<CCaptureWorker>(l, dev, setup, m_listener.get());
 
-    if (l) {
-        l->WriteValue(dev, capture::kRegArm, DRIVE_CAPTURE_ARM_WORD);
+    if (l)
         startMove(l, dev);
-    }
     m_worker->start();
 }
 
@@ -330,7 +348,7 @@ void CRunTestDlg::OnLinkCheck()
     AxMessageBox(this, kLinkLostText, QString(), QMessageBox::Ok, QMessageBox::Warning);
 }
 
-bool CRunTestDlg::stopMove()
+bool CRunTestDlg::stopMove(QString *untold)
 {
     CLinkport *l = link();
     QString why;
@@ -349,7 +367,10 @@ bool CRunTestDlg::stopMove()
     }
     if (!m_bMoveMayRun)
         return true; // nothing was started that could still run (offline, never sent)
-    AxMessageBox(this, why, QString(), QMessageBox::Ok, QMessageBox::Warning);
+    if (untold)
+        *untold = why;
+    else
+        AxMessageBox(this, why, QString(), QMessageBox::Ok, QMessageBox::Warning);
     return false;
 }
 
@@ -409,16 +430,13 @@ bool CRunTestDlg::event(QEvent *e)
 {
     switch (CPostedMessage::messageOf(e)) {
     case WM_CAPTURE_DONE:
-        OnCaptureDone();
+        OnCaptureEnded();
         return true;
     case WM_CAPTURE_PROGRESS: {
         const auto *m = static_cast<const CPostedMessage *>(e);
         OnCaptureProgress(m->wParam(), m->lParam());
         return true;
     }
-    case WM_CAPTURE_FAILED:
-        OnCaptureFailed();
-        return true;
     case WM_CHANNEL_COLOR: {
         const auto *m = static_cast<const CPostedMessage *>(e);
         OnChannelColor(m->wParam(), m->lParam());
@@ -427,28 +445,6 @@ bool CRunTestDlg::event(QEvent *e)
     default:
         return CChildDialog::event(e);
     }
-}
-
-void CRunTestDlg::OnCaptureFailed()
-{
-    // A failure of a worker that has been stopped meanwhile is not shown.
-    CCaptureWorker *asking = m_worker.get();
-    if (!asking || !asking->running())
-        return;
-    m_bBoxOpen = true; // the view keeps this window until the box is answered
-    const QPointer<CRunTestDlg> self(this);
-    // The port went away during the move: nothing can reach the drive, so
-    // the motor keeps what it was told until the link is back.
-    CLinkport *l = link();
-    const bool lost = m_bMoveMayRun && l && l->LinkLost();
-    m_bLossTold = m_bLossTold || lost;
-    AxMessageBox(this, lost ? CCaptureWorker::kReadFailedText + u'\n' + kLinkLostText
-                            : CCaptureWorker::kReadFailedText);
-    if (!self)
-        return; // the program ended while the box was open
-    m_bBoxOpen = false;
-    if (m_worker.get() == asking)
-        asking->answerFailure();
 }
 
 void CRunTestDlg::showSetUpRefused(const SelectorRefusal &refused)
@@ -463,56 +459,6 @@ void CRunTestDlg::showSetUpRefused(const SelectorRefusal &refused)
                            .arg(why));
     if (self)
         m_bBoxOpen = false;
-}
-
-void CRunTestDlg::OnCaptureProgress(std::uintptr_t wParam, std::intptr_t lParam)
-{
-    const double total = static_cast<double>(static_cast<std::int32_t>(lParam));
-    const double ratio = total != 0 ? static_cast<double>(static_cast<std::uint32_t>(wParam)) / total : 0;
-    const double pct = std::trunc(ratio * 100);
-    const int percent = std::isfinite(pct) ? static_cast<int>(std::clamp(pct, -1e9, 1e9)) : 0;
-    m_lblProgress->setText(QStringLiteral("完成:%1%").arg(percent));
-    m_progress->setValue(std::clamp(percent, 0, 100));
-}
-
-void CRunTestDlg::OnCaptureDone()
-{
-    // Only the latest worker's own, complete capture is plotted.
-    if (!m_worker || !m_worker->completed())
-        return;
-    const CaptureResult &r = m_worker->result();
-    using Add = void (Plotix::*)(int, float);
-    constexpr Add add[4] = {&Plotix::AddValueToArraryCHN1, &Plotix::AddValueToArraryCHN2,
-                            &Plotix::AddValueToArraryCHN3, &Plotix::AddValueToArraryCHN4};
-    constexpr float kGap = std::numeric_limits<float>::quiet_NaN();
-    for (int ch = 0; ch < 4; ++ch) {
-        // The signals of the capture, whatever a wave file load set meanwhile.
-        const std::uint16_t type = r.types[ch];
-        if (type == 0 || r.words[ch].size() != std::size_t(r.points))
-            continue;
-        const int cls = channelsignals::signalClass(type);
-        if (cls != 1 && cls != 2)
-            continue;
-        const std::uint32_t *w = r.words[ch].data();
-        const std::uint8_t *missing = r.missing[ch].data();
-        for (int k = 0; k < r.points; ++k) {
-            // A sample the drive did not deliver is no number: a gap, never data.
-            const float v = missing[k] ? kGap
-                            : cls == 1 ? capture::asInteger(w[k])
-                                       : capture::asFloat(w[k]);
-            (m_plot->*add[ch])(k, v);
-        }
-    }
-    m_plot->FitReference(); // a kept run stays on the scales, to compare with
-    m_plot->RefreshDisplay();
-    showStepFigures();
-}
-
-void CRunTestDlg::showStepFigures()
-{
-    const CaptureResult &r = m_worker->result();
-    const tuning::MovePlan plan = tuning::planMove(m_runMove);
-    m_stepPanel->ShowFigures(runfigures::compute(r, m_runInterval * 1e-6, plan), m_runNames);
 }
 
 void CRunTestDlg::OnCh(int channel)

@@ -15,9 +15,12 @@
 // is under way to notice it.
 //
 // The capture is read back by a worker (CCaptureWorker). The worker never
-// touches this window: it posts its progress, its completion and its read
-// failures here, and this window shows the failure box on its behalf. Before
-// the window goes away every worker it started is stopped and has ended.
+// touches this window nor waits for it: it posts its progress and its end
+// here. The window then shows what was read back (gaps where blocks are
+// missing) and tells in one box why a capture is not whole: blocks not
+// read, the connection ended or reopened, the drive not filling its memory
+// in time. Before the window goes away every worker it started is stopped
+// and has ended.
 
 #include "app/ui/CChildDialog.h"
 #include "common/ColorRef.h"
@@ -49,10 +52,6 @@ class QTimer;
 class CRunTestDlg : public CChildDialog {
     Q_OBJECT
 public:
-    // The worker could not read a block; the user is to be told, and the
-    // worker waits until the box is answered.
-    static constexpr unsigned WM_CAPTURE_FAILED = WM_USER + 105;
-
     explicit CRunTestDlg(QWidget *view);
     ~CRunTestDlg() override;
 
@@ -66,6 +65,8 @@ public:
 
     void OnStartStop();
     void GatherSettings();
+    // Plots the latest worker's capture as far as it was read back, the
+    // missing samples as gaps, and its step figures.
     void OnCaptureDone();
     void OnCaptureProgress(std::uintptr_t wParam, std::intptr_t lParam);
     void OnCh(int channel); // 0..3: CH1..CH4
@@ -85,7 +86,10 @@ private:
     void OnInitDialog();
     void buildControls();
     void setUpPlot();
-    void OnCaptureFailed();
+    // The worker's run ended: plots what was read back, sets the final
+    // state and tells the user once why the capture is not whole.
+    void OnCaptureEnded();
+    static const QString &linkLostText();
     // The drive did not take a write of the capture's set-up: the box says which.
     void showSetUpRefused(const SelectorRefusal &refused);
     void showStepFigures();
@@ -93,8 +97,9 @@ private:
     // Writes the run word (53 <- 2) and notes whether the motor may now run.
     void startMove(CLinkport *l, std::uint8_t device);
     // Writes the stop word (53 <- 0); false when it did not land while a move
-    // may run, and then the user is told that the motor could not be stopped.
-    bool stopMove();
+    // may run, and then the user is told that the motor could not be stopped
+    // (in a box, or in *untold for a box of the caller's).
+    bool stopMove(QString *untold = nullptr);
     // While a move may run: tells once that the port went away.
     void OnLinkCheck();
     // Stops the previous run's worker and waits for it (bounded); one that
@@ -133,7 +138,7 @@ private:
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<CCaptureWorker> m_worker;           // owns the capture buffers
     std::vector<std::unique_ptr<CCaptureWorker>> m_retired; // stopped, not yet ended
-    bool m_bBoxOpen = false; // the worker's failure box is showing
+    bool m_bBoxOpen = false; // a box about the capture is showing
     // A run word may have reached the drive and no stop word has landed since.
     bool m_bMoveMayRun = false;
     QTimer *m_linkCheck = nullptr; // runs while a move may run

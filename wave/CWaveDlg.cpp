@@ -9,6 +9,7 @@
 #include "app/ui/MainWnd.h"
 #include "common/PostedMessage.h"
 #include "linkport/CLinkport.h"
+#include "linkport/LinkRetry.h"
 #include "wave/ChannelSignals.h"
 #include "wave/ScreenPoints.h"
 #include "wave/WaveDlgIds.h"
@@ -231,10 +232,12 @@ void CWaveDlg::OnTimer()
     bool ok = false;
     try {
         CLinkport *link = m_pMainWnd ? m_pMainWnd->m_pLinkport : nullptr;
+        // One lost or garbled reply is read again; a poll that fails twice
+        // stops the monitor.
         if (link)
             ok = monitorblock::registersOf(
-                link->BatchRead(deviceAddress(), monitormap::kFirstRegister,
-                                monitormap::kRegisterCount),
+                linkretry::batchRead(*link, deviceAddress(), monitormap::kFirstRegister,
+                                     monitormap::kRegisterCount),
                 regs);
     } catch (const std::exception &) {
         ok = false;

@@ -265,8 +265,9 @@ void TestAlarmDlg::listsTheDriveAlarms()
 }
 
 // A read of an alarm register whose reply is lost is sent once more; one
-// that still fails is no alarm code (the drive did not say): the list stays
-// empty and one box names the cause, whatever the table holds for "AL--1".
+// that still fails is no alarm code (the drive did not say): the list holds
+// one row "?" that says so, and one box names the cause, whatever the table
+// holds for "AL--1".
 void TestAlarmDlg::failedReadIsToldNotListed_data()
 {
     QTest::addColumn<QString>("model");
@@ -275,8 +276,8 @@ void TestAlarmDlg::failedReadIsToldNotListed_data()
     QTest::addColumn<QStringList>("codes");
     QTest::newRow("KTA_X, 160 lost once: read again") << "KTA_X" << 160 << 1 << QStringList{"AL-12"};
     QTest::newRow("KTB, 202 lost once: read again") << "KTB" << 202 << 1 << QStringList{"AL-7", "AL-12"};
-    QTest::newRow("KTA_X, 160 lost for good") << "KTA_X" << 160 << 0 << QStringList{};
-    QTest::newRow("KTB, 202 lost for good") << "KTB" << 202 << 0 << QStringList{};
+    QTest::newRow("KTA_X, 160 lost for good") << "KTA_X" << 160 << 0 << QStringList{"?"};
+    QTest::newRow("KTB, 202 lost for good") << "KTB" << 202 << 0 << QStringList{"?"};
 }
 
 void TestAlarmDlg::failedReadIsToldNotListed()

@@ -848,6 +848,58 @@ private slots:
         m_link.reset(); // before the drive goes
     }
 
+    // The generation stays while one open port carries the exchanges, failed
+    // ones included, and changes with every close, loss and open: a port
+    // reopened at the same path, to another drive, never passes for the
+    // connection a caller began on.
+    void generationNamesTheConnection()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray link = dir.filePath(QStringLiteral("axdrive")).toLocal8Bit();
+        QVERIFY(symlink(m_sim->portPath().c_str(), link.constData()) == 0);
+        QCOMPARE(m_link->ConfigCom(link.constData(), "115200", "8", "NONe", "1"), 1);
+        QVERIFY2(m_link->OpenCom() != 0, m_link->LastOpenError().c_str());
+        const std::uint64_t first = m_link->LinkGeneration();
+        m_sim->setRegister(2, 11);
+        QCOMPARE(m_link->ReadValue(1, 2), int16_t(11));
+        drivesim::NamedFault lose;
+        lose.reg = 2;
+        lose.nth = 1;
+        FaultOptions faults;
+        faults.named = {lose};
+        m_sim->setFaults(faults);
+        QCOMPARE(failedReadKind(), LinkErrorKind::Timeout);
+        QCOMPARE(m_link->ReadValue(1, 2), int16_t(11));
+        QCOMPARE(m_link->LinkGeneration(), first);
+
+        m_sim->stop();
+        QCOMPARE(failedRead(), portClosedText());
+        const std::uint64_t lost = m_link->LinkGeneration();
+        QVERIFY(lost != first);
+        QCOMPARE(m_link->ReopenCom(), 0); // nothing behind the path yet
+        QCOMPARE(m_link->LinkGeneration(), lost);
+
+        DriveSim back(1);
+        std::string error;
+        QVERIFY2(back.start(&error), error.c_str());
+        back.setRegister(2, 22);
+        QVERIFY(unlink(link.constData()) == 0);
+        QVERIFY(symlink(back.portPath().c_str(), link.constData()) == 0);
+        QCOMPARE(m_link->ReopenCom(), 1);
+        const std::uint64_t reopened = m_link->LinkGeneration();
+        QVERIFY(reopened != first && reopened != lost);
+        QCOMPARE(m_link->ReadValue(1, 2), int16_t(22));
+        QCOMPARE(m_link->LinkGeneration(), reopened);
+
+        QVERIFY(m_link->CloseCom() != 0);
+        const std::uint64_t closed = m_link->LinkGeneration();
+        QVERIFY(closed != reopened);
+        QVERIFY(m_link->OpenCom() != 0);
+        QVERIFY(m_link->LinkGeneration() != closed && m_link->LinkGeneration() != reopened);
+        m_link.reset(); // before the drive goes
+    }
+
     // The link path that was opened names another device now (the adapter
     // unplugged and its name given to another, a symbolic link moved on):
     // the port held is not the chosen one any more.

@@ -40,7 +40,8 @@ constexpr auto kReadBackBound = 120s;
 
 // Four, two and one channel: 2048, 4096 and 8192 samples.
 const std::array<QStringList, 3> kSetups = {{
-    {QStringLiteral("电机位置"), QStringLiteral("位置指令"), QStringLiteral("A电流"), QStringLiteral("瞬时转速")},
+    {QStringLiteral("电机位置"), QStringLiteral("位置指令"), QStringLiteral("A电流"),
+     QStringLiteral("瞬时转速")},
     {QStringLiteral("电机位置"), QStringLiteral("速度指令"), kNone, kNone},
     {kNone, QStringLiteral("跟随误差"), kNone, kNone},
 }};
@@ -117,7 +118,8 @@ void SoakTrial::capture()
         return; // kept for a drive that hung up: the next round tries again
     if (start->text() != kStart) {
         m_cx.tally.stuck(QStringLiteral("trial stop"), QStringLiteral("button"),
-                         QStringLiteral("停止 does not bring 起动 back (run register %1)").arg(m_cx.driveValue(53)));
+                         QStringLiteral("停止 does not bring 起动 back (run register %1)")
+                             .arg(m_cx.driveValue(53)));
         return;
     }
     m_cx.tally.fine(QStringLiteral("trial stop"));
@@ -160,9 +162,13 @@ void SoakTrial::capture()
                              .arg(lineNote));
     } else if (!whole && m_cx.boxes.countFor(m_dlg) == boxesBefore && start->text() != kStart) {
         m_cx.tally.stuck(name, QStringLiteral("silent"),
-                         QStringLiteral("ended after %1 s at %2 without a word, the button still %3%4")
+                         QStringLiteral("ended after %1 s at %2 without a word, the button still %3%4; "
+                                        "the drive's run register %5, sample count %6, arm register %7")
                              .arg(took.count())
-                             .arg(progress->text(), start->text(), lineNote));
+                             .arg(progress->text(), start->text(), lineNote)
+                             .arg(recorder->registerValue(53))
+                             .arg(recorder->registerValue(9808))
+                             .arg(recorder->registerValue(9807)));
     }
     if (whole)
         ++m_cx.tally.capturesWhole;
@@ -191,7 +197,9 @@ void SoakTrial::checkSetup(const drivesim::DriveSim &recorder, const QString &na
                           .arg(list->currentText());
     }
     if (recorder.registerValue(9801) != channels)
-        differ << QStringLiteral("the drive records %1 channels, not %2").arg(recorder.registerValue(9801)).arg(channels);
+        differ << QStringLiteral("the drive records %1 channels, not %2")
+                      .arg(recorder.registerValue(9801))
+                      .arg(channels);
     // The drive samples on its 100 us periods, at least one: 0 is 100 as well.
     const int interval = std::int16_t(recorder.registerValue(9806));
     if (std::lround(std::max(interval, 100) / 100.0) != 1)

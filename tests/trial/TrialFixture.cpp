@@ -56,10 +56,29 @@ void TrialFixture::unplug()
         QFile::remove(m_linkDir->filePath(QStringLiteral("drive")));
 }
 
+bool TrialFixture::replaceDrive(const drivesim::Timing &timing)
+{
+    if (!m_linkDir)
+        return false;
+    m_sim->stop(); // hangs the pty up
+    m_gone = std::move(m_sim);
+    m_sim = std::make_unique<drivesim::DriveSim>(1);
+    m_sim->setTiming(timing);
+    std::string error;
+    if (!m_sim->start(&error)) {
+        qWarning("simulator: %s", error.c_str());
+        return false;
+    }
+    const QString path = m_linkDir->filePath(QStringLiteral("drive"));
+    QFile::remove(path);
+    return QFile::link(QString::fromStdString(m_sim->portPath()), path);
+}
+
 void TrialFixture::stop()
 {
     m_app.reset();
     m_sim.reset();
+    m_gone.reset();
     m_linkDir.reset();
 }
 

@@ -24,6 +24,12 @@ public:
     bool startViaLink(const drivesim::FaultOptions &faults = {}, const drivesim::Timing &timing = {});
     // The adapter pulled: the simulator stops and its path is gone for good.
     void unplug();
+    // After startViaLink: the drive hangs up (its simulator stops) and a new
+    // one with factory registers comes up behind the same path, for the link
+    // watch (or the caller) to open again. sim() is the new drive from then
+    // on, gone() the one that hung up. False when it could not start.
+    bool replaceDrive(const drivesim::Timing &timing = {});
+    drivesim::DriveSim &gone() { return *m_gone; }
     void stop();
     bool started() const { return m_app != nullptr; }
 
@@ -41,5 +47,6 @@ public:
 private:
     std::unique_ptr<AppFixture> m_app;
     std::unique_ptr<drivesim::DriveSim> m_sim;
+    std::unique_ptr<drivesim::DriveSim> m_gone;
     std::unique_ptr<QTemporaryDir> m_linkDir; // holds the port's own path
 };

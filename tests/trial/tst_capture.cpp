@@ -1,6 +1,7 @@
 // The capture worker against a simulated drive on a pseudo-terminal: it waits
 // for register 9808, reads the capture memory back in blocks of 20 samples
-// and leaves one word per sample and channel. The drive's capture memory is
+// under the link's retry rule and leaves one word per sample and channel; a
+// connection that ends or is reopened ends the run. The drive's capture memory is
 // filled here with a known pattern, so every word can be checked at its place.
 #include "CaptureProbe.h"
 #include "TrialFixture.h"
@@ -64,12 +65,12 @@ private:
 
     // The drive records a capture whole as soon as it is armed and run, and
     // stops counting at stallAt (negative: never).
-    bool startDrive(const drivesim::FaultOptions &faults = {}, int stallAt = -1)
+    bool startDrive(const drivesim::FaultOptions &faults = {}, int stallAt = -1, bool viaLinkPath = false)
     {
         drivesim::Timing timing;
         timing.captureSpeed = 0;
         timing.captureStallAt = stallAt;
-        return m_fx.start(faults, timing);
+        return viaLinkPath ? m_fx.startViaLink(faults, timing) : m_fx.start(faults, timing);
     }
     // Sets up, arms and runs the drive's capture of these channels, waits
     // until its count reads `until`, then lays the pattern over what it
@@ -84,15 +85,24 @@ private:
         fillMemory(m_fx.sim(), recorded(types), points);
         m_fx.sim().clearRequests();
     }
-    void startWorker(const Types &types, int points, std::chrono::milliseconds waitLimit = 20s)
+    void startWorker(const Types &types, int points, std::chrono::milliseconds waitLimit = 20s,
+                     std::chrono::milliseconds pollPeriod = 100ms)
     {
         CaptureSetup setup;
         setup.types = types;
         setup.points = points;
         setup.waitLimit = waitLimit;
+        setup.pollPeriod = pollPeriod;
         m_worker = std::make_unique<CCaptureWorker>(m_fx.link(), 1, setup, m_probe);
-        m_probe->worker = m_worker.get();
         m_worker->start();
+    }
+    // Waits for the worker's one end notice.
+    bool waitEnded()
+    {
+        if (!QTest::qWaitFor([this] { return m_probe->ended > 0; }, 60000))
+            return false;
+        QTest::qWait(20);
+        return m_probe->ended == 1 && m_worker->join(10s);
     }
     std::vector<BlockRead> blockReads() const
     {
@@ -123,13 +133,14 @@ private slots:
     void readsEveryBlockOfEveryChannel_data();
     void readsEveryBlockOfEveryChannel();
     void waitingPostsTheDrivesCount();
-    void driveNeverFillingEndsSilently();
+    void driveNeverFillingTimesOut();
     void stopWhileReadingEndsWithoutDone();
     void failedBlockKeepsItsPlace_data();
     void failedBlockKeepsItsPlace();
-    void stopWhileAFailureIsOpenEnds();
-    void lostPortEndsWithOneFailure_data();
-    void lostPortEndsWithOneFailure();
+    void lostPortEndsTheRun_data();
+    void lostPortEndsTheRun();
+    void driveBackOnTheSamePathIsNotRead_data();
+    void driveBackOnTheSamePathIsNotRead();
     void destroyWhileWaitingEnds();
     void writeSelectorsOrder_data();
     void writeSelectorsOrder();
@@ -167,8 +178,9 @@ void TestCapture::readsEveryBlockOfEveryChannel()
     const int channels = recorded(types);
     armDrive(types, points, points); // complete at the first poll
     startWorker(types, points);
-    QTRY_COMPARE_WITH_TIMEOUT(m_probe->done, 1, 60000);
-    QVERIFY(m_worker->join(10s));
+    QVERIFY(waitEnded());
+    QVERIFY(m_worker->completed());
+    QCOMPARE(int(m_worker->outcome().end), int(CaptureOutcome::End::Whole));
 
     std::vector<BlockRead> expected;
     for (int start : channelStarts)
@@ -177,12 +189,11 @@ void TestCapture::readsEveryBlockOfEveryChannel()
     QCOMPARE(blockReads(), expected);
     QCOMPARE(countReads(), 1);
 
-    // Reading progress only: blocks done of all channels' blocks, one per block.
+    // Reading progress only, the second half of the run: one step per block.
     const int total = channels * blocks;
     QCOMPARE(m_probe->progress.size(), total);
     for (int i = 0; i < total; ++i)
-        QCOMPARE(m_probe->progress[i], qMakePair(quint32(i + 1), qint32(total)));
-    QVERIFY(m_probe->failures.isEmpty());
+        QCOMPARE(m_probe->progress[i], qMakePair(quint32(total + i + 1), qint32(2 * total)));
 
     const CaptureResult &r = m_worker->result();
     QCOMPARE(r.points, points);
@@ -208,45 +219,55 @@ void TestCapture::waitingPostsTheDrivesCount()
     armDrive({0x0101, 0, 0, 0}, 8192, 100);
     startWorker({0x0101, 0, 0, 0}, 8192);
     QTRY_VERIFY_WITH_TIMEOUT(!m_probe->progress.isEmpty(), 10000);
-    QCOMPARE(m_probe->progress.first(), qMakePair(quint32(100), qint32(8192)));
+    // The recording is the first half of the run: 100 of 8192 samples.
+    QCOMPARE(m_probe->progress.first(), qMakePair(quint32(100 * 410 / 8192), qint32(820)));
     QCOMPARE(blockReads().size(), std::size_t(0));
     drivesim::Timing free = m_fx.sim().timing();
     free.captureStallAt = -1;
     m_fx.sim().setTiming(free);
-    QTRY_COMPARE_WITH_TIMEOUT(m_probe->done, 1, 60000);
-    QCOMPARE(m_probe->progress.last(), qMakePair(quint32(410), qint32(410)));
+    QVERIFY(waitEnded());
+    QCOMPARE(m_probe->progress.last(), qMakePair(quint32(820), qint32(820)));
+    for (int i = 1; i < m_probe->progress.size(); ++i)
+        QVERIFY(m_probe->progress[i].first >= m_probe->progress[i - 1].first);
 }
 
-void TestCapture::driveNeverFillingEndsSilently()
+// The drive stops counting at 5 samples: the wait ends at its limit with
+// one end notice that says so and how far the drive came.
+void TestCapture::driveNeverFillingTimesOut()
 {
     QVERIFY(startDrive({}, 5));
     armDrive({0x0101, 0, 0, 0}, 8192, 5);
     startWorker({0x0101, 0, 0, 0}, 8192, 400ms);
-    QTRY_VERIFY_WITH_TIMEOUT(m_worker->finished(), 20000);
+    QVERIFY(waitEnded());
     QVERIFY(!m_worker->running());
-    QVERIFY(countReads() >= 1);
+    const CaptureOutcome o = m_worker->outcome();
+    QCOMPARE(int(o.end), int(CaptureOutcome::End::TimedOut));
+    QCOMPARE(o.counted, 5);
+    QVERIFY(!o.readingBegan);
+    QVERIFY(countReads() >= 2);
     QCOMPARE(blockReads().size(), std::size_t(0));
-    QCoreApplication::processEvents();
-    QCOMPARE(m_probe->done, 0);
-    QVERIFY(m_probe->failures.isEmpty());
     for (const auto &p : m_probe->progress)
-        QCOMPARE(p, qMakePair(quint32(5), qint32(8192)));
+        QCOMPARE(p, qMakePair(quint32(5 * 410 / 8192), qint32(820)));
 }
 
-void TestCapture::lostPortEndsWithOneFailure_data()
+void TestCapture::lostPortEndsTheRun_data()
 {
-    QTest::addColumn<int>("stallAt"); // where the drive's count stops, -1: it fills
+    QTest::addColumn<int>("stallAt");  // where the drive's count stops, -1: it fills
     QTest::addColumn<int>("hangUpAt"); // the register whose read the drive answers last
-    QTest::newRow("while waiting") << 5 << 9808;
-    QTest::newRow("while reading back") << -1 << 10000;
+    QTest::addColumn<int>("kept");     // blocks read before the hang-up
+    QTest::newRow("while waiting") << 5 << 9808 << 0;
+    QTest::newRow("at the first block") << -1 << 10000 << 1;
+    QTest::newRow("at block 7") << -1 << 10280 << 8;
 }
 
-// The port goes away during a capture: the worker tells of it once and
-// ends, instead of polling on until its wait limit or failing every block.
-void TestCapture::lostPortEndsWithOneFailure()
+// The port goes away during a capture: the run ends at once with one end
+// notice (no poll to the wait limit, no failure per block); the blocks read
+// before are kept, the rest stays missing.
+void TestCapture::lostPortEndsTheRun()
 {
     QFETCH(int, stallAt);
     QFETCH(int, hangUpAt);
+    QFETCH(int, kept);
     const int points = 8192;
     const Types types{0x0101, 0, 0, 0};
     QVERIFY(startDrive({}, stallAt));
@@ -261,13 +282,86 @@ void TestCapture::lostPortEndsWithOneFailure()
     m_fx.sim().setFaults(faults);
 
     startWorker(types, points, 120s);
-    QTRY_VERIFY_WITH_TIMEOUT(m_worker->finished(), 60000);
+    QVERIFY(waitEnded());
     QVERIFY(!m_worker->running());
-    QCoreApplication::processEvents();
-    QCOMPARE(m_probe->failures,
-             QStringList{QStringLiteral("读取波形数据过程中出错!可能是数据丢失或通信出现故障!")});
-    QCOMPARE(m_probe->done, 0);
+    const CaptureOutcome o = m_worker->outcome();
+    QCOMPARE(int(o.end), int(CaptureOutcome::End::LinkEnded));
+    QCOMPARE(o.readingBegan, stallAt < 0);
+    QCOMPARE(o.blocksRead, kept);
+    QCOMPARE(o.blocksFailed, 0);
     QCOMPARE(m_fx.link()->GetConnectStatus(), 0);
+    const CaptureResult &r = m_worker->result();
+    for (int i = 0; i < points; ++i) {
+        const bool read = i < 20 * kept;
+        QCOMPARE(bool(r.missing[0][i]), !read);
+        if (read)
+            QCOMPARE(r.words[0][i], pattern(0, i));
+    }
+}
+
+void TestCapture::driveBackOnTheSamePathIsNotRead_data()
+{
+    QTest::addColumn<bool>("reading"); // else: between two reads of the count
+    QTest::newRow("while waiting") << false;
+    QTest::newRow("while reading back") << true;
+}
+
+// The drive hangs up and another one comes back behind the same path, and
+// the link is opened again (as the link watch does). The capture belongs to
+// the drive that recorded it: the run ends, what came from the first drive
+// stays, and nothing is read from the new one, whose memory and count
+// would otherwise pass for the capture's.
+void TestCapture::driveBackOnTheSamePathIsNotRead()
+{
+    QFETCH(bool, reading);
+    const int points = 2048;
+    const Types types{0x0101, 0x0204, 0x0103, 0};
+    drivesim::FaultOptions slow;
+    slow.extraDelayMs = reading ? 3 : 0;
+    QVERIFY(startDrive(slow, reading ? -1 : 5, true));
+    armDrive(types, points, reading ? points : 5);
+    // Slow polls: the whole swap of drives falls between two of them.
+    startWorker(types, points, 60s, reading ? 100ms : 3s);
+    if (reading)
+        QTRY_VERIFY_WITH_TIMEOUT(blockReads().size() >= 50, 30000);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(countReads(), 1, 10000);
+
+    drivesim::Timing timing;
+    timing.captureSpeed = 0;
+    QVERIFY(m_fx.replaceDrive(timing));
+    CLinkport *l = m_fx.link();
+    l->CheckLink();
+    QTRY_VERIFY_WITH_TIMEOUT(l->ReopenCom() == 1, 10000);
+    QCOMPARE(l->LinkLost(), 0);
+    // The new drive holds a full count and memory of its own.
+    m_fx.sim().setRegister(9808, points);
+    fillMemory(m_fx.sim(), 3, points);
+
+    QVERIFY(waitEnded());
+    const CaptureOutcome o = m_worker->outcome();
+    QCOMPARE(int(o.end), int(CaptureOutcome::End::LinkEnded));
+    QCOMPARE(o.readingBegan, reading);
+    for (const auto &req : m_fx.sim().requests())
+        QVERIFY2(req.function != 3 || (req.address != 9808 && req.address < 10000),
+                 qPrintable(QStringLiteral("read %1 from the new drive").arg(req.address)));
+    // What was read came from the first drive, block after block from the start.
+    const CaptureResult &r = m_worker->result();
+    int read = 0;
+    int k = 0;
+    for (int ch = 0; ch < 4; ++ch) {
+        if (types[ch] == 0)
+            continue;
+        for (int i = 0; i < points; ++i) {
+            if (r.missing[ch][i])
+                continue;
+            ++read;
+            QCOMPARE(r.words[ch][i], pattern(k, i));
+        }
+        ++k;
+    }
+    QCOMPARE(read, 20 * o.blocksRead);
+    QVERIFY(reading ? o.blocksRead >= 50 && o.blocksRead < 309 : o.blocksRead == 0);
 }
 
 void TestCapture::stopWhileReadingEndsWithoutDone()
@@ -285,7 +379,8 @@ void TestCapture::stopWhileReadingEndsWithoutDone()
     QVERIFY2(reads < 410, "the read-back ran on after the stop");
     QTest::qWait(100);
     QCOMPARE(blockReads().size(), reads);
-    QCOMPARE(m_probe->done, 0);
+    QCOMPARE(m_probe->ended, 0);
+    QCOMPARE(int(m_worker->outcome().end), int(CaptureOutcome::End::Stopped));
     // Nothing is heard from a stopped worker.
     QVERIFY(m_probe->progress.size() <= int(reads));
 }
@@ -293,28 +388,37 @@ void TestCapture::stopWhileReadingEndsWithoutDone()
 void TestCapture::failedBlockKeepsItsPlace_data()
 {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("always"); // else only the first read of the block
     QTest::addColumn<Types>("types");
     QTest::addColumn<int>("points");
     QTest::addColumn<int>("channel"); // CH index whose block fails
     QTest::addColumn<int>("first");   // first sample of the failed block in that channel
     using K = drivesim::NamedFault::Kind;
     // The read of 10400 is block 10 of the first channel.
-    QTest::newRow("lost reply, integer") << int(K::LoseReply) << Types{0x0101, 0, 0, 0} << 8192
-                                         << 0 << 200;
-    QTest::newRow("lost reply, float") << int(K::LoseReply) << Types{0x0204, 0, 0, 0} << 8192 << 0
-                                       << 200;
-    QTest::newRow("one register short") << int(K::WrongByteCount) << Types{0x0101, 0, 0, 0}
-                                        << 8192 << 0 << 200;
-    QTest::newRow("reply cut before its CRC") << int(K::ShortReply) << Types{0x0204, 0, 0, 0}
-                                              << 8192 << 0 << 200;
+    const Types one{0x0101, 0, 0, 0}, oneFloat{0x0204, 0, 0, 0};
+    QTest::newRow("lost once: read again, whole") << int(K::LoseReply) << false << one << 8192 << 0 << 200;
+    QTest::newRow("cut short once: whole") << int(K::ShortReply) << false << oneFloat << 8192 << 0 << 200;
+    QTest::newRow("lost always, integer") << int(K::LoseReply) << true << one << 8192 << 0 << 200;
+    QTest::newRow("lost always, float") << int(K::LoseReply) << true << oneFloat << 8192 << 0 << 200;
+    QTest::newRow("one register short always") << int(K::WrongByteCount) << true << one << 8192 << 0 << 200;
+    QTest::newRow("cut before its CRC always") << int(K::ShortReply) << true << oneFloat << 8192 << 0 << 200;
+    QTest::newRow("refused always") << int(K::Exception) << true << one << 8192 << 0 << 200;
     // Block 10 of the second of three channels: the read of 10000 + 4096 + 400.
-    QTest::newRow("second of three") << int(K::LoseReply) << Types{0x0101, 0x0204, 0x0103, 0}
-                                     << 2048 << 1 << 200;
+    QTest::newRow("second of three, always") << int(K::LoseReply) << true << Types{0x0101, 0x0204, 0x0103, 0}
+                                             << 2048 << 1 << 200;
+    // The last block of the last channel.
+    QTest::newRow("last block, always") << int(K::LoseReply) << true << Types{0x0101, 0x0204, 0, 0} << 4096
+                                        << 1 << 4080;
 }
 
+// A block whose reply is lost or garbled once is read again and the capture
+// is whole; one that never comes keeps its place as a gap, the read-back
+// goes on at the next block without waiting for anyone, and the run ends
+// with one notice.
 void TestCapture::failedBlockKeepsItsPlace()
 {
     QFETCH(int, kind);
+    QFETCH(bool, always);
     QFETCH(Types, types);
     QFETCH(int, points);
     QFETCH(int, channel);
@@ -328,31 +432,36 @@ void TestCapture::failedBlockKeepsItsPlace()
     f.kind = drivesim::NamedFault::Kind(kind);
     f.reg = failedAt;
     f.access = drivesim::NamedFault::Access::Read;
-    f.nth = 1;
+    f.nth = always ? 0 : 1;
     faults.named.push_back(f);
     QVERIFY(startDrive(faults));
     const int channels = recorded(types);
     armDrive(types, points, points);
 
     startWorker(types, points);
-    QTRY_COMPARE_WITH_TIMEOUT(m_probe->done, 1, 60000);
-    QCOMPARE(m_probe->failures,
-             QStringList{QStringLiteral("读取波形数据过程中出错!可能是数据丢失或通信出现故障!")});
+    QVERIFY(waitEnded());
     const int total = channels * capture::blocksFor(points);
-    QCOMPARE(m_probe->progress.size(), total - 1);
-    QCOMPARE(m_probe->progress.last(), qMakePair(quint32(total - 1), qint32(total)));
-    // The block after the failed one was read at its own address.
-    const auto reads = blockReads();
-    QCOMPARE(int(reads.size()), total);
+    // The progress reaches the end of the run either way: every block was tried.
+    QCOMPARE(m_probe->progress.size(), total);
+    QCOMPARE(m_probe->progress.last(), qMakePair(quint32(2 * total), qint32(2 * total)));
+    const CaptureOutcome o = m_worker->outcome();
+    // A refusal is the drive's answer: not repeated.
+    const bool repeated = kind != int(drivesim::NamedFault::Kind::Exception);
+    QCOMPARE(int(blockReads().size()), total + (repeated ? 1 : 0));
+    QCOMPARE(int(o.end), int(always ? CaptureOutcome::End::Gaps : CaptureOutcome::End::Whole));
+    QCOMPARE(o.blocksFailed, always ? 1 : 0);
+    QCOMPARE(o.blocksRead, total - o.blocksFailed);
+    QCOMPARE(o.failed, always);
 
     const CaptureResult &r = m_worker->result();
+    const int samples = std::min(20, points - first);
     int kk = 0;
     for (int ch = 0; ch < 4; ++ch) {
         if (types[ch] == 0)
             continue;
         const bool isFloat = (types[ch] >> 8) == 2;
         for (int i = 0; i < points; ++i) {
-            const bool lost = ch == channel && i >= first && i < first + 20;
+            const bool lost = always && ch == channel && i >= first && i < first + samples;
             QCOMPARE(bool(r.missing[ch][i]), lost);
             if (!lost) {
                 if (r.words[ch][i] != pattern(kk, i))
@@ -363,29 +472,6 @@ void TestCapture::failedBlockKeepsItsPlace()
         }
         ++kk;
     }
-}
-
-void TestCapture::stopWhileAFailureIsOpenEnds()
-{
-    drivesim::FaultOptions faults;
-    drivesim::NamedFault f;
-    f.reg = 10400;
-    f.access = drivesim::NamedFault::Access::Read;
-    faults.named.push_back(f);
-    QVERIFY(startDrive(faults));
-    armDrive({0x0101, 0, 0, 0}, 8192, 8192);
-    m_probe->holdFailures = true;
-    startWorker({0x0101, 0, 0, 0}, 8192);
-    QTRY_COMPARE_WITH_TIMEOUT(m_probe->failures.size(), 1, 20000);
-    // The worker waits for the answer and reads nothing meanwhile.
-    const std::size_t reads = blockReads().size();
-    QTest::qWait(100);
-    QCOMPARE(blockReads().size(), reads);
-    QVERIFY(!m_worker->finished());
-    m_worker->stop();
-    QVERIFY(m_worker->join(10s));
-    QCOMPARE(blockReads().size(), reads);
-    QCOMPARE(m_probe->done, 0);
 }
 
 void TestCapture::destroyWhileWaitingEnds()

@@ -159,7 +159,12 @@ private slots:
             boxes.answerNext(QMessageBox::Ok);
         auto textOf = [&](int i) { return boxes.boxes().value(i).text; };
         QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 10000);
-        QCOMPARE(textOf(0), kReadFailed + u'\n' + kNotStopped);
+        // The window's text, the connection that ended before the read-back,
+        // then that the motor could not be stopped.
+        QCOMPARE(textOf(0), kReadFailed + u'\n'
+                                + QStringLiteral("通信连接已中断(串口断开、关闭或重新打开),采集未读取。\n"
+                                                 "最后一次原因:串口已断开")
+                                + u'\n' + kNotStopped);
         QCOMPARE(m_fx.sim().registerValue(kRun), std::uint16_t(2)); // it still runs
         QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
 
@@ -176,8 +181,8 @@ private slots:
         QCOMPARE(textOf(2), kNotStopped);
     }
 
-    // In offline mode no word leaves the port: nothing runs, so 停止 and the
-    // end of the program have nothing to tell.
+    // In offline mode 起动 is refused with a box and no word leaves the
+    // port: nothing runs, so the end of the program has nothing to tell.
     void offlineMoveHasNothingToStop()
     {
         drivesim::Timing t;
@@ -187,11 +192,14 @@ private slots:
         m_fx.app().command(res::ID_TRIAL_RUN)->trigger();
         CRunTestDlg *d = m_fx.app().view()->findChildren<CRunTestDlg *>().value(0);
         QVERIFY(d);
-        startButton(d)->click();
-        QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
+        m_fx.app().dialogs.answerNext(QMessageBox::Ok);
         startButton(d)->click();
         QCOMPARE(startButton(d)->text(), QStringLiteral("起动"));
-        startButton(d)->click();
+        QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
+        QCOMPARE(m_fx.app().dialogs.boxes().at(0).text,
+                 QStringLiteral("未连接驱动器(离线模式或串口未打开),试运行未起动!"));
+        m_fx.app().dialogs.clearBoxes();
+        QVERIFY(!d->captureWorker());
         QPointer<QWidget> frame(m_fx.app().mainFrame());
         closeFromWindowManager();
         QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), 10000);

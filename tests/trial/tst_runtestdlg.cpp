@@ -144,6 +144,12 @@ private:
             m_fx.sim().setRegister(std::uint16_t(reg + 1), std::uint16_t(word(i) >> 16));
         }
     }
+    // Waits until the latest worker has read this sample count of the drive.
+    bool counted(CRunTestDlg *d, int samples)
+    {
+        return QTest::qWaitFor(
+            [d, samples] { return d->captureWorker() && d->captureWorker()->samplesCounted() == samples; }, 30000);
+    }
     bool waitFinished(CRunTestDlg *d)
     {
         return QTest::qWaitFor([d] { return d->captureWorker() && d->captureWorker()->finished(); },
@@ -170,16 +176,21 @@ private slots:
     void progressText();
     void captureReachesThePlot();
     void knownWordsDecodeByClass();
+    void lostBlockLeavesAGap_data();
     void lostBlockLeavesAGap();
     void stopWhileReadingPlotsNothing();
     void stopAfterDoneStopsTheMotor();
     void closeAtEveryPhase_data();
     void closeAtEveryPhase();
-    void closeWhileTheWorkersBoxIsOpen();
+    void closeWhileTheCapturesBoxIsOpen();
     void quickRestartReadsOneCapture();
     void pointCountKeptWhenOthersChangeIt();
-    void timeOutLeavesTheWindowRunning();
+    void timeOutSaysSoAndStops_data();
+    void timeOutSaysSoAndStops();
     void newStartShowsNoProgressYet();
+    void startWithoutADriveIsRefused_data();
+    void startWithoutADriveIsRefused();
+    void driveBackOnTheSamePathEndsTheCapture();
     void channelColorMessage_data();
     void channelColorMessage();
     void waveFileRoundTrip();
@@ -293,10 +304,18 @@ void TestRunTestDlg::refusedSetUpStartsNoMove_data()
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("why");
+    QTest::addColumn<int>("sent"); // requests that wrote reg: a value is written once more, a command word never
     using K = drivesim::NamedFault::Kind;
-    QTest::newRow("CH1 signal refused") << int(K::Exception) << "write@9802=4" << 9802 << 11 << "驱动器内部故障(异常码 4)";
-    QTest::newRow("interval refused") << int(K::Exception) << "write@9806=3" << 9806 << 300 << "驱动器拒绝了该值(异常码 3)";
-    QTest::newRow("channel count unanswered") << int(K::LoseReply) << "write@9801" << 9801 << 1 << "驱动器无应答";
+    const int arm = DRIVE_CAPTURE_ARM_WORD;
+    QTest::newRow("CH1 signal refused") << int(K::Exception) << "write@9802=4" << 9802 << 11
+                                        << "驱动器内部故障(异常码 4)" << 1;
+    QTest::newRow("interval refused") << int(K::Exception) << "write@9806=3" << 9806 << 300
+                                      << "驱动器拒绝了该值(异常码 3)" << 1;
+    QTest::newRow("channel count unanswered") << int(K::LoseReply) << "write@9801" << 9801 << 1 << "驱动器无应答"
+                                              << 2;
+    QTest::newRow("arm word refused") << int(K::Exception) << "write@9807=4" << 9807 << arm
+                                      << "驱动器内部故障(异常码 4)" << 1;
+    QTest::newRow("arm word unanswered") << int(K::LoseReply) << "write@9807" << 9807 << arm << "驱动器无应答" << 1;
 }
 
 // A capture set-up the drive did not take would record other signals or
@@ -309,6 +328,7 @@ void TestRunTestDlg::refusedSetUpStartsNoMove()
     QFETCH(int, reg);
     QFETCH(int, value);
     QFETCH(QString, why);
+    QFETCH(int, sent);
     drivesim::FaultOptions faults;
     faults.named.push_back(*drivesim::parseFault(drivesim::NamedFault::Kind(kind), trigger.toStdString()));
     QVERIFY(startDrive(faults));
@@ -322,11 +342,18 @@ void TestRunTestDlg::refusedSetUpStartsNoMove()
     QCOMPARE(m_fx.app().dialogs.boxes().at(0).text,
              QStringLiteral("采样设置写入失败(寄存器%1 = %2,%3),试运行未起动!").arg(reg).arg(value).arg(why));
     QCOMPARE(startButton(d)->text(), QStringLiteral("起动"));
-    // The writes end at the one not taken: no gains, no arm word, no run word.
+    // The writes end at the one not taken: no run word, and for a set-up
+    // write neither gains nor the arm word.
     const std::vector<Write> w = writes();
     QVERIFY(!w.empty());
     QCOMPARE(w.back().address, reg);
-    QCOMPARE(int(w.size()), reg - 9800);
+    int toReg = 0;
+    for (const Write &x : w) {
+        QVERIFY(x.address != 53);
+        QVERIFY(reg == 9807 || x.address > 9800);
+        toReg += x.address == reg;
+    }
+    QCOMPARE(toReg, sent);
     QTest::qWait(300);
     QCOMPARE(polls(), 0); // no worker waits for a capture
     QCOMPARE(m_fx.sim().registerValue(53), 0);
@@ -430,8 +457,9 @@ void TestRunTestDlg::knownWordsDecodeByClass()
     CRunTestDlg *d = open();
     select(d, {kNone, QStringLiteral("跟随误差"), kNone, QStringLiteral("A电流")});
     startButton(d)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:99%"),
-                              30000);
+    QVERIFY(counted(d, 4095));
+    // The recording is the first half of the progress.
+    QTRY_COMPARE(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:49%"));
     fillMemory(0, 4096, integerWord);
     fillMemory(1, 4096, floatWord);
     releaseStall();
@@ -446,31 +474,66 @@ void TestRunTestDlg::knownWordsDecodeByClass()
     QCOMPARE(p[1][0].y, -65537000.0f);
 }
 
+void TestRunTestDlg::lostBlockLeavesAGap_data()
+{
+    QTest::addColumn<int>("block"); // of the only channel, 20 samples each
+    QTest::addColumn<bool>("always");
+    QTest::addColumn<QString>("missing"); // the box's line of missing time (us at 100 us)
+    QTest::newRow("block 10 lost once: read again, whole") << 10 << false << QString();
+    QTest::newRow("block 10 lost always: a gap") << 10 << true << QStringLiteral("CH1 20000~21900us");
+    QTest::newRow("block 3 lost always") << 3 << true << QStringLiteral("CH1 6000~7900us");
+    QTest::newRow("last block lost always") << 409 << true << QStringLiteral("CH1 818000~819100us");
+}
+
+// The n-th block of a capture loses its reply. Once: it is read again and
+// the capture is whole, no box. Always: the read-back goes on without
+// waiting, the block's samples are a gap in the plot and empty in the wave
+// file (never 0), and one box at the end says which stretch is missing and
+// why; the motor keeps its move and the button 停止.
 void TestRunTestDlg::lostBlockLeavesAGap()
 {
+    QFETCH(int, block);
+    QFETCH(bool, always);
+    QFETCH(QString, missing);
+    const int first = 20 * block, last = std::min(first + 20, 8192); // the block's samples
     drivesim::FaultOptions faults;
     drivesim::NamedFault lost;
-    lost.reg = 10400; // block 10 of the only channel
+    lost.reg = 10000 + 2 * first;
     lost.access = drivesim::NamedFault::Access::Read;
-    lost.nth = 1;
+    lost.nth = always ? 0 : 1;
     faults.named.push_back(lost);
     QVERIFY(startDrive(faults, 8191));
     CRunTestDlg *d = open();
     select(d, {QStringLiteral("电机位置")});
-    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
+    if (always)
+        m_fx.app().dialogs.answerNext(QMessageBox::Ok);
     startButton(d)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:99%"),
-                              30000); // recorded, and counted one short
+    QVERIFY(counted(d, 8191)); // recorded, and counted one short
     fillMemory(0, 8192, integerWord);
     releaseStall();
     QVERIFY(waitFinished(d));
-    QTRY_VERIFY(!std::isnan(points(d)[0][8191].y) && points(d)[0][8191].y != 0.0f);
-    QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
-    QCOMPARE(m_fx.app().dialogs.boxes().at(0).text, kReadFailed);
-    QCOMPARE(m_fx.app().dialogs.boxes().at(0).caption, kAppTitle);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(!std::isnan(points(d)[0][first == 0 ? 8191 : 0].y));
+    auto *label = child<QLabel>(d, IDC_PROGRESS_TEXT);
+    QCOMPARE(blockReads(), 411); // every block, the lost one twice
+    QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
+    QCOMPARE(m_fx.sim().registerValue(53), std::uint16_t(2));
     const auto p = points(d);
+    if (!always) {
+        QCOMPARE(label->text(), QStringLiteral("完成:100%"));
+        QCOMPARE(m_fx.app().dialogs.boxes().size(), 0);
+        for (int k = 0; k < 8192; ++k)
+            QCOMPARE(p[0][k].y, float(std::int32_t(integerWord(k))));
+        return;
+    }
+    QCOMPARE(label->text(), QStringLiteral("完成:100%(不完整)"));
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
+    QCOMPARE(m_fx.app().dialogs.boxes().at(0).text,
+             kReadFailed + QStringLiteral("\n1块未读到(共410块)。\n缺失时段:") + missing
+                 + QStringLiteral("\n最后一次原因:驱动器无应答"));
+    QCOMPARE(m_fx.app().dialogs.boxes().at(0).caption, kAppTitle);
     for (int k = 0; k < 8192; ++k) {
-        if (k >= 200 && k < 220)
+        if (k >= first && k < last)
             QVERIFY2(std::isnan(p[0][k].y), qPrintable(QString::number(k)));
         else
             QCOMPARE(p[0][k].y, float(std::int32_t(integerWord(k))));
@@ -485,34 +548,38 @@ void TestRunTestDlg::lostBlockLeavesAGap()
     QFile f(m_dir.filePath(QStringLiteral("gap.csv")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
-    QCOMPARE(lines.at(9 + 199).trimmed(),
-             QByteArray::number(199 * 100) + ',' + QByteArray::number(float((199 - 1000) * 65537), 'f', 6) +
+    const int before = first > 0 ? first - 1 : last; // a delivered sample beside the gap
+    QCOMPARE(lines.at(9 + before).trimmed(),
+             QByteArray::number(before * 100) + ',' + QByteArray::number(float((before - 1000) * 65537), 'f', 6) +
                  ",0.000000,0.000000,0.000000,");
-    QVERIFY2(lines.at(9 + 200).startsWith("20000,,"), lines.at(9 + 200).constData());
+    for (int k = first; k < last; ++k)
+        QVERIFY2(lines.at(9 + k).startsWith(QByteArray::number(k * 100) + ",,"), lines.at(9 + k).constData());
 
     // Read back into a new window, the gap stays a gap (never 0), and the
     // cursor figures across it are those of the capture itself: the 21
     // samples around the 20 missing ones.
     CRunTestDlg *other = open();
     child<QPushButton>(other, IDC_LOAD)->click();
-    QCOMPARE(m_fx.app().dialogs.boxes().size(), 2); // the read-failure box and 保存波形完成!
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 2); // the read-back's box and 保存波形完成!
     const auto loaded = points(other);
     QCOMPARE(int(loaded[0].size()), 8192);
     for (int k = 0; k < 8192; ++k) {
-        if (k >= 200 && k < 220)
+        if (k >= first && k < last)
             QVERIFY2(std::isnan(loaded[0][k].y), qPrintable(QString::number(k)));
         else
             QCOMPARE(loaded[0][k].y, p[0][k].y);
     }
+    if (first < 10 || last + 10 >= 8192)
+        return;
     for (Plotix *shown : {plot(d), plot(other)}) {
-        shown->SetCursorPosition(0, 190);
-        shown->SetCursorPosition(1, 230);
+        shown->SetCursorPosition(0, first - 10);
+        shown->SetCursorPosition(1, last + 10);
     }
     const PlotixFigures captured = plot(d)->GetCursorFigures(1), back = plot(other)->GetCursorFigures(1);
     QCOMPARE(back.count, 21);
     QCOMPARE(captured.count, 21);
-    QCOMPARE(back.min, p[0][190].y);
-    QCOMPARE(back.max, p[0][230].y);
+    QCOMPARE(back.min, p[0][first - 10].y);
+    QCOMPARE(back.max, p[0][last + 10].y);
     QVERIFY(back.max < 0); // the samples there are all below 0: a zero would show as the maximum
     QCOMPARE(back.mean, captured.mean);
     QCOMPARE(back.rms, captured.rms);
@@ -587,7 +654,10 @@ void TestRunTestDlg::closeAtEveryPhase()
     QCOMPARE(m_fx.requests().size(), n);
 }
 
-void TestRunTestDlg::closeWhileTheWorkersBoxIsOpen()
+// The read-back never waits on a box: a block that is never delivered is
+// told once the read-back is over. That box stays open while the window is
+// closed behind it; the window goes only once it is answered.
+void TestRunTestDlg::closeWhileTheCapturesBoxIsOpen()
 {
     drivesim::FaultOptions faults;
     drivesim::NamedFault lost;
@@ -598,27 +668,23 @@ void TestRunTestDlg::closeWhileTheWorkersBoxIsOpen()
     QPointer<CRunTestDlg> d = open();
     select(d, {QStringLiteral("电机位置")});
 
-    // The box stays open while the window is closed behind it; it is
-    // answered only once the window's worker has ended.
-    bool sawBox = false, workerEnded = false;
+    bool sawBox = false, keptWhileOpen = false;
+    int readsAtBox = 0;
     DialogHooks hooks;
     hooks.messageBox = [&](const MessageBoxRequest &r) {
-        sawBox = r.text == kReadFailed;
-        const std::size_t before = m_fx.requests().size();
-        QTest::qWait(100);
-        workerEnded = m_fx.requests().size() == before; // it waits: no traffic
+        sawBox = r.text.startsWith(kReadFailed);
+        readsAtBox = blockReads();
         d->subWindow()->close();
-        workerEnded = workerEnded && QTest::qWaitFor([&] { return d->captureWorker()->finished(); }, 30000);
         QTest::qWait(4 * AppFixture::closeDelayMs()); // the view tries to release it meanwhile
-        workerEnded = workerEnded && !d.isNull();
+        keptWhileOpen = !d.isNull();
         return QMessageBox::Ok;
     };
     setDialogHooks(hooks);
     startButton(d)->click();
     QTRY_VERIFY_WITH_TIMEOUT(sawBox, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 30000);
-    QVERIFY2(workerEnded, "the worker read on, or the window went while its box was open");
-    QCOMPARE(blockReads(), 2); // the first block and the lost one
+    QVERIFY2(keptWhileOpen, "the window went while its box was open");
+    QCOMPARE(readsAtBox, 411); // the whole read-back, the lost block twice, before the box
 }
 
 void TestRunTestDlg::quickRestartReadsOneCapture()
@@ -651,8 +717,7 @@ void TestRunTestDlg::pointCountKeptWhenOthersChangeIt()
     CRunTestDlg *d = open();
     select(d, {QStringLiteral("电机位置")});
     startButton(d)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:97%"),
-                              30000); // 8000 of 8192
+    QVERIFY(counted(d, 8000));
     g_nScreenPoints = 1000; // as the wave monitor does when it opens
     fillMemory(0, 8192, integerWord);
     releaseStall();
@@ -661,19 +726,45 @@ void TestRunTestDlg::pointCountKeptWhenOthersChangeIt()
     QCOMPARE(blockReads(), 410);
 }
 
-void TestRunTestDlg::timeOutLeavesTheWindowRunning()
+void TestRunTestDlg::timeOutSaysSoAndStops_data()
 {
-    QVERIFY(startDrive({}, 10));
+    QTest::addColumn<bool>("countAnswered");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the drive stops at 10 samples")
+        << true << QStringLiteral("采集超时:驱动器在0.3秒内只采集了10个点(共需8192个)!");
+    QTest::newRow("the count is never answered")
+        << false << QStringLiteral("采集超时:0.3秒内读不到驱动器的采样点数(驱动器无应答)!");
+}
+
+// A waiting phase that never fills: one box says so with the count reached,
+// the move is stopped and the button is back at 起动; nothing is read back.
+void TestRunTestDlg::timeOutSaysSoAndStops()
+{
+    QFETCH(bool, countAnswered);
+    QFETCH(QString, text);
+    drivesim::FaultOptions faults;
+    if (!countAnswered) {
+        drivesim::NamedFault lost;
+        lost.reg = 9808;
+        lost.access = drivesim::NamedFault::Access::Read;
+        faults.named.push_back(lost);
+    }
+    QVERIFY(startDrive(faults, 10));
     CRunTestDlg *d = open();
     d->setCaptureWaitLimit(300ms);
     select(d, {QStringLiteral("电机位置")});
+    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
     startButton(d)->click();
     QVERIFY(waitFinished(d));
+    QTRY_COMPARE(m_fx.app().dialogs.boxes().size(), 1);
+    QCOMPARE(m_fx.app().dialogs.boxes().at(0).text, text);
+    QCOMPARE(m_fx.app().dialogs.boxes().at(0).icon, QMessageBox::Warning);
     QVERIFY(!d->captureWorker()->running());
     QVERIFY(!d->captureWorker()->completed());
     QCOMPARE(blockReads(), 0);
-    QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
-    QCOMPARE(m_fx.app().dialogs.boxes().size(), 0);
+    QCOMPARE(startButton(d)->text(), QStringLiteral("起动"));
+    QCOMPARE(m_fx.sim().registerValue(53), std::uint16_t(0)); // the move was stopped
+    QCOMPARE(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:0%(不完整)"));
 }
 
 // A new start shows no progress until its worker has read the drive's count:
@@ -698,13 +789,107 @@ void TestRunTestDlg::newStartShowsNoProgressYet()
     refused.access = drivesim::NamedFault::Access::Read;
     faults.named.push_back(refused);
     m_fx.sim().setFaults(faults);
+    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
     startButton(d)->click();
     QVERIFY(waitFinished(d));
     QVERIFY(!d->captureWorker()->completed());
-    QCoreApplication::processEvents(); // whatever the worker posted
-    QCOMPARE(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:0%"));
+    QTRY_COMPARE(m_fx.app().dialogs.boxes().size(), 1); // the time-out
+    QCOMPARE(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:0%(不完整)"));
     QCOMPARE(child<QProgressBar>(d, IDC_PROGRESS)->value(), 0);
-    QCOMPARE(m_fx.app().dialogs.boxes().size(), 0);
+}
+
+void TestRunTestDlg::startWithoutADriveIsRefused_data()
+{
+    QTest::addColumn<bool>("offline"); // else the port closed
+    QTest::newRow("offline mode") << true;
+    QTest::newRow("port closed") << false;
+}
+
+// Without a connected drive 起动 is refused with a box: nothing is written,
+// no worker waits, the button stays 起动.
+void TestRunTestDlg::startWithoutADriveIsRefused()
+{
+    QFETCH(bool, offline);
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    if (offline)
+        m_fx.link()->SetCurrentUseMode(0);
+    else
+        m_fx.link()->CloseCom();
+    m_fx.sim().clearRequests();
+    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
+    startButton(d)->click();
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
+    QCOMPARE(m_fx.app().dialogs.boxes().at(0).text,
+             QStringLiteral("未连接驱动器(离线模式或串口未打开),试运行未起动!"));
+    QCOMPARE(startButton(d)->text(), QStringLiteral("起动"));
+    QVERIFY(!d->captureWorker());
+    QTest::qWait(200);
+    QVERIFY(m_fx.requests().empty());
+}
+
+// The drive hangs up in the middle of the read-back and a new one comes back
+// behind the same path while the box is open; the link watch opens it
+// again. The capture ends where the first drive went: its blocks are
+// plotted, the rest are gaps, and nothing is read from the new drive, which
+// would have given a flat trace of its empty memory.
+void TestRunTestDlg::driveBackOnTheSamePathEndsTheCapture()
+{
+    drivesim::FaultOptions faults;
+    drivesim::NamedFault hangUp;
+    hangUp.kind = drivesim::NamedFault::Kind::HangUp;
+    hangUp.reg = 10000 + 2 * 2048 + 40 * 30; // CH2's block 30, answered: 134 of 412 blocks
+    hangUp.access = drivesim::NamedFault::Access::Read;
+    hangUp.nth = 1;
+    faults.named.push_back(hangUp);
+    drivesim::Timing t;
+    t.captureSpeed = 0;
+    t.captureStallAt = 2047;
+    QVERIFY(m_fx.startViaLink(faults, t));
+    CRunTestDlg *d = open();
+    child<QComboBox>(d, IDC_INTERVAL)->setCurrentIndex(4); // 500 us
+    select(d, {QStringLiteral("跟随误差"), QStringLiteral("A电流"), QStringLiteral("速度指令"),
+               QStringLiteral("位置指令")});
+    startButton(d)->click();
+    QVERIFY(counted(d, 2047));
+    for (int c = 0; c < 4; ++c)
+        fillMemory(c, 2048, c == 0 || c == 3 ? integerWord : floatWord);
+    releaseStall();
+
+    QString text;
+    DialogHooks hooks;
+    hooks.messageBox = [&](const MessageBoxRequest &r) {
+        text = r.text;
+        // The user restarts the drive before pressing 确定.
+        if (!m_fx.replaceDrive(t))
+            return QMessageBox::Ok;
+        if (!QTest::qWaitFor([this] { return m_fx.link()->GetConnectStatus() != 0; }, 10000))
+            qWarning("the link watch did not open the new drive");
+        return QMessageBox::Ok;
+    };
+    setDialogHooks(hooks);
+    QVERIFY(waitFinished(d));
+    QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 10000);
+    QCOMPARE(m_fx.link()->GetConnectStatus(), 1); // back, behind the same path
+    QTest::qWait(500);
+    for (const auto &r : m_fx.sim().requests())
+        QVERIFY2(r.function != 3 || r.address < 9808,
+                 qPrintable(QStringLiteral("read %1 from the new drive").arg(r.address)));
+    QCOMPARE(text, kReadFailed
+                       + QStringLiteral("\n通信连接已中断(串口断开、关闭或重新打开),读取到此结束:已读到134块(共412块),"
+                                        "其余不再读取。\n缺失时段:CH2 310000~1023500us、CH3 0~1023500us、"
+                                        "CH4 0~1023500us\n最后一次原因:串口已断开\n")
+                       + QStringLiteral("通信中断，无法从本机停止电机！"));
+    QCOMPARE(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:66%(不完整)"));
+    const auto p = points(d);
+    for (int k = 0; k < 2048; ++k) {
+        QCOMPARE(p[0][k].y, float(std::int32_t(integerWord(k))));
+        if (k < 620)
+            QCOMPARE(p[1][k].y, float(k) * 0.5f - 100.0f);
+        else
+            QVERIFY2(std::isnan(p[1][k].y), qPrintable(QString::number(k)));
+        QVERIFY(std::isnan(p[2][k].y) && std::isnan(p[3][k].y));
+    }
 }
 
 void TestRunTestDlg::channelColorMessage_data()
@@ -740,8 +925,7 @@ void TestRunTestDlg::waveFileRoundTrip()
     select(d, {QStringLiteral("跟随误差"), QStringLiteral("A电流"), QStringLiteral("B电流")});
     child<QComboBox>(d, IDC_INTERVAL)->setCurrentIndex(4); // 500 us
     startButton(d)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:99%"),
-                              30000);
+    QVERIFY(counted(d, 2047));
     fillMemory(0, 2048, integerWord);
     fillMemory(1, 2048, floatWord);
     fillMemory(2, 2048, floatWord);
@@ -784,8 +968,7 @@ void TestRunTestDlg::zoomedRangeExport()
     CRunTestDlg *d = open();
     select(d, {QStringLiteral("跟随误差"), QStringLiteral("A电流"), QStringLiteral("B电流")});
     startButton(d)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(d, IDC_PROGRESS_TEXT)->text(), QStringLiteral("完成:99%"),
-                              30000);
+    QVERIFY(counted(d, 2047));
     fillMemory(0, 2048, integerWord);
     fillMemory(1, 2048, floatWord);
     fillMemory(2, 2048, floatWord);

@@ -107,7 +107,9 @@ private:
         start->click();
         const bool done = QTest::qWaitFor(
             [d] { return d->captureWorker() && d->captureWorker()->finished(); }, 30000);
-        if (!done || !d->captureWorker()->completed())
+        // Read back to its end, whole or with blocks the drive did not deliver.
+        const CaptureOutcome::End end = done ? d->captureWorker()->outcome().end : CaptureOutcome::End::Running;
+        if (end != CaptureOutcome::End::Whole && end != CaptureOutcome::End::Gaps)
             return false;
         const bool shown = QTest::qWaitFor([d] { return panel(d)->rowCount() > 0; }, 10000);
         start->click(); // stop: the motor rests before the next run
@@ -315,8 +317,9 @@ void TestStepPanel::speedGainAgainstErrorAndOvershoot()
     QVERIFY2(far.overshoot > mid.overshoot + 5, qPrintable(QString::number(far.overshoot)));
 }
 
-// A block of the speed lost in the read-back, in the last tenth of the
-// capture where the plateau level is taken: the plot shows a gap there, and
+// A block of the speed never delivered in the read-back (its one repeat
+// lost too), in the last tenth of the capture where the plateau level is
+// taken: the plot shows a gap there, and
 // the figures are those of the samples around it. Read as zeros, the block
 // would keep the speed out of its band until 782 ms.
 void TestStepPanel::lostBlockIsSkipped()
@@ -325,14 +328,13 @@ void TestStepPanel::lostBlockIsSkipped()
     drivesim::NamedFault lost;
     lost.reg = 10000 + 40 * 390; // block 390: samples 7800..7819
     lost.access = drivesim::NamedFault::Access::Read;
-    lost.nth = 1;
     faults.named.push_back(lost);
     QVERIFY(startDrive(faults));
     CRunTestDlg *d = open();
     setUp(d, {kSpeed}, 100, Move{});
     m_fx.app().dialogs.answerNext(QMessageBox::Ok);
     QVERIFY(run(d));
-    QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
+    QTRY_COMPARE(m_fx.app().dialogs.boxes().size(), 1); // at the end of the read-back
     std::vector<double> s = plotted(d, 0);
     QCOMPARE(int(s.size()), 8192);
     for (int k = 7800; k < 7820; ++k)

@@ -100,6 +100,8 @@ private slots:
     void startAndStop();
     void failedPollStopsAndLeavesStop_data();
     void failedPollStopsAndLeavesStop();
+    void lostPollRepliesRetriedOnce_data();
+    void lostPollRepliesRetriedOnce();
     void untickingHidesAtOnce_data();
     void untickingHidesAtOnce();
     void channelColour_data();
@@ -436,6 +438,74 @@ void TestWaveDlg::failedPollStopsAndLeavesStop()
     QCOMPARE(w.startStop->text(), kStart);
     QVERIFY(!w.dlg->isPolling());
     QVERIFY(m_app->dialogs.boxes().isEmpty());
+}
+
+void TestWaveDlg::lostPollRepliesRetriedOnce_data()
+{
+    // Which reads of the monitor block (counted from the start, a poll's
+    // repeat included) lose their reply.
+    QTest::addColumn<QList<int>>("lost");
+    QTest::addColumn<bool>("stops");
+    QTest::addColumn<int>("reads"); // reads of 140 the drive received when it stopped
+    QTest::newRow("one lost: read again, goes on") << QList<int>{3} << false << 0;
+    QTest::newRow("two lost, apart: goes on") << QList<int>{3, 6} << false << 0;
+    QTest::newRow("two in a row: stops") << QList<int>{3, 4} << true << 4;
+    QTest::newRow("five in a row: stops at the second") << QList<int>{2, 3, 4, 5, 6} << true << 3;
+}
+
+// A poll whose reply is lost is sent once more; a poll that fails twice
+// stops the monitor with one box, and nothing more is read.
+void TestWaveDlg::lostPollRepliesRetriedOnce()
+{
+    QFETCH(QList<int>, lost);
+    QFETCH(bool, stops);
+    QFETCH(int, reads);
+    QVERIFY(connectSimulator());
+    // The motor makes its trial move first and then stands somewhere else
+    // than at 0, so the monitor shows a position only the drive can give.
+    auto position = [this] {
+        return std::int32_t(std::uint32_t(m_sim->registerValue(142)) << 16 | m_sim->registerValue(141));
+    };
+    QCOMPARE(m_app->frame()->m_pLinkport->WriteValue(1, 53, 2), std::int16_t(2));
+    QTRY_VERIFY_WITH_TIMEOUT(position() > 1000 && m_sim->registerValue(140) == 0, 20000);
+    drivesim::FaultOptions faults;
+    for (int nth : lost) {
+        drivesim::NamedFault f;
+        f.reg = 140;
+        f.access = drivesim::NamedFault::Access::Read;
+        f.nth = std::uint64_t(nth);
+        faults.named.push_back(f);
+    }
+    m_sim->setFaults(faults);
+    const Wave w = openWave();
+    w.select(0, QStringLiteral("电机位置"));
+    auto blockReads = [this] {
+        int n = 0;
+        for (const auto &r : m_sim->requests())
+            n += r.function == 3 && r.address == 140;
+        return n;
+    };
+    m_sim->clearRequests();
+    if (stops)
+        m_app->dialogs.answerNext(QMessageBox::Ok);
+    start(w, QStringLiteral("100"));
+    if (stops) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->dialogs.boxes().size(), 1, 20000);
+        expectBox(kPollError, QStringLiteral("通信故障"), QMessageBox::Warning);
+        QVERIFY(!w.dlg->isPolling());
+        QCOMPARE(w.startStop->text(), kStop);
+        QTest::qWait(300);
+        QCOMPARE(blockReads(), reads);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(blockReads() >= lost.last() + 4, 20000);
+    QVERIFY(w.dlg->isPolling());
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    // The drive's value (slot 2: 141 low, 142 high), also on the curve.
+    QCOMPARE(w.dlg->monitor()[1], float(position()));
+    QCOMPARE(w.points(0)[0].y, float(position()));
+    w.startStop->click();
+    QCOMPARE(w.startStop->text(), kStart);
 }
 
 void TestWaveDlg::untickingHidesAtOnce_data()
