@@ -355,7 +355,9 @@ bool CRunTestDlg::stopMove(QString *untold)
     try {
         if (!l)
             throw CLinkError(LinkErrorKind::PortClosed, "no link");
-        l->WriteRegister(deviceAddress(), kRegRun, 0);
+        // A stop word sent twice stops once: it gets the one retry of a
+        // lost reply, as values do.
+        linkretry::writeValue(*l, deviceAddress(), kRegRun, 0);
         m_bMoveMayRun = false;
         m_linkCheck->stop();
         return true;

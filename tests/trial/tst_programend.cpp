@@ -239,6 +239,31 @@ private slots:
         QCOMPARE(boxes.boxes().size(), 1);
     }
 
+    // The stop word is a value written twice harmlessly: a lost reply to it
+    // is sent once more, and the move ends without a box.
+    void aLostStopReplyIsSentOnceMore()
+    {
+        drivesim::FaultOptions faults;
+        drivesim::NamedFault lose;
+        lose.kind = drivesim::NamedFault::Kind::LoseReply;
+        lose.reg = kRun;
+        lose.access = drivesim::NamedFault::Access::Write;
+        lose.nth = 2; // the stop word's first reply
+        faults.named.push_back(lose);
+        CRunTestDlg *d = startEndlessMove(faults);
+        QVERIFY(d);
+        QTRY_VERIFY_WITH_TIMEOUT(running(), 10000);
+        m_fx.sim().clearRequests();
+        startButton(d)->click();
+        QCOMPARE(startButton(d)->text(), QStringLiteral("起动"));
+        QCOMPARE(m_fx.sim().registerValue(kRun), std::uint16_t(0));
+        int stops = 0;
+        for (const auto &[reg, value] : m_fx.writes())
+            stops += reg == kRun && value == 0;
+        QCOMPARE(stops, 2);
+        QVERIFY(m_fx.app().dialogs.boxes().isEmpty());
+    }
+
     // The capture is in and the motor still turns when the port goes away:
     // the window tells it once, without a capture to run into it.
     void lostLinkAfterTheCapture()
