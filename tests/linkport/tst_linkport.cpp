@@ -857,7 +857,10 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QByteArray link = dir.filePath(QStringLiteral("axdrive")).toLocal8Bit();
-        QVERIFY(symlink(m_sim->portPath().c_str(), link.constData()) == 0);
+        // The name goes with the drive: the reopen below must not find
+        // another program's pty on the freed /dev/pts/N.
+        std::string error;
+        QVERIFY2(m_sim->addName(link.toStdString(), &error), error.c_str());
         QCOMPARE(m_link->ConfigCom(link.constData(), "115200", "8", "NONe", "1"), 1);
         QVERIFY2(m_link->OpenCom() != 0, m_link->LastOpenError().c_str());
         const std::uint64_t first = m_link->LinkGeneration();
@@ -881,11 +884,9 @@ private slots:
         QCOMPARE(m_link->LinkGeneration(), lost);
 
         DriveSim back(1);
-        std::string error;
         QVERIFY2(back.start(&error), error.c_str());
         back.setRegister(2, 22);
-        QVERIFY(unlink(link.constData()) == 0);
-        QVERIFY(symlink(back.portPath().c_str(), link.constData()) == 0);
+        QVERIFY2(back.addName(link.toStdString(), &error), error.c_str());
         QCOMPARE(m_link->ReopenCom(), 1);
         const std::uint64_t reopened = m_link->LinkGeneration();
         QVERIFY(reopened != first && reopened != lost);
