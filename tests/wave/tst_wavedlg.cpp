@@ -613,7 +613,10 @@ void TestWaveDlg::liveCurvesFollowAMove()
     w.select(2, QStringLiteral("A电流"));
     w.select(3, QStringLiteral("位置指令"));
     start(w, QStringLiteral("100"));
-    // The trial move: 10 revolutions at 1000 rpm (the drive's defaults).
+    // The trial move at 1000 rpm (the drive's default), 60 revolutions: some
+    // 3.6 s, so several polls see it even where a poll takes long (a
+    // sanitizer's build on a loaded machine).
+    m_sim->setRegister(97, 60);
     QCOMPARE(m_app->frame()->m_pLinkport->WriteValue(1, 53, 2), std::int16_t(2));
 
     // The curves scroll: the newest value at index 0, older ones to the right.
@@ -1275,8 +1278,10 @@ void TestWaveDlg::startWhileZoomedShowsTheOverview()
     w.select(2, QStringLiteral("A电流"));
     w.select(3, QStringLiteral("位置指令"));
     start(w, QStringLiteral("100"));
-    // The trial move: 10 revolutions at 1000 rpm, seen while it runs and
-    // until the motor stands again.
+    // The trial move: 60 revolutions at 1000 rpm (long enough for several
+    // polls however long one takes), seen while it runs and until the motor
+    // stands again.
+    m_sim->setRegister(97, 60);
     QCOMPARE(m_app->frame()->m_pLinkport->WriteValue(1, 53, 2), std::int16_t(2));
     QTRY_VERIFY_WITH_TIMEOUT(w.points(1)[0].y > 500.0f, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(w.points(1)[0].y == 0.0f && w.points(1)[1].y == 0.0f, 30000);
