@@ -250,10 +250,7 @@ void CRunTestDlg::OnStartStop()
     CLinkport *l = link();
     const std::uint8_t dev = deviceAddress();
     if (m_btnStart->text() != QStringLiteral("起动")) {
-        if (m_worker)
-            m_worker->stop();
-        if (stopMove())
-            m_btnStart->setText(QStringLiteral("起动"));
+        endRun();
         return;
     }
 
@@ -420,6 +417,11 @@ bool CRunTestDlg::mayHide()
     // has said why.
     if (m_btnStart->text() == QStringLiteral("起动") && !m_bMoveMayRun)
         return true;
+    return endRun();
+}
+
+bool CRunTestDlg::endRun()
+{
     if (m_worker)
         m_worker->stop();
     if (!stopMove())

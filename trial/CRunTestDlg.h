@@ -78,6 +78,9 @@ protected:
     bool event(QEvent *e) override;
     void onCloseBox() override;
     bool mayHide() override;
+    // 停止: the worker and the move end; false (and 停止 stays) when the
+    // stop word could not land.
+    bool endRun();
     void showEvent(QShowEvent *e) override;
 
 private:
