@@ -1,6 +1,6 @@
 #include "alarms/AlarmRegisters.h"
 
-#include "app/ui/LinkState.h"
+#include "ui/LinkState.h"
 #include "linkport/CLinkport.h"
 #include "linkport/LinkRetry.h"
 

@@ -3,7 +3,7 @@
 // alarm table of the drive database and lists each with its code, name and
 // cause; "清除报警" tells the drive to clear its alarms and reads them again.
 
-#include "app/ui/CChildDialog.h"
+#include "ui/CChildDialog.h"
 
 class QPushButton;
 class QTableWidget;

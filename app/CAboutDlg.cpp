@@ -1,9 +1,9 @@
 #include "app/CAboutDlg.h"
 
 #include "app/CMainFrame.h"
-#include "app/ui/DialogSeam.h"
-#include "app/ui/DialogUnits.h"
-#include "app/ui/Pictures.h"
+#include "ui/DialogSeam.h"
+#include "ui/DialogUnits.h"
+#include "ui/Pictures.h"
 #include "app/Resource.h"
 
 #include <QCoreApplication>

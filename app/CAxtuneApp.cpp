@@ -4,11 +4,11 @@
 #include "app/CAxtuneDoc.h"
 #include "app/CAxtuneView.h"
 #include "app/CMainFrame.h"
-#include "app/ui/DialogSeam.h"
-#include "app/ui/Pictures.h"
-#include "app/ui/PlotDialogs.h"
+#include "ui/DialogSeam.h"
+#include "ui/Pictures.h"
+#include "ui/PlotDialogs.h"
 #include "app/Resource.h"
-#include "app/ui/StringTable.h"
+#include "ui/StringTable.h"
 
 #include "plot/Plotix.h"
 

@@ -1,9 +1,9 @@
 #include "app/CMainFrame.h"
 
 #include "app/CAxtuneView.h"
-#include "app/CLinkWatch.h"
-#include "app/ui/LinkState.h"
-#include "app/ui/Pictures.h"
+#include "link/CLinkWatch.h"
+#include "ui/LinkState.h"
+#include "ui/Pictures.h"
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "linkport/CLinkport.h"

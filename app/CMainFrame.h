@@ -2,7 +2,7 @@
 // The main frame: menu, toolbar, status bar, and the link state that every
 // drive call shares (the one CLinkport and the link-active flag).
 
-#include "app/ui/MainWnd.h"
+#include "ui/MainWnd.h"
 
 #include <QHash>
 #include <QMainWindow>

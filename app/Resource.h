@@ -1,8 +1,8 @@
 #pragma once
 // Resource numbers of the program: commands, templates, controls, pictures.
 
-#include "app/ui/ControlId.h"
-#include "app/ui/Pictures.h"
+#include "ui/ControlId.h"
+#include "ui/Pictures.h"
 
 namespace res {
 

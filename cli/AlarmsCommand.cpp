@@ -2,7 +2,7 @@
 
 #include "alarms/AlarmLookup.h"
 #include "alarms/AlarmRegisters.h"
-#include "app/ui/LinkState.h"
+#include "ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
 #include "cli/DriveModels.h"

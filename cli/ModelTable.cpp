@@ -1,6 +1,6 @@
 #include "cli/ModelTable.h"
 
-#include "app/ui/DialogSeam.h"
+#include "ui/DialogSeam.h"
 #include "cli/CliOutput.h"
 #include "params/DriveDatabase.h"
 #include "params/ParamTable.h"

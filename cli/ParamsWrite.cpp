@@ -1,6 +1,6 @@
 #include "cli/ParamsWrite.h"
 
-#include "app/ui/LinkState.h"
+#include "ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/ModelTable.h"
 #include "cli/Stations.h"

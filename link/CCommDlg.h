@@ -3,7 +3,7 @@
 // number; connects to the drive, disconnects, or switches to offline mode,
 // and remembers the four choices in Settings/Setting.ini beside the program.
 
-#include "app/ui/CChildDialog.h"
+#include "ui/CChildDialog.h"
 
 class QComboBox;
 class QPushButton;

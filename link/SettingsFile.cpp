@@ -1,6 +1,6 @@
 #include "link/SettingsFile.h"
 
-#include "app/ui/DecimalText.h"
+#include "ui/DecimalText.h"
 
 #include <QFile>
 #include <QFileInfo>

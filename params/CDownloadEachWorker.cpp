@@ -1,6 +1,6 @@
 #include "params/CDownloadEachWorker.h"
 
-#include "app/ui/LinkFailureText.h"
+#include "ui/LinkFailureText.h"
 #include "common/PostedMessage.h"
 #include "linkport/CLinkport.h"
 #include "linkport/LinkRetry.h"

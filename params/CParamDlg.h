@@ -29,7 +29,7 @@
 #include "params/ParamSlots.h"
 #include "params/SlotStates.h"
 
-#include "app/ui/CChildDialog.h"
+#include "ui/CChildDialog.h"
 
 #include <QMap>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "params/ParamDlgIds.h"
 
-#include "app/ui/ControlId.h"
+#include "ui/ControlId.h"
 #include "common/PostedMessage.h"
 
 #include <QKeyEvent>

@@ -4,8 +4,8 @@
 #include "params/CParamItemDelegate.h"
 #include "params/ParamDlgIds.h"
 
-#include "app/ui/ControlId.h"
-#include "app/ui/DecimalText.h"
+#include "ui/ControlId.h"
+#include "ui/DecimalText.h"
 #include "common/PostedMessage.h"
 
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "params/DriveDatabase.h"
 
-#include "app/ui/ProgramDir.h"
+#include "ui/ProgramDir.h"
 
 #include <QFileInfo>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #include "params/ParamFile.h"
 
-#include "app/ui/DecimalText.h"
+#include "ui/DecimalText.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -2,8 +2,8 @@
 
 #include "params/DriveDatabase.h"
 
-#include "app/ui/DecimalText.h"
-#include "app/ui/DialogSeam.h"
+#include "ui/DecimalText.h"
+#include "ui/DialogSeam.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "trial/CGainPage.h"
 
-#include "app/ui/ControlId.h"
-#include "app/ui/DialogUnits.h"
+#include "ui/ControlId.h"
+#include "ui/DialogUnits.h"
 #include "trial/GainPageIds.h"
 
 #include <QLineEdit>

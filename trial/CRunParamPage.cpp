@@ -1,9 +1,9 @@
 #include "trial/CRunParamPage.h"
 
-#include "app/ui/ControlId.h"
-#include "app/ui/DecimalText.h"
-#include "app/ui/DialogUnits.h"
-#include "app/ui/LinkState.h"
+#include "ui/ControlId.h"
+#include "ui/DecimalText.h"
+#include "ui/DialogUnits.h"
+#include "ui/LinkState.h"
 #include "linkport/CLinkport.h"
 #include "linkport/LinkRetry.h"
 #include "trial/LongRegister.h"

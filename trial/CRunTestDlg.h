@@ -22,10 +22,10 @@
 // in time. Before the window goes away every worker it started is stopped
 // and has ended.
 
-#include "app/ui/CChildDialog.h"
+#include "ui/CChildDialog.h"
 #include "common/ColorRef.h"
 #include "common/PostedMessage.h"
-#include "tuning/TrialMove.h"
+#include "trial/TrialMove.h"
 
 #include <array>
 #include <chrono>

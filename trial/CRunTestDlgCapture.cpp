@@ -3,8 +3,8 @@
 // tells why a capture is not whole.
 #include "trial/CRunTestDlg.h"
 
-#include "app/ui/DialogSeam.h"
-#include "app/ui/LinkFailureText.h"
+#include "ui/DialogSeam.h"
+#include "ui/LinkFailureText.h"
 #include "linkport/CLinkport.h"
 #include "plot/Plotix.h"
 #include "trial/CCaptureWorker.h"

@@ -2,7 +2,7 @@
 // microseconds, and after a load it shows the channels that carry a signal.
 #include "trial/CRunTestDlg.h"
 
-#include "app/ui/DialogSeam.h"
+#include "ui/DialogSeam.h"
 #include "wave/ScreenPoints.h"
 #include "plot/Plotix.h"
 #include "trial/CStepPanel.h"

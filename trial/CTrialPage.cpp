@@ -1,11 +1,11 @@
 #include "trial/CTrialPage.h"
 
-#include "app/ui/ControlId.h"
-#include "app/ui/DecimalText.h"
-#include "app/ui/DialogUnits.h"
-#include "app/ui/LinkState.h"
-#include "app/ui/MainWnd.h"
-#include "app/ui/LinkFailureText.h"
+#include "ui/ControlId.h"
+#include "ui/DecimalText.h"
+#include "ui/DialogUnits.h"
+#include "ui/LinkState.h"
+#include "ui/MainWnd.h"
+#include "ui/LinkFailureText.h"
 #include "linkport/CLinkport.h"
 #include "linkport/LinkRetry.h"
 

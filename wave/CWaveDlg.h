@@ -4,7 +4,7 @@
 // and drawn as live curves that scroll across the plot; the curves are saved
 // to and loaded from wave files.
 
-#include "app/ui/CChildDialog.h"
+#include "ui/CChildDialog.h"
 #include "common/ColorRef.h"
 #include "plot/Plotix.h"
 #include "wave/MonitorBlock.h"

@@ -2,7 +2,7 @@
 
 #include "wave/CWaveDlg.h"
 
-#include "app/ui/DialogSeam.h"
+#include "ui/DialogSeam.h"
 #include "wave/ChannelSignals.h"
 #include "wave/ScreenPoints.h"
 #include "wave/WaveFile.h"

@@ -1,6 +1,6 @@
 #include "wave/WaveFile.h"
 
-#include "app/ui/DecimalText.h"
+#include "ui/DecimalText.h"
 #include "wave/GbkText.h"
 
 #include <QFile>

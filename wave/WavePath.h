@@ -2,7 +2,7 @@
 // The file dialog of a window's wave files (另存, 读取, 导出显示范围), the same
 // for the wave monitor and the trial run.
 
-#include "app/ui/DialogSeam.h"
+#include "ui/DialogSeam.h"
 
 #include <QString>
 

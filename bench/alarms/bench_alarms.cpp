@@ -11,9 +11,9 @@
 #include "BenchTiming.h"
 #include "BenchFrame.h"
 #include "alarms/CAlarmDlg.h"
-#include "app/ui/LinkState.h"
-#include "app/ui/MainWnd.h"
-#include "app/ui/ProgramDir.h"
+#include "ui/LinkState.h"
+#include "ui/MainWnd.h"
+#include "ui/ProgramDir.h"
 #include "linkport/CLinkport.h"
 #include "sim/DriveSim.h"
 

@@ -12,8 +12,8 @@
 #include "AppFixture.h"
 #include "BenchTiming.h"
 
-#include "app/ui/LinkState.h"
-#include "app/ui/MainWnd.h"
+#include "ui/LinkState.h"
+#include "ui/MainWnd.h"
 #include "linkport/CLinkport.h"
 #include "params/CParamDlg.h"
 #include "params/CParamListCtrl.h"

@@ -2,7 +2,7 @@
 // The main frame as a window sees it in a benchmark: the link object,
 // nothing else.
 
-#include "app/ui/MainWnd.h"
+#include "ui/MainWnd.h"
 #include "linkport/CLinkport.h"
 
 class BenchFrame : public CMainWnd {

@@ -9,11 +9,11 @@
 //       against the plot's RefreshDisplay of the same points alone.
 //
 //   build/bin/bench_trial [ROUNDS]     (default 3; medians are printed)
-#include "app/ui/ControlId.h"
+#include "ui/ControlId.h"
 #include "BenchTiming.h"
 #include "BenchFrame.h"
-#include "app/ui/LinkState.h"
-#include "app/ui/MainWnd.h"
+#include "ui/LinkState.h"
+#include "ui/MainWnd.h"
 #include "common/PostedMessage.h"
 #include "linkport/CLinkport.h"
 #include "plot/Plotix.h"

@@ -11,7 +11,7 @@ namespace layers {
 namespace {
 
 const QStringList kFeatures = {"link", "params", "alarms", "wave", "trial"};
-const QStringList kBottom = {"plot", "linkport", "tuning", "common"};
+const QStringList kBottom = {"plot", "linkport", "common"};
 
 // The floors each production floor may include besides its own.
 const QHash<QString, QStringList> &allowed()
@@ -21,18 +21,19 @@ const QHash<QString, QStringList> &allowed()
         r["common"] = {};
         r["linkport"] = {"common"};
         r["plot"] = {"common"};
-        r["tuning"] = {"common"};
         r["simports"] = {"common"};
         r["sim"] = {"simports", "common"};
         r["data"] = {}; // the build's own tool for the sample database
-        r["app/ui"] = kBottom;
+        r["ui"] = kBottom;
         for (const QString &f : kFeatures)
-            r[f] = QStringList{"app/ui"} + kBottom;
+            r[f] = QStringList{"ui"} + kBottom;
         r["link"] << "simports";
         r["alarms"] << "params";
         r["trial"] << "wave";
-        r["app"] = QStringList{"app/ui"} + kFeatures + kBottom;
-        r["cli"] = QStringList{"app/ui"} + kFeatures + kBottom;
+        r["app"] = QStringList{"ui"} + kFeatures + kBottom;
+        r["cli"] = QStringList{"ui"} + kFeatures + kBottom;
+        // The tools' programs (the screenshot tool) stand on the program's top.
+        r["tools"] = QStringList{"app", "ui"} + kFeatures + kBottom;
         return r;
     }();
     return rules;
@@ -52,9 +53,6 @@ QString floorOf(const QString &path)
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
     if (parts.size() < 2)
         return QString();
-    if (parts[0] == QLatin1String("app"))
-        return parts.size() > 2 && parts[1] == QLatin1String("ui") ? QStringLiteral("app/ui")
-                                                                   : QStringLiteral("app");
     if (parts[0] == QLatin1String("tests"))
         return parts.size() > 2 ? QStringLiteral("tests/") + parts[1] : QString();
     return parts[0];

@@ -1,7 +1,7 @@
 #pragma once
 // The floors of the source tree and which folder may include which, checked on
 // every #include "..." line of the tree:
-//   top of app/  ->  link/ params/ alarms/ wave/ trial/  ->  app/ui/  ->  plot/ linkport/ common/
+//   top of app/  ->  link/ params/ alarms/ wave/ trial/  ->  ui/  ->  plot/ linkport/ common/
 // A feature folder includes another only where it builds on it (alarms/ on the
 // drive database access of params/, trial/ on the signal list and wave file of
 // wave/), never on a window; only the view includes the windows' headers. The
@@ -13,7 +13,7 @@
 
 namespace layers {
 
-// The floor a file or an include belongs to: "app", "app/ui", "link", ...,
+// The floor a file or an include belongs to: "app", "ui", "link", ...,
 // "tests/<folder>", "bench"; empty for a path of no floor.
 QString floorOf(const QString &path);
 

@@ -1,6 +1,6 @@
 #include "DbFixture.h"
 
-#include "app/ui/ProgramDir.h"
+#include "ui/ProgramDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "SoakBoxes.h"
 
-#include "app/ui/DialogSeam.h"
+#include "ui/DialogSeam.h"
 
 #include <QDialog>
 #include <QEventLoop>

@@ -4,7 +4,7 @@
 
 #include "alarms/AlarmDlgIds.h"
 #include "alarms/CAlarmDlg.h"
-#include "app/ui/ControlId.h"
+#include "ui/ControlId.h"
 #include "wave/CWaveDlg.h"
 #include "wave/WaveDlgIds.h"
 

@@ -2,8 +2,8 @@
 
 #include "AppFixture.h"
 
-#include "app/ui/ControlId.h"
-#include "app/ui/DecimalText.h"
+#include "ui/ControlId.h"
+#include "ui/DecimalText.h"
 #include "params/CParamDlg.h"
 #include "params/CParamEdit.h"
 #include "params/CParamListCtrl.h"

@@ -3,7 +3,7 @@
 
 #include "AppFixture.h"
 
-#include "app/ui/ControlId.h"
+#include "ui/ControlId.h"
 #include "plot/Plotix.h"
 #include "trial/CCaptureWorker.h"
 #include "trial/CGainPage.h"

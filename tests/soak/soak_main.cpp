@@ -17,8 +17,8 @@
 #include "SoakTally.h"
 #include "SoakTrial.h"
 
-#include "app/ui/LinkState.h"
-#include "app/ui/MainWnd.h"
+#include "ui/LinkState.h"
+#include "ui/MainWnd.h"
 #include "linkport/CLinkport.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "TrialFixture.h"
 
-#include "app/ui/LinkState.h"
-#include "app/ui/MainWnd.h"
+#include "ui/LinkState.h"
+#include "ui/MainWnd.h"
 #include "linkport/CLinkport.h"
 
 #include <QFile>

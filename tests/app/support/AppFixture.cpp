@@ -2,8 +2,8 @@
 
 #include "app/CAxtuneView.h"
 #include "app/CMainFrame.h"
-#include "app/ui/LinkState.h"
-#include "app/ui/ProgramDir.h"
+#include "ui/LinkState.h"
+#include "ui/ProgramDir.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,7 +4,7 @@
 // for is recorded as unexpected (answered No/Cancel) and fails the test in
 // cleanup. Other modal dialogs go to onModal, or count as unexpected too.
 
-#include "app/ui/DialogSeam.h"
+#include "ui/DialogSeam.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,0 +1,184 @@
+#include "tools/screenshooter/ScreenshotSteps.h"
+
+#include "tools/screenshooter/ScreenshotPlot.h"
+#include "plot/Plotix.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QWidget *find(QWidget *root, const QString &path)
+{
+    QWidget *w = root;
+    for (const QString &name : path.split(u'/', Qt::SkipEmptyParts)) {
+        w = w ? w->findChild<QWidget *>(name) : nullptr;
+    }
+    return w;
+}
+
+QString textOf(QWidget *w)
+{
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    if (auto *t = qobject_cast<QTableWidget *>(w))
+        return t->item(0, 0) ? t->item(0, 0)->text() : QString();
+    return QString();
+}
+
+bool set(QWidget *w, const QString &text)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        e->setText(text);
+        return true;
+    }
+    if (auto *c = qobject_cast<QComboBox *>(w)) {
+        const int i = c->findText(text);
+        if (i < 0)
+            return false;
+        c->setCurrentIndex(i);
+        return true;
+    }
+    return false;
+}
+
+// "X0,Y0,X1,Y1", each a fraction 0..1.
+bool parseCorners(const QString &text, QRectF *out)
+{
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4)
+        return false;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].toDouble(&ok);
+        if (!ok || !(v[i] >= 0 && v[i] <= 1))
+            return false;
+    }
+    *out = QRectF(QPointF(v[0], v[1]), QPointF(v[2], v[3]));
+    return true;
+}
+
+// The steps on a plot and the picture; false when it could not be done.
+bool act(QWidget *root, QWidget *w, const ScreenshotStep &s)
+{
+    if (s.kind == ScreenshotStep::Shot) {
+        if (root->grab().save(s.path))
+            return true;
+        std::fprintf(stderr, "axtune_screenshot: cannot write %s\n", qPrintable(s.path));
+        return false;
+    }
+    if (s.kind == ScreenshotStep::Menu)
+        return chooseMenuEntry(w, s.text);
+    auto *plot = qobject_cast<Plotix *>(w);
+    if (!plot) {
+        std::fprintf(stderr, "axtune_screenshot: %s is no plot\n", qPrintable(s.path));
+        return false;
+    }
+    if (s.kind == ScreenshotStep::Cursors)
+        return placeCursorsOnPeak(plot, s.text.toInt());
+    QRectF corners;
+    if (!parseCorners(s.text, &corners)) {
+        std::fprintf(stderr, "axtune_screenshot: bad corners %s\n", qPrintable(s.text));
+        return false;
+    }
+    return dragZoom(plot, corners);
+}
+
+struct Runner {
+    QWidget *root;
+    QList<ScreenshotStep> steps;
+    std::function<void(bool)> done;
+    int next = 0;
+    QElapsedTimer waiting;
+};
+
+void step(const std::shared_ptr<Runner> &r)
+{
+    while (r->next < r->steps.size()) {
+        const ScreenshotStep &s = r->steps[r->next];
+        QWidget *w = s.kind == ScreenshotStep::Shot ? r->root : find(r->root, s.path);
+        if (!w) {
+            std::fprintf(stderr, "axtune_screenshot: no control %s\n", qPrintable(s.path));
+            r->done(false);
+            return;
+        }
+        if (s.kind == ScreenshotStep::Wait && textOf(w) != s.text) {
+            if (!r->waiting.isValid())
+                r->waiting.start();
+            if (r->waiting.elapsed() > 60000) {
+                std::fprintf(stderr, "axtune_screenshot: %s never showed %s\n", qPrintable(s.path),
+                             qPrintable(s.text));
+                r->done(false);
+                return;
+            }
+            QTimer::singleShot(50, [r] { step(r); });
+            return;
+        }
+        r->waiting.invalidate();
+        if (s.kind == ScreenshotStep::Set && !set(w, s.text)) {
+            std::fprintf(stderr, "axtune_screenshot: cannot set %s to %s\n", qPrintable(s.path),
+                         qPrintable(s.text));
+            r->done(false);
+            return;
+        }
+        if (s.kind == ScreenshotStep::Click) {
+            auto *b = qobject_cast<QAbstractButton *>(w);
+            if (!b) {
+                std::fprintf(stderr, "axtune_screenshot: %s is no button\n", qPrintable(s.path));
+                r->done(false);
+                return;
+            }
+            b->click();
+        }
+        if (s.kind >= ScreenshotStep::Menu && !act(r->root, w, s)) {
+            r->done(false);
+            return;
+        }
+        ++r->next;
+    }
+    r->done(true);
+}
+
+} // namespace
+
+bool parseScreenshotStep(ScreenshotStep::Kind kind, const QString &arg, ScreenshotStep *out)
+{
+    ScreenshotStep s{kind, arg, QString()};
+    if (kind != ScreenshotStep::Click && kind != ScreenshotStep::Shot) {
+        const qsizetype eq = arg.indexOf(u'=');
+        if (eq < 1)
+            return false;
+        s.path = arg.left(eq);
+        s.text = arg.mid(eq + 1);
+    }
+    if (s.path.isEmpty())
+        return false;
+    *out = s;
+    return true;
+}
+
+void runScreenshotSteps(QWidget *root, const QList<ScreenshotStep> &steps,
+                        std::function<void(bool)> done)
+{
+    auto r = std::make_shared<Runner>();
+    r->root = root;
+    r->steps = steps;
+    r->done = std::move(done);
+    QTimer::singleShot(0, [r] { step(r); });
+}

@@ -1,0 +1,55 @@
+#include "tools/screenshooter/ScreenshotWave.h"
+
+#include "ui/ControlId.h"
+#include "linkport/CLinkport.h"
+#include "wave/WaveDlgIds.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+// The trial move's registers: revolutions, speed (rpm), the run command.
+constexpr unsigned short kRevolutions = 97, kSpeed = 99, kRun = 53;
+constexpr short kRunMove = 2;
+} // namespace
+
+bool startWaveScene(QWidget *view, CLinkport *link, unsigned char device)
+{
+    using namespace wavedlg;
+    QWidget *dlg = view->findChild<QWidget *>(idName(IDD_WAVE));
+    if (!dlg)
+        return false;
+    const struct {
+        int id;
+        const char16_t *text;
+    } choices[] = {{IDC_SIGNAL1, u"电机位置"},
+                   {IDC_SIGNAL2, u"瞬时转速"},
+                   {IDC_SIGNAL3, u"A电流"},
+                   {IDC_SIGNAL4, u"跟随误差"},
+                   {IDC_INTERVAL, u"100"}};
+    for (const auto &c : choices) {
+        auto *cb = dlg->findChild<QComboBox *>(idName(c.id));
+        if (!cb)
+            return false;
+        cb->setCurrentIndex(cb->findText(QString::fromUtf16(c.text)));
+    }
+    auto *start = dlg->findChild<QPushButton *>(idName(IDC_STARTSTOP));
+    if (!start)
+        return false;
+    start->click();
+
+    // Moves of 15 revolutions at 1500 rpm, forth and back.
+    auto *moves = new QTimer(dlg);
+    auto move = [link, device, forth = true]() mutable {
+        link->WriteValue(device, kRevolutions, forth ? 15 : -15);
+        link->WriteValue(device, kSpeed, 1500);
+        link->WriteValue(device, kRun, kRunMove);
+        forth = !forth;
+    };
+    QObject::connect(moves, &QTimer::timeout, dlg, move);
+    move();
+    moves->start(2500);
+    return true;
+}
