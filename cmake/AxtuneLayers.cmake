@@ -18,3 +18,10 @@ function(axtune_export_folder target folder)
     target_include_directories(${target} PUBLIC ${root})
   endif()
 endfunction()
+
+# axtune_plain_module(target): marks a feature folder's plain part (Qt Core and
+# Sql only, results returned, never a box). tests/layers holds its sources to
+# the plain rule, and plain_links checks that it links no Qt Widgets nor Gui.
+function(axtune_plain_module target)
+  set_property(GLOBAL APPEND PROPERTY AXTUNE_PLAIN_MODULES ${target})
+endfunction()
