@@ -7,13 +7,12 @@
 #include "cli/SignalWatch.h"
 #include "common/DriveCommands.h"
 #include "trial/CCaptureWorker.h"
+#include "trial/CaptureDecode.h"
 #include "trial/CapturePlan.h"
-#include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"
 
 #include <QDateTime>
 
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -51,34 +50,6 @@ private:
     std::condition_variable m_wake;
     bool m_done = false;
 };
-
-// The capture as wave file data: time in microseconds, class 1 channels as
-// integers, class 2 as floats, samples the drive did not deliver empty.
-wavefile::Content toWave(const CaptureResult &r, const std::array<QString, 4> &names, int interval)
-{
-    wavefile::Content c;
-    c.savedAt = QDateTime::currentDateTime();
-    c.interval = interval;
-    c.screenPoints = r.points;
-    c.names = names;
-    c.rows.resize(std::size_t(r.points));
-    for (int i = 0; i < r.points; ++i) {
-        wavefile::Row &row = c.rows[std::size_t(i)];
-        row.time = std::int64_t(i) * interval;
-        for (int ch = 0; ch < 4; ++ch) {
-            if (r.types[ch] == 0) {
-                row.value[ch] = 0.0f;
-                continue;
-            }
-            const std::uint32_t w = r.words[ch][std::size_t(i)];
-            row.value[ch] = r.missing[ch][std::size_t(i)]
-                                ? std::nanf("")
-                                : (channelsignals::sampledAsInteger(r.types[ch]) ? capture::asInteger(w)
-                                                                                 : capture::asFloat(w));
-        }
-    }
-    return c;
-}
 
 // One write of the capture's set-up, the move or its command words; a
 // failure says which of them it was (the link's text names the register,
@@ -207,7 +178,7 @@ int captureCommand(const QStringList &args)
         }
     }
     QString error;
-    if (!wavefile::save(r.outPath, toWave(worker.result(), r.names, r.interval), &error))
+    if (!wavefile::save(r.outPath, capturedecode::toWave(worker.result(), r.names, r.interval, QDateTime::currentDateTime()), &error))
         move.fail(Failure(QStringLiteral("cannot write %1: %2").arg(r.outPath, error)));
     try {
         move.checkSignals(); // the file is whole; a signal during its writing still stops the motor

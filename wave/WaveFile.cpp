@@ -1,6 +1,6 @@
 #include "wave/WaveFile.h"
 
-#include "ui/DecimalText.h"
+#include "common/DecimalText.h"
 #include "wave/GbkText.h"
 
 #include <QFile>
