@@ -13,7 +13,7 @@ namespace layers {
 namespace {
 
 const QStringList kFeatures = {"link", "params", "alarms", "wave", "trial"};
-const QStringList kBottom = {"plot", "linkport", "common"};
+const QStringList kBottom = {"plot", "linkport", "dsp", "common"};
 
 // The floors each production floor may include besides its own.
 const QHash<QString, QStringList> &allowed()
@@ -22,9 +22,10 @@ const QHash<QString, QStringList> &allowed()
         QHash<QString, QStringList> r;
         r["common"] = {};
         r["linkport"] = {"common"};
-        r["plot"] = {"common"};
+        r["dsp"] = {"common"}; // signal processing: spectra, digital filters
+        r["plot"] = {"dsp", "common"};
         r["simports"] = {"common"};
-        r["sim"] = {"simports", "common"};
+        r["sim"] = {"simports", "dsp", "common"};
         r["data"] = {}; // the build's own tool for the sample database
         r["ui"] = kBottom;
         for (const QString &f : kFeatures)

@@ -82,6 +82,8 @@ void TestLayers::rules_data()
     QTest::newRow("plot on common") << "plot/Plotix.cpp" << "common/PostedMessage.h" << true;
     QTest::newRow("link library on the plot") << "linkport/CLinkport.cpp" << "plot/Plotix.h" << false;
     QTest::newRow("simulator on the program") << "sim/DriveModel.cpp" << "ui/LinkState.h" << false;
+    QTest::newRow("simulator on signal processing") << "sim/ServoModel.cpp" << "dsp/Biquad.h" << true;
+    QTest::newRow("signal processing on the plot") << "dsp/Spectrum.cpp" << "plot/Plotix.h" << false;
     QTest::newRow("header without its folder") << "plot/PlotixState.h" << "Plotix.h" << false;
     QTest::newRow("test on the simulator") << "tests/link/tst_commdlg.cpp" << "sim/DriveSim.h" << true;
     QTest::newRow("test of a window on the top") << "tests/params/tst_paramdlg.cpp" << "app/CMainFrame.h" << false;
