@@ -6,6 +6,7 @@
 #include "cli/OwnedMove.h"
 #include "cli/SignalWatch.h"
 #include "common/DriveCommands.h"
+#include "common/DriveRegisters.h"
 #include "trial/CCaptureWorker.h"
 #include "trial/CaptureDecode.h"
 #include "trial/CapturePlan.h"
@@ -66,11 +67,11 @@ void writeStep(DriveLink &link, int device, const QString &what, std::uint16_t r
 
 QString selectorName(std::uint16_t reg)
 {
-    if (reg == capture::kRegChannels)
+    if (reg == drivereg::kCaptureChannels)
         return QStringLiteral("capture set-up, channel count");
-    if (reg == capture::kRegInterval)
+    if (reg == drivereg::kCaptureInterval)
         return QStringLiteral("capture set-up, interval");
-    return QStringLiteral("capture set-up, CH%1 signal").arg(reg - capture::kRegChannels);
+    return QStringLiteral("capture set-up, CH%1 signal").arg(reg - drivereg::kCaptureChannels);
 }
 
 // Why a capture did not come back whole, as the worker and the link saw it.
@@ -97,7 +98,7 @@ QString whyIncomplete(const CCaptureWorker &worker, DriveLink &link, const Captu
         return QStringLiteral("%1: no answer to the reads of the sample count (register %2) within %3 s "
                               "(%4 of %5 samples counted before)")
             .arg(drive)
-            .arg(capture::kRegCount)
+            .arg(drivereg::kCaptureCount)
             .arg(r.waitSeconds)
             .arg(counted)
             .arg(points);
@@ -123,7 +124,7 @@ void runCapture(DriveLink &link, const CaptureRequest &r, OwnedMove &move, CCapt
         writeStep(link, device, QStringLiteral("--%1").arg(QString::fromLatin1(m->option)), m->reg, value);
     // Sent once each: a repeated arm word would restart the recording, a
     // repeated run word could start a second move.
-    writeStep(link, device, QStringLiteral("the arm word"), capture::kRegArm, DRIVE_CAPTURE_ARM_WORD, false);
+    writeStep(link, device, QStringLiteral("the arm word"), drivereg::kCaptureArm, DRIVE_CAPTURE_ARM_WORD, false);
     move.starting();
     writeStep(link, device, QStringLiteral("the run word"), DRIVE_RUN_REGISTER, DRIVE_RUN_WORD, false);
     move.checkSignals();
