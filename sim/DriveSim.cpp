@@ -77,6 +77,7 @@ struct DriveSim::Impl {
     FaultOptions faults;
     std::vector<uint64_t> namedSeen; // matches of each named fault so far
     bool strictBroadcast = false;
+    bool inputRegisters = false; // function 4 answered
     uint64_t requests = 0;
     uint64_t replies = 0; // written out whole
     std::deque<LoggedRequest> log;
@@ -296,6 +297,18 @@ bool DriveSim::strictBroadcast() const
 {
     std::lock_guard lock(d->mutex);
     return d->strictBroadcast;
+}
+
+void DriveSim::setInputRegisters(bool answered)
+{
+    std::lock_guard lock(d->mutex);
+    d->inputRegisters = answered;
+}
+
+bool DriveSim::inputRegisters() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->inputRegisters;
 }
 
 void DriveSim::setFaults(const FaultOptions &faults)
@@ -716,7 +729,7 @@ std::vector<uint8_t> DriveSim::Impl::answer(const uint8_t *req, int length,
                          : exceptionReply(from, req[1], fault.exceptionCode);
     std::vector<uint8_t> reply;
     for (Drive *drive : targets)
-        reply = answerRequest(drive->model, req, length, from, broadcast, now);
+        reply = answerRequest(drive->model, req, length, from, broadcast, now, inputRegisters);
     return reply;
 }
 
