@@ -5,7 +5,7 @@
 #include "cli/Stations.h"
 #include "cli/TransferReport.h"
 #include "common/DriveCommands.h"
-#include "params/DriveValues.h"
+#include "common/DriveRegisters.h"
 #include "params/EachDownload.h"
 #include "params/RegisterBlocks.h"
 #include "params/SaveInDrive.h"
@@ -106,7 +106,7 @@ void checkBroadcast(const Args &a, const DriveOptions &o, const ModelTable &t, c
 {
     QList<int> missing;
     for (int addr = 0; addr < t.count; ++addr)
-        if (!file.named[std::size_t(addr)] && !CDriveValues::IsStatusRegister(addr))
+        if (!file.named[std::size_t(addr)] && !drivereg::isStatusRegister(addr))
             missing << addr;
     if (!missing.isEmpty())
         throw Failure(QStringLiteral("%1 lacks register(s) %2 of %3: a broadcast takes every value from the file")
