@@ -1,11 +1,12 @@
 #pragma once
-// Text-to-number rule used by every field of the program and by the readers
-// of its files: leading white space is skipped, one optional sign is taken,
-// then the decimal digits up to the first other character. Text without
-// digits gives 0. The result is a signed 32-bit number; a value beyond that
-// range saturates at INT32_MIN/INT32_MAX (what strtol does for long, rather
-// than the undefined wrap of atoi). Header only: plain code and the windows
-// share it.
+// Text-to-number rule used by every field of the program: leading white space
+// is skipped, one optional sign is taken, then the decimal digits up to the
+// first other character. Text without digits gives 0. The result is a signed
+// 32-bit number; a value beyond that range saturates at INT32_MIN/INT32_MAX
+// (what strtol does for long, rather than the undefined wrap of atoi).
+//
+// Header-only, Qt Core only: the windows, the plain modules and the command
+// line read numbers by the same rule.
 
 #include <QStringView>
 #include <cstdint>

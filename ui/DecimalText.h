@@ -1,4 +1,3 @@
 #pragma once
-// The program's text-to-number rule lives in common/ (plain code reads files
-// with it too); windows may keep including it from here.
+// The decimal text rule of every field: common/DecimalText.h.
 #include "common/DecimalText.h"
