@@ -18,6 +18,7 @@
 #include "params/CParamDlg.h"
 #include "params/CParamListCtrl.h"
 #include "params/ParamTable.h"
+#include "params/RegisterBlocks.h"
 #include "sim/DriveSim.h"
 
 #include <QAction>
@@ -35,6 +36,8 @@
 
 namespace {
 using namespace benchtiming;
+
+constexpr int kParamCount = 160; // the KTA_X table of the sample database
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -88,8 +91,8 @@ int main(int argc, char **argv)
 
     auto readBlocks = [&] {
         const auto t0 = Clock::now();
-        for (int k = 0; k < 8; ++k)
-            link->BatchRead(1, std::uint16_t(20 * k), 20);
+        for (const paramblocks::Block &b : paramblocks::Blocks(kParamCount))
+            link->BatchRead(1, std::uint16_t(b.start), std::uint16_t(b.count));
         return ms(Clock::now() - t0);
     };
     int listed = 0;
