@@ -7,6 +7,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/LinkState.h"
 #include "ui/MainWnd.h"
+#include "common/DriveRegisters.h"
 #include "common/PostedMessage.h"
 #include "linkport/CLinkport.h"
 #include "linkport/LinkRetry.h"
@@ -236,8 +237,8 @@ void CWaveDlg::OnTimer()
         // stops the monitor.
         if (link)
             ok = monitorblock::registersOf(
-                linkretry::batchRead(*link, deviceAddress(), monitormap::kFirstRegister,
-                                     monitormap::kRegisterCount),
+                linkretry::batchRead(*link, deviceAddress(), drivereg::kMonitorFirst,
+                                     drivereg::kMonitorCount),
                 regs);
     } catch (const std::exception &) {
         ok = false;

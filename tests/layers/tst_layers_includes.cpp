@@ -207,6 +207,12 @@ const QStringList kRegisterMapUsers = {
     QStringLiteral("cli/SignalWatch.cpp"),
     QStringLiteral("cli/Stations.cpp"),
     QStringLiteral("cli/StopCommand.cpp"),
+    QStringLiteral("trial"),
+    QStringLiteral("wave"),
+    QStringLiteral("cli/CaptureCommand.cpp"),
+    QStringLiteral("cli/CaptureRequest.cpp"),
+    QStringLiteral("cli/OwnedMove.cpp"),
+    QStringLiteral("cli/WaveCommands.cpp"),
 };
 
 void TestLayers::coveredSourcesNameTheirRegisters()
