@@ -1,6 +1,5 @@
 #include "trial/CRunTestDlg.h"
 
-#include "ui/CColorComboBox.h"
 #include "ui/ControlId.h"
 #include "common/DecimalText.h"
 #include "ui/DialogSeam.h"
@@ -20,9 +19,11 @@
 #include "trial/CStepPanel.h"
 #include "trial/CapturePlan.h"
 #include "trial/RunTestDlgIds.h"
+#include "wave/CChannelSelector.h"
 #include "wave/ChannelSignals.h"
+#include "wave/WavePlot.h"
 
-#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -40,7 +41,7 @@ constexpr int kLinkCheckMs = 250; // the main frame looks at an idle port twice 
 
 // CH1 red, CH2 yellow, CH3 RGB(0,128,255), CH4 RGB(255,128,0): the plot's own.
 constexpr std::array<COLORREF, 4> kChannelColors = {0x0000FF, 0x00FFFF, 0xFF8000, 0x0080FF};
-constexpr int kInitialSignal[4] = {1, 3, 4, 5}; // positions in the sorted lists
+constexpr std::array<int, 4> kInitialSignal = {1, 3, 4, 5}; // positions in the sorted lists
 // The figures' table sits under the plot; the controls beneath it and the
 // window are this much lower than in the template.
 constexpr int kPanelHeight = 54;
@@ -115,21 +116,11 @@ void CRunTestDlg::buildControls()
     dlgunits::place(m_stepPanel, f, 2, 237, 576, kPanelHeight - 2);
     const int dy = kPanelHeight;
 
-    const QStringList names = channelsignals::sortedNames();
-    for (int i = 0; i < 4; ++i) {
-        auto *box = new QCheckBox(QStringLiteral("CH%1").arg(i + 1), this);
-        box->setObjectName(idName(IDC_CH1 + 2 * i));
-        dlgunits::place(box, f, 5 + 124 * i, 251 + dy, 28, 10);
-        connect(box, &QCheckBox::clicked, this, [this, i] { OnCh(i); });
-        m_chkChannel[i] = box;
-        auto *list = new CColorComboBox(this);
-        list->setObjectName(idName(IDC_CH1_LIST + 2 * i));
-        list->setEditable(true);
-        list->setInsertPolicy(QComboBox::NoInsert);
-        list->addItems(names);
-        dlgunits::place(list, f, 35 + 124 * i, 249 + dy, 80, 14);
-        m_cbChannel[i] = list;
-    }
+    std::array<CChannelSelector::Place, 4> places;
+    for (int i = 0; i < 4; ++i)
+        places[std::size_t(i)] = {QRect(5 + 124 * i, 251 + dy, 28, 10), QRect(35 + 124 * i, 249 + dy, 80, 14)};
+    m_channels = new CChannelSelector(this, places);
+    connect(m_channels, &CChannelSelector::showClicked, this, &CRunTestDlg::OnCh);
     auto *intervalLabel = new QLabel(QStringLiteral("采样间隔(us)"), this);
     dlgunits::place(intervalLabel, f, 505, 238 + dy, 60, 10);
     m_cbInterval = new QComboBox(this);
@@ -169,14 +160,8 @@ void CRunTestDlg::OnInitDialog()
     m_runPage->ReadAll();
 
     m_crChannel = kChannelColors;
-    for (int i = 0; i < 4; ++i)
-        m_cbChannel[i]->SetBackColor(m_crChannel[i]);
-    for (CColorComboBox *list : m_cbChannel)
-        list->SetForeColor(0);
-    for (int i = 0; i < 4; ++i) {
-        m_cbChannel[i]->setCurrentIndex(kInitialSignal[i]);
-        m_chkChannel[i]->setChecked(true);
-    }
+    m_channels->setColors(m_crChannel);
+    m_channels->reset(kInitialSignal);
 
     // Whole multiples of 100 us below 10000 us: what the drive can sample at.
     for (int us = 100; us < 10000; us += 100)
@@ -213,9 +198,8 @@ void CRunTestDlg::showEvent(QShowEvent *e)
 void CRunTestDlg::GatherSettings()
 {
     for (int i = 0; i < 4; ++i) {
-        m_bShow[i] = m_chkChannel[i]->isChecked() ? 1 : 0;
-        const int sel = m_cbChannel[i]->currentIndex();
-        m_strChannel[i] = sel >= 0 ? m_cbChannel[i]->itemText(sel) : QString();
+        m_bShow[i] = m_channels->shown(i) ? 1 : 0;
+        m_strChannel[i] = m_channels->signalName(i);
     }
     const int sel = m_cbInterval->currentIndex();
     m_nInterval = static_cast<std::int16_t>(DecimalToInt(sel >= 0 ? m_cbInterval->itemText(sel)
@@ -467,14 +451,7 @@ void CRunTestDlg::showSetUpRefused(const SelectorRefusal &refused)
 
 void CRunTestDlg::OnCh(int channel)
 {
-    const int show = m_chkChannel[channel]->isChecked() ? 1 : 0;
-    switch (channel) {
-    case 0: m_plot->SetDisplayCHN1(show); break;
-    case 1: m_plot->SetDisplayCHN2(show); break;
-    case 2: m_plot->SetDisplayCHN3(show); break;
-    default: m_plot->SetDisplayCHN4(show); break;
-    }
-    m_plot->RefreshDisplay();
+    waveplot::showChannel(*m_plot, channel, m_channels->shown(channel));
 }
 
 void CRunTestDlg::OnChannelColor(std::uintptr_t wParam, std::intptr_t lParam)
@@ -482,5 +459,5 @@ void CRunTestDlg::OnChannelColor(std::uintptr_t wParam, std::intptr_t lParam)
     if (wParam < 1 || wParam > 4)
         return;
     m_crChannel[wParam - 1] = static_cast<COLORREF>(lParam);
-    m_cbChannel[wParam - 1]->SetBackColor(m_crChannel[wParam - 1]);
+    m_channels->setColor(int(wParam) - 1, m_crChannel[wParam - 1]);
 }

@@ -34,14 +34,13 @@
 #include <vector>
 
 class CCaptureWorker;
-class CColorComboBox;
+class CChannelSelector;
 class CGainPage;
 class CLinkport;
 class CRunParamPage;
 class CStepPanel;
 class Plotix;
 struct SelectorRefusal;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -118,8 +117,7 @@ private:
     CGainPage *m_gainPage = nullptr;
     CRunParamPage *m_runPage = nullptr;
     std::array<COLORREF, 4> m_crChannel{};
-    std::array<CColorComboBox *, 4> m_cbChannel{};
-    std::array<QCheckBox *, 4> m_chkChannel{};
+    CChannelSelector *m_channels = nullptr; // CH1..CH4: shown or not, and their signals
     QComboBox *m_cbInterval = nullptr;
     QPushButton *m_btnStart = nullptr;
     QLabel *m_lblProgress = nullptr;
