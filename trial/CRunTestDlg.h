@@ -33,6 +33,7 @@
 #include <memory>
 #include <vector>
 
+class CaptureListener;
 class CCaptureWorker;
 class CChannelSelector;
 class CGainPage;
@@ -136,7 +137,7 @@ private:
     std::array<QString, 4> m_runNames;
 
     std::chrono::milliseconds m_waitLimit{120000};
-    std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<CaptureListener> m_listener; // a Listener: posts what the worker tells
     std::unique_ptr<CCaptureWorker> m_worker;           // owns the capture buffers
     std::vector<std::unique_ptr<CCaptureWorker>> m_retired; // stopped, not yet ended
     bool m_bBoxOpen = false; // a box about the capture is showing
