@@ -1,6 +1,7 @@
 #include "ui/ProgramDir.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace programdir {
 
@@ -28,6 +29,16 @@ QString GetExeDir()
     const QString path = programPathSource() ? programPathSource()()
                                              : QCoreApplication::applicationFilePath();
     return CutLastComponent(path);
+}
+
+QString DataFile(const QString &name)
+{
+    const QString dir = GetExeDir();
+    const QString beside = dir + u'/' + name;
+    if (QFileInfo(beside).isFile())
+        return beside;
+    const QString installed = CutLastComponent(dir) + QStringLiteral("/share/axtune/") + name;
+    return QFileInfo(installed).isFile() ? installed : beside;
 }
 
 } // namespace programdir
