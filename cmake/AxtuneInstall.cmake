@@ -111,7 +111,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/completions/_axtune-cli
 
 # The Debian package: cpack -G DEB in the build folder. One package holds the
 # programs, the libraries and their development files; it depends on the
-# Debian 12 packages of the libraries and Qt plugins the programs load.
+# Debian 12 packages of the libraries and Qt plugins the programs load (Qt's
+# GUI link brings libGLX and libOpenGL, which some builds keep as needed).
 set(CPACK_PACKAGE_NAME axtune)
 set(CPACK_PACKAGE_VENDOR "Axtune developers")
 set(CPACK_PACKAGE_CONTACT "Axtune developers <axtune@localhost>")
@@ -126,6 +127,6 @@ set(CPACK_DEB_COMPONENT_INSTALL OFF)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.36), libstdc++6 (>= 12), libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6sql6-sqlite (>= 6.4), libqt6serialport6 (>= 6.4), libqt6svg6 (>= 6.4), libmodbus5 (>= 3.1)")
+    "libc6 (>= 2.36), libstdc++6 (>= 12), libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6sql6-sqlite (>= 6.4), libqt6serialport6 (>= 6.4), libqt6svg6 (>= 6.4), libmodbus5 (>= 3.1), libglx0, libopengl0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n, xdg-utils")
 include(CPack)

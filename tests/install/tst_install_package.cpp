@@ -251,7 +251,8 @@ void TestInstallPackage::anotherProgramBuildsAgainstTheLibraries()
     const QString build = m_work + QStringLiteral("/consumer-build");
     QDir(build).removeRecursively();
     Run r = installtest::run(QStringLiteral(AXTUNE_CMAKE),
-                             {QStringLiteral("-S"), QStringLiteral(AXTUNE_CONSUMER_SOURCE), QStringLiteral("-B"), build,
+                             {QStringLiteral("-G"), QStringLiteral(AXTUNE_GENERATOR),
+                              QStringLiteral("-S"), QStringLiteral(AXTUNE_CONSUMER_SOURCE), QStringLiteral("-B"), build,
                               QStringLiteral("-DCMAKE_PREFIX_PATH=") + m_prefix,
                               QStringLiteral("-DCMAKE_CXX_COMPILER=" AXTUNE_CXX_COMPILER),
                               QStringLiteral("-DCMAKE_CXX_FLAGS=" AXTUNE_CONSUMER_FLAGS),
