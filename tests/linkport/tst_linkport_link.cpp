@@ -2,6 +2,7 @@
 // time-outs. Each case gets a fresh drive (station 1) and an open link.
 #include "LinkReplyChecks.h"
 #include "linkport/CLinkport.h"
+#include "linkport/FairLock.h"
 #include "sim/DriveSim.h"
 #include "common/ModbusCrc.h"
 
