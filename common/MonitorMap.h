@@ -7,15 +7,16 @@
 // currents come from 149 and 150 beside them. Register 153 carries the DC bus
 // voltage (V), which no channel shows.
 
+#include "common/DriveRegisters.h"
 #include "common/DriveSignals.h"
 
 #include <cstdint>
 
 namespace monitormap {
 
-constexpr std::uint16_t kFirstRegister = 140;
-constexpr std::uint16_t kRegisterCount = 16;
-constexpr std::uint16_t kBusVoltageRegister = 153;
+constexpr std::uint16_t kFirstRegister = drivereg::kMonitorFirst;
+constexpr std::uint16_t kRegisterCount = drivereg::kMonitorCount;
+constexpr std::uint16_t kBusVoltageRegister = drivereg::kBusVoltage;
 
 struct Entry {
     int signal;            // drivesignal::Signal
@@ -26,17 +27,17 @@ struct Entry {
 };
 
 constexpr Entry kEntries[] = {
-    {drivesignal::ActualSpeed, 140, false, 1.0f, 1},
-    {drivesignal::MotorPosition, 141, true, 1.0f, 2},
-    {drivesignal::PositionCommand, 143, true, 1.0f, 3},
-    {drivesignal::FollowingError, 145, true, 1.0f, 4},
-    {drivesignal::SpeedCommand, 147, false, 1.0f, 5},
-    {drivesignal::CurrentA, 148, false, 0.1f, 6},
-    {drivesignal::CurrentB, 149, false, 0.1f, 0},
-    {drivesignal::CurrentC, 150, false, 0.1f, 0},
-    {drivesignal::TorqueCommand, 151, false, 1.0f, 7},
-    {drivesignal::ActualTorque, 152, false, 1.0f, 8},
-    {drivesignal::AbsolutePosition, 154, true, 1.0f, 10},
+    {drivesignal::ActualSpeed, kFirstRegister, false, 1.0f, 1},
+    {drivesignal::MotorPosition, kFirstRegister + 1, true, 1.0f, 2},
+    {drivesignal::PositionCommand, kFirstRegister + 3, true, 1.0f, 3},
+    {drivesignal::FollowingError, kFirstRegister + 5, true, 1.0f, 4},
+    {drivesignal::SpeedCommand, kFirstRegister + 7, false, 1.0f, 5},
+    {drivesignal::CurrentA, kFirstRegister + 8, false, 0.1f, 6},
+    {drivesignal::CurrentB, kFirstRegister + 9, false, 0.1f, 0},
+    {drivesignal::CurrentC, kFirstRegister + 10, false, 0.1f, 0},
+    {drivesignal::TorqueCommand, kFirstRegister + 11, false, 1.0f, 7},
+    {drivesignal::ActualTorque, kFirstRegister + 12, false, 1.0f, 8},
+    {drivesignal::AbsolutePosition, kFirstRegister + 14, true, 1.0f, 10},
 };
 
 // The entry of a signal, or nullptr for a signal the block does not carry.

@@ -77,10 +77,12 @@ struct DriveSim::Impl {
     FaultOptions faults;
     std::vector<uint64_t> namedSeen; // matches of each named fault so far
     bool strictBroadcast = false;
+    bool inputRegisters = false; // function 4 answered
     uint64_t requests = 0;
     uint64_t replies = 0; // written out whole
     std::deque<LoggedRequest> log;
     std::mt19937 rng{20240601};
+    std::uniform_real_distribution<double> share{0.0, 1.0};
     std::string path;
     std::string publication;
 
@@ -98,6 +100,20 @@ struct DriveSim::Impl {
     // arrived: when the request's first bytes came in. False: the drive
     // hangs up.
     bool handle(const uint8_t *req, int length, std::chrono::steady_clock::time_point arrived);
+    // The steps of handle(), all but send() with the mutex held.
+    struct LineFault {
+        const NamedFault *named = nullptr; // the fault on cue that decides, if any
+        bool lost = false;                 // no drive sees the request
+        bool refused = false;              // answered with an exception
+        int exceptionCode = 4;
+    };
+    std::vector<Drive *> reachedBy(const uint8_t *req, bool broadcast) const;
+    void logRequest(const uint8_t *req, int length, const std::vector<Drive *> &targets);
+    LineFault lineFaultFor(const uint8_t *req, int length);
+    std::vector<uint8_t> answer(const uint8_t *req, int length, const std::vector<Drive *> &targets,
+                                bool broadcast, const LineFault &fault);
+    bool spoil(std::vector<uint8_t> &reply, const LineFault &fault);
+    bool send(const std::vector<uint8_t> &reply);
     bool sleepFor(std::chrono::microseconds delay); // false when stopped meanwhile
     bool sleepUntil(std::chrono::steady_clock::time_point end);
     const NamedFault *namedFaultFor(const uint8_t *req, int length);
@@ -281,6 +297,18 @@ bool DriveSim::strictBroadcast() const
 {
     std::lock_guard lock(d->mutex);
     return d->strictBroadcast;
+}
+
+void DriveSim::setInputRegisters(bool answered)
+{
+    std::lock_guard lock(d->mutex);
+    d->inputRegisters = answered;
+}
+
+bool DriveSim::inputRegisters() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->inputRegisters;
 }
 
 void DriveSim::setFaults(const FaultOptions &faults)
@@ -596,6 +624,8 @@ void DriveSim::Impl::hangUp()
     running = false;
 }
 
+// One request, from the drives it reaches to its reply on the line. False:
+// the drive hangs up.
 bool DriveSim::Impl::handle(const uint8_t *req, int length,
                             std::chrono::steady_clock::time_point arrived)
 {
@@ -604,69 +634,16 @@ bool DriveSim::Impl::handle(const uint8_t *req, int length,
     bool hangUpAfter = false;
     {
         std::lock_guard lock(mutex);
-        // Address 0 reaches every drive; a read for it is meant for the one
-        // drive on a point-to-point cable, unless the drive is strict. Any
-        // other address reaches the drive with that number, if there is one.
         const bool broadcast = isBroadcast(req, strictBroadcast || drives.size() > 1);
-        std::vector<Drive *> targets;
-        if (req[0] == 0) {
-            for (const auto &drive : drives)
-                targets.push_back(drive.get());
-            if (!broadcast)
-                targets.resize(1);
-        } else if (Drive *drive = find(req[0])) {
-            targets.push_back(drive);
-        } else {
+        const std::vector<Drive *> targets = reachedBy(req, broadcast);
+        if (targets.empty())
             return true; // renumbered while the frame came in: not ours now
-        }
-        for (Drive *drive : targets)
-            ++drive->requests;
-        ++requests;
-        LoggedRequest entry;
-        entry.station = req[0];
-        entry.function = req[1];
-        if (length >= 8) {
-            entry.address = word(req + 2);
-            entry.count = req[1] == 6 ? 1 : word(req + 4);
-        }
-        if (req[1] == 6 && length >= 8)
-            entry.values.push_back(word(req + 4));
-        else if (req[1] == 16 && length >= 9)
-            for (int i = 0; i < req[6] / 2 && 7 + 2 * i + 1 < length - 2; ++i)
-                entry.values.push_back(word(req + 7 + 2 * i));
-        log.push_back(std::move(entry));
-        if (log.size() > kLogLimit)
-            log.pop_front();
-
-        // A reply echoes the request's address: a read for address 0 is
-        // answered from address 0.
-        const int from = faults.replyStation >= 0 ? faults.replyStation : req[0];
-        const auto now = DriveModel::Clock::now();
-        std::uniform_real_distribution<double> share(0.0, 1.0);
-        // The fault is the line's: it decides for every drive the request
-        // reaches. At most one of them answers.
-        const NamedFault *f = namedFaultFor(req, length);
-        if (!f && share(rng) < faults.lostShare)
+        logRequest(req, length, targets);
+        const LineFault fault = lineFaultFor(req, length);
+        if (fault.lost)
             return true; // lost on the way: no drive saw it
-        for (Drive *drive : targets)
-            drive->model.heardFromMaster(now);
-        const bool refused = f ? f->kind == NamedFault::Kind::Exception
-                               : share(rng) < faults.exceptionShare;
-        if (refused) {
-            if (!broadcast)
-                reply = exceptionReply(from, req[1], f ? f->exceptionCode : faults.exceptionCode);
-        } else {
-            for (Drive *drive : targets)
-                reply = answerRequest(drive->model, req, length, from, broadcast, now);
-        }
-        if (f) {
-            if (f->kind == NamedFault::Kind::LoseReply)
-                reply.clear();
-            malformReply(reply, f->kind);
-            hangUpAfter = f->kind == NamedFault::Kind::HangUp;
-        } else if (!reply.empty() && share(rng) < faults.badCrcShare) {
-            reply.back() ^= 0x5A;
-        }
+        reply = answer(req, length, targets, broadcast, fault);
+        hangUpAfter = spoil(reply, fault);
         if (reply.empty())
             return !hangUpAfter;
         delay = std::chrono::milliseconds(faults.extraDelayMs) +
@@ -674,6 +651,106 @@ bool DriveSim::Impl::handle(const uint8_t *req, int length,
     }
     if (delay.count() > 0 && !sleepUntil(arrived + delay))
         return true;
+    send(reply);
+    return !hangUpAfter;
+}
+
+// Address 0 reaches every drive; a read for it is meant for the one drive on
+// a point-to-point cable, unless the drive is strict. Any other address
+// reaches the drive with that number, if there is one.
+std::vector<DriveSim::Impl::Drive *> DriveSim::Impl::reachedBy(const uint8_t *req,
+                                                               bool broadcast) const
+{
+    std::vector<Drive *> targets;
+    if (req[0] == 0) {
+        for (const auto &drive : drives)
+            targets.push_back(drive.get());
+        if (!broadcast)
+            targets.resize(1);
+    } else if (Drive *drive = find(req[0])) {
+        targets.push_back(drive);
+    }
+    return targets;
+}
+
+void DriveSim::Impl::logRequest(const uint8_t *req, int length,
+                                const std::vector<Drive *> &targets)
+{
+    for (Drive *drive : targets)
+        ++drive->requests;
+    ++requests;
+    LoggedRequest entry;
+    entry.station = req[0];
+    entry.function = req[1];
+    if (length >= 8) {
+        entry.address = word(req + 2);
+        entry.count = req[1] == 6 ? 1 : word(req + 4);
+    }
+    if (req[1] == 6 && length >= 8)
+        entry.values.push_back(word(req + 4));
+    else if (req[1] == 16 && length >= 9)
+        for (int i = 0; i < req[6] / 2 && 7 + 2 * i + 1 < length - 2; ++i)
+            entry.values.push_back(word(req + 7 + 2 * i));
+    log.push_back(std::move(entry));
+    if (log.size() > kLogLimit)
+        log.pop_front();
+}
+
+// The fault is the line's: it decides for every drive the request reaches. A
+// named fault on cue goes before the random shares.
+DriveSim::Impl::LineFault DriveSim::Impl::lineFaultFor(const uint8_t *req, int length)
+{
+    LineFault fault;
+    fault.named = namedFaultFor(req, length);
+    if (!fault.named && share(rng) < faults.lostShare) {
+        fault.lost = true;
+        return fault;
+    }
+    fault.refused = fault.named ? fault.named->kind == NamedFault::Kind::Exception
+                                : share(rng) < faults.exceptionShare;
+    fault.exceptionCode = fault.named ? fault.named->exceptionCode : faults.exceptionCode;
+    return fault;
+}
+
+// The drives' answer to a request the line let through. At most one of them
+// answers; a broadcast is carried out by all and answered by none.
+std::vector<uint8_t> DriveSim::Impl::answer(const uint8_t *req, int length,
+                                            const std::vector<Drive *> &targets, bool broadcast,
+                                            const LineFault &fault)
+{
+    // A reply echoes the request's address: a read for address 0 is
+    // answered from address 0.
+    const int from = faults.replyStation >= 0 ? faults.replyStation : req[0];
+    const auto now = DriveModel::Clock::now();
+    for (Drive *drive : targets)
+        drive->model.heardFromMaster(now);
+    if (fault.refused)
+        return broadcast ? std::vector<uint8_t>{}
+                         : exceptionReply(from, req[1], fault.exceptionCode);
+    std::vector<uint8_t> reply;
+    for (Drive *drive : targets)
+        reply = answerRequest(drive->model, req, length, from, broadcast, now, inputRegisters);
+    return reply;
+}
+
+// What the line does to the reply on its way back. True: the drive hangs up
+// after it.
+bool DriveSim::Impl::spoil(std::vector<uint8_t> &reply, const LineFault &fault)
+{
+    if (const NamedFault *f = fault.named) {
+        if (f->kind == NamedFault::Kind::LoseReply)
+            reply.clear();
+        malformReply(reply, f->kind);
+        return f->kind == NamedFault::Kind::HangUp;
+    }
+    if (!reply.empty() && share(rng) < faults.badCrcShare)
+        reply.back() ^= 0x5A;
+    return false;
+}
+
+// Writes the reply whole; false when the line or the simulator went first.
+bool DriveSim::Impl::send(const std::vector<uint8_t> &reply)
+{
     const uint8_t *p = reply.data();
     std::size_t left = reply.size();
     while (left > 0) {
@@ -686,19 +763,17 @@ bool DriveSim::Impl::handle(const uint8_t *req, int length,
             pollfd fds[2] = {{masterFd, POLLOUT, 0}, {wake[0], POLLIN, 0}};
             if ((poll(fds, 2, -1) < 0 && errno != EINTR) || fds[1].revents ||
                 (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
-                return !hangUpAfter;
+                return false;
             continue;
         }
         if (n <= 0)
-            return !hangUpAfter;
+            return false;
         p += n;
         left -= static_cast<std::size_t>(n);
-        if (left == 0) {
-            std::lock_guard lock(mutex);
-            ++replies;
-        }
     }
-    return !hangUpAfter;
+    std::lock_guard lock(mutex);
+    ++replies;
+    return true;
 }
 
 bool DriveSim::Impl::sleepUntil(std::chrono::steady_clock::time_point end)

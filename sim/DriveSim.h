@@ -163,6 +163,14 @@ public:
     // the letter. Faults are the line's: they hit requests for any station.
     void setStrictBroadcast(bool strict);
     bool strictBroadcast() const;
+    // Whether the drives answer a read of input registers (function 4) from
+    // their register file, as a read of holding registers (function 3) is
+    // answered, instead of refusing it with exception 1 (illegal function)
+    // as a drive that does not know it does (the default). A master that
+    // settles the line with such a read (of input register 0) then gets its
+    // normal answer. Faults on cue for read@R still watch function 3 alone.
+    void setInputRegisters(bool answered);
+    bool inputRegisters() const;
     void setFaults(const FaultOptions &faults);
     FaultOptions faults() const;
 

@@ -52,14 +52,15 @@ bool isBroadcast(const uint8_t *req, bool strict)
 }
 
 std::vector<uint8_t> answerRequest(DriveModel &model, const uint8_t *req, int length, int from,
-                                   bool broadcast, DriveModel::Clock::time_point now)
+                                   bool broadcast, DriveModel::Clock::time_point now,
+                                   bool inputRegisters)
 {
     const int function = req[1];
     auto refuse = [&](int code) {
         return broadcast ? std::vector<uint8_t>{} : exceptionReply(from, function, code);
     };
     std::vector<uint8_t> frame{static_cast<uint8_t>(from), static_cast<uint8_t>(function)};
-    if (function == 3 && length == 8) {
+    if ((function == 3 || (function == 4 && inputRegisters)) && length == 8) {
         const uint16_t first = word(req + 2), count = word(req + 4);
         if (broadcast)
             return {}; // nothing to carry out, and nobody answers

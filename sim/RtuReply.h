@@ -1,6 +1,7 @@
 #pragma once
-// The drive's answer to one Modbus RTU request (functions 3, 6 and 16), as a
-// complete reply frame with its CRC. Writes take effect in the model.
+// The drive's answer to one Modbus RTU request (functions 3, 6 and 16, and 4
+// where the drive knows it), as a complete reply frame with its CRC. Writes
+// take effect in the model.
 
 #include "sim/DriveModel.h"
 
@@ -16,10 +17,14 @@ bool isBroadcast(const uint8_t *req, bool strict);
 
 // req holds the whole request, CRC included (length bytes, checked already).
 // A broadcast is carried out (a write) but never answered: the result is
-// empty. The reply names replyStation as its sender.
+// empty. The reply names replyStation as its sender. inputRegisters: a read
+// of input registers (function 4) is answered from the register file as a
+// read of holding registers is; otherwise it is refused with exception 1, as
+// every other function the drive does not know.
 std::vector<uint8_t> answerRequest(DriveModel &model, const uint8_t *req, int length,
                                    int replyStation, bool broadcast,
-                                   DriveModel::Clock::time_point now);
+                                   DriveModel::Clock::time_point now,
+                                   bool inputRegisters = false);
 std::vector<uint8_t> exceptionReply(int station, int function, int code);
 
 // The length of the request frame starting at req, CRC included, as its

@@ -4,8 +4,9 @@
 // switches the drive off and on). Registers can be preset (--set), the drive
 // model chosen (--model), alarms raised (--alarm, --alarm2), faults injected,
 // and the drive can keep strictly to the broadcast rule for address 0
-// (--strict-broadcast). Several station numbers put several drives on the
-// one pty, as on an RS-485 bus.
+// (--strict-broadcast) or answer reads of input registers (--input-registers).
+// Several station numbers put several drives on the one pty, as on an RS-485
+// bus.
 #include "sim/DriveSim.h"
 #include "sim/NamedFaults.h"
 #include "sim/StationList.h"
@@ -75,6 +76,11 @@ const char kUsage[] =
     "                      one of --station's numbers)\n"
     "  --strict-broadcast  never answer address 0, like a strict Modbus slave\n"
     "                      (reads for address 0 then time out)\n"
+    "  --input-registers   answer function 4 (read input registers) from the\n"
+    "                      register file as function 3 is answered, where by\n"
+    "                      default it is refused with exception 1 (illegal\n"
+    "                      function); Axtune settles the line with a read of\n"
+    "                      input register 0 and takes either answer\n"
     "  --link PATH         also make PATH a symbolic link to the device (a\n"
     "                      symbolic link already there is replaced, nothing else)\n"
     "  --no-publish        do not list the device in Axtune's connection dialog\n"
@@ -201,6 +207,7 @@ int main(int argc, char **argv)
     std::string link;
     bool publish = true;
     bool strictBroadcast = false;
+    bool inputRegisters = false;
     drivesim::FaultOptions faults;
     drivesim::Timing timing;
     for (int i = 1; i < argc; ++i) {
@@ -215,6 +222,10 @@ int main(int argc, char **argv)
         }
         if (opt == "--strict-broadcast") {
             strictBroadcast = true;
+            continue;
+        }
+        if (opt == "--input-registers") {
+            inputRegisters = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -318,6 +329,7 @@ int main(int argc, char **argv)
     sim.setFaults(faults);
     sim.setTiming(timing);
     sim.setStrictBroadcast(strictBroadcast);
+    sim.setInputRegisters(inputRegisters);
     sim.setAlarms(uint16_t(all.alarm1.value_or(0)), uint16_t(all.alarm2.value_or(0)));
     for (const auto &[address, word] : all.presets)
         sim.setRegister(address, word);

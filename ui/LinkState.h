@@ -7,6 +7,8 @@
 // g_nParamCount belong to the user-interface thread; a worker that needs the
 // model takes a copy before it starts.
 
+#include "common/DriveRegisters.h"
+
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -19,7 +21,4 @@ extern std::uint16_t g_nParamCount;            // parameters of the current mode
 inline std::uint8_t deviceAddress() { return static_cast<std::uint8_t>(g_nDeviceNo.load() & 0xFF); }
 
 // Models of the KTA family use their own save and alarm registers.
-inline bool isKtaFamily(const QString &model)
-{
-    return model == QLatin1String("KTA") || model == QLatin1String("KTA_X");
-}
+inline bool isKtaFamily(const QString &model) { return drivereg::ktaFamily(model); }

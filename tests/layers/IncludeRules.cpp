@@ -1,6 +1,8 @@
 #include "IncludeRules.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -11,7 +13,7 @@ namespace layers {
 namespace {
 
 const QStringList kFeatures = {"link", "params", "alarms", "wave", "trial"};
-const QStringList kBottom = {"plot", "linkport", "common"};
+const QStringList kBottom = {"plot", "linkport", "dsp", "common"};
 
 // The floors each production floor may include besides its own.
 const QHash<QString, QStringList> &allowed()
@@ -20,9 +22,10 @@ const QHash<QString, QStringList> &allowed()
         QHash<QString, QStringList> r;
         r["common"] = {};
         r["linkport"] = {"common"};
-        r["plot"] = {"common"};
+        r["dsp"] = {"common"}; // signal processing: spectra, digital filters
+        r["plot"] = {"dsp", "common"};
         r["simports"] = {"common"};
-        r["sim"] = {"simports", "common"};
+        r["sim"] = {"simports", "dsp", "common"};
         r["data"] = {}; // the build's own tool for the sample database
         r["ui"] = kBottom;
         for (const QString &f : kFeatures)
@@ -58,7 +61,39 @@ QString floorOf(const QString &path)
     return parts[0];
 }
 
-bool mayInclude(const QString &file, const QString &header, QString *reason)
+BuildFacts readBuildFacts(const QString &plainList, const QStringList &guiIncludeDirs)
+{
+    BuildFacts facts;
+    QFile list(plainList);
+    if (list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!list.atEnd()) {
+            const QString line = QString::fromUtf8(list.readLine()).trimmed();
+            if (!line.isEmpty())
+                facts.plainFiles.insert(line);
+        }
+    }
+    for (const QString &dir : guiIncludeDirs) {
+        const QString folder = QFileInfo(dir).fileName(); // "QtGui", "QtWidgets"
+        for (const QString &name : QDir(dir).entryList(QDir::Files)) {
+            facts.guiHeaders.insert(name);
+            facts.guiHeaders.insert(folder + u'/' + name);
+        }
+    }
+    return facts;
+}
+
+bool maySystemInclude(const QString &file, const QString &header, const BuildFacts &facts,
+                      QString *reason)
+{
+    if (!facts.plainFiles.contains(file) || !facts.guiHeaders.contains(header))
+        return true;
+    if (reason)
+        *reason = QStringLiteral("a plain module includes no header of Qt Gui or Qt Widgets");
+    return false;
+}
+
+bool mayInclude(const QString &file, const QString &header, QString *reason,
+                const BuildFacts *facts)
 {
     auto no = [reason](const QString &why) {
         if (reason)
@@ -81,6 +116,19 @@ bool mayInclude(const QString &file, const QString &header, QString *reason)
     }
     if (!allowed().contains(from))
         return no(QStringLiteral("file of no floor"));
+    if (facts && kFeatures.contains(to) && !facts->plainFiles.contains(header)) {
+        // The plain part of a folder stands on no window, and the command
+        // line on no window code at all.
+        if (facts->plainFiles.contains(file))
+            return no(QStringLiteral("a plain module includes only plain modules"));
+        if (from == QLatin1String("cli"))
+            return no(QStringLiteral("the command line includes only the plain modules"));
+    }
+    if (facts && (to == QLatin1String("ui") || to == QLatin1String("plot"))
+        && facts->plainFiles.contains(file))
+        return no(QStringLiteral("a plain module includes no window floor"));
+    if (facts && to == QLatin1String("ui") && from == QLatin1String("cli"))
+        return no(QStringLiteral("the command line includes no window floor"));
     if (to == from) {
         // A feature folder's windows are included by the view alone.
         return true;
@@ -94,9 +142,10 @@ bool mayInclude(const QString &file, const QString &header, QString *reason)
     return true;
 }
 
-QStringList violations(const QString &root)
+QStringList violations(const QString &root, const BuildFacts *facts)
 {
     static const QRegularExpression includeLine(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
+    static const QRegularExpression systemLine(QStringLiteral("^\\s*#\\s*include\\s*<([^>]+)>"));
     QStringList found;
     QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -114,11 +163,16 @@ QStringList violations(const QString &root)
         while (!f.atEnd()) {
             ++line;
             const QString text = QString::fromUtf8(f.readLine());
+            QString why;
+            const auto sys = systemLine.match(text);
+            if (facts && sys.hasMatch() && !maySystemInclude(rel, sys.captured(1), *facts, &why)) {
+                found << QStringLiteral("%1:%2: includes <%3>: %4").arg(rel).arg(line).arg(sys.captured(1), why);
+                continue;
+            }
             const auto m = includeLine.match(text);
             if (!m.hasMatch() || m.captured(1).endsWith(QLatin1String(".moc")))
                 continue;
-            QString why;
-            if (!mayInclude(rel, m.captured(1), &why))
+            if (!mayInclude(rel, m.captured(1), &why, facts))
                 found << QStringLiteral("%1:%2: includes \"%3\": %4").arg(rel).arg(line).arg(m.captured(1), why);
         }
     }

@@ -4,7 +4,8 @@
 // either the request's function in the shape that function has, or an
 // exception for it; a request carried out has the length its function frames.
 //
-// Input: one byte of options, then requests, each a length byte and that
+// Input: one byte of options (strict broadcast, the reply's station, whether
+// function 4 is answered), then requests, each a length byte and that
 // many bytes (address, function, data; the CRC is added here, as the
 // receiver has checked it already). One drive model serves the whole
 // sequence, so a write can change what a later read sees.
@@ -33,7 +34,8 @@ void check(bool ok, const char *what)
         fail(what);
 }
 
-void checkReply(const std::vector<uint8_t> &req, const std::vector<uint8_t> &reply, int from)
+void checkReply(const std::vector<uint8_t> &req, const std::vector<uint8_t> &reply, int from,
+                bool inputRegisters)
 {
     const int function = req[1];
     check(reply.size() >= 5, "reply shorter than an exception frame");
@@ -48,7 +50,8 @@ void checkReply(const std::vector<uint8_t> &req, const std::vector<uint8_t> &rep
     // same way, so a drive that skips it skips exactly its bytes.
     check(drivesim::requestFrameLength(req.data()) == int(req.size()),
           "request taken at another length than it is framed");
-    if (function == 3) {
+    if (function == 3 || function == 4) {
+        check(function == 3 || inputRegisters, "input registers read by a drive that does not know them");
         const int count = word(&req[4]);
         check(req.size() == 8, "read answered although its length is wrong");
         check(count >= 1 && count <= 125, "read of a bad count answered");
@@ -72,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     const bool strict = data[0] & 1;
-    const int replyStation = (data[0] & 2) ? 1 + (data[0] >> 2) % 247 : -1;
+    const int replyStation = (data[0] & 2) ? 1 + (data[0] >> 3) % 247 : -1;
+    const bool inputRegisters = data[0] & 4;
     drivesim::DriveModel model;
     auto now = drivesim::DriveModel::Clock::time_point{} + std::chrono::hours(1);
     size_t pos = 1;
@@ -88,11 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int from = replyStation >= 0 ? replyStation : req[0];
         const bool broadcast = drivesim::isBroadcast(req.data(), strict);
         const std::vector<uint8_t> reply =
-            drivesim::answerRequest(model, req.data(), int(req.size()), from, broadcast, now);
+            drivesim::answerRequest(model, req.data(), int(req.size()), from, broadcast, now,
+                                    inputRegisters);
         if (broadcast)
             check(reply.empty(), "a broadcast was answered");
         else
-            checkReply(req, reply, from);
+            checkReply(req, reply, from, inputRegisters);
         now += std::chrono::milliseconds(7);
     }
     return 0;

@@ -362,6 +362,22 @@ private slots:
             << std::vector<int>{12, 12, -1, -1, 7, -1} << std::vector<int>{4, 3, -1, -1, 3, -1};
     }
 
+    // Starts the drivesim program with args; its port, or "" when it did not
+    // print one.
+    static QByteArray startProgram(QProcess &p, const QTemporaryDir &runtime, QStringList args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        p.setProcessEnvironment(env);
+        p.start(DRIVESIM_PROGRAM, args << "--no-publish");
+        if (!p.waitForStarted(10000))
+            return {};
+        QDeadlineTimer deadline(10000);
+        while (!p.canReadLine() && !deadline.hasExpired())
+            p.waitForReadyRead(100);
+        return p.readLine().trimmed();
+    }
+
     // The program's --station takes the list; the drive options reach every
     // drive, or after --drive N drive N alone.
     void program()
@@ -372,13 +388,8 @@ private slots:
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        p.setProcessEnvironment(env);
-        p.start(DRIVESIM_PROGRAM, args << "--no-publish");
-        QVERIFY(p.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 10000);
-        const QByteArray port = p.readLine().trimmed();
+        const QByteArray port = startProgram(p, runtime, args);
+        QVERIFY(!port.isEmpty());
         modbus_t *mb = modbus_new_rtu(port.constData(), 115200, 'N', 8, 1);
         QVERIFY(mb);
         QCOMPARE(modbus_connect(mb), 0);
@@ -394,6 +405,51 @@ private slots:
         };
         QCOMPARE(registers(160), alarms);
         QCOMPARE(registers(97), values);
+        modbus_close(mb);
+        modbus_free(mb);
+        kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+    void programInputRegisters_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<std::vector<int>>("got"); // stations 1, 2, 3: value or exception code
+        QTest::newRow("without the option")
+            << QStringList{"--station", "1,2", "--set", "97=3"} << std::vector<int>{-1, -1, 0};
+        QTest::newRow("--input-registers")
+            << QStringList{"--station", "1,2", "--set", "97=3", "--input-registers", "--drive",
+                           "2", "--set", "97=4"}
+            << std::vector<int>{3, 4, 0};
+    }
+
+    // --input-registers makes every drive of the bus answer function 4 from
+    // its own register file; without it they refuse it with exception 1
+    // (-1 here), and a station the bus lacks stays silent (0).
+    void programInputRegisters()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(std::vector<int>, got);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcess p;
+        const QByteArray port = startProgram(p, runtime, args);
+        QVERIFY(!port.isEmpty());
+        modbus_t *mb = modbus_new_rtu(port.constData(), 115200, 'N', 8, 1);
+        QVERIFY(mb);
+        QCOMPARE(modbus_connect(mb), 0);
+        modbus_set_response_timeout(mb, 0, 300000);
+        std::vector<int> seen;
+        for (int station = 1; station <= 3; ++station) {
+            modbus_set_slave(mb, station);
+            uint16_t v = 0;
+            if (modbus_read_input_registers(mb, kReg, 1, &v) == 1)
+                seen.push_back(v);
+            else
+                seen.push_back(errno == EMBXILFUN ? -1 : errno == ETIMEDOUT ? 0 : -1000 - errno);
+        }
+        QCOMPARE(seen, got);
         modbus_close(mb);
         modbus_free(mb);
         kill(pid_t(p.processId()), SIGTERM);

@@ -344,6 +344,49 @@ private slots:
         QCOMPARE(m_sim->registerValue(9808), uint16_t(0));
     }
 
+    void inputRegisters_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QByteArray>("request"); // without its CRC
+        QTest::addColumn<QByteArray>("reply");   // without its CRC
+        const QByteArray first("\x01\x04\x00\x00\x00\x01", 6);
+        QTest::newRow("refused by default") << false << first << QByteArray("\x01\x84\x01", 3);
+        // Register 0 holds the model's factory value, preset to 0x0102 below.
+        QTest::newRow("input register 0") << true << first << QByteArray("\x01\x04\x02\x01\x02", 5);
+        QTest::newRow("two at 97")
+            << true << QByteArray("\x01\x04\x00\x61\x00\x02", 6)
+            << QByteArray("\x01\x04\x04\x12\x34\xFF\xFE", 7);
+        QTest::newRow("none") << true << QByteArray("\x01\x04\x00\x00\x00\x00", 6)
+                              << QByteArray("\x01\x84\x03", 3);
+        QTest::newRow("past the end") << true << QByteArray("\x01\x04\xFF\xFF\x00\x02", 6)
+                                      << QByteArray("\x01\x84\x02", 3);
+    }
+
+    // A read of input registers (function 4) is refused with exception 1 as
+    // a drive that does not know it does, or answered from the register file
+    // as a read of holding registers is, byte for byte on the line.
+    void inputRegisters()
+    {
+        QFETCH(bool, answered);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        QCOMPARE(m_sim->inputRegisters(), false);
+        m_sim->setInputRegisters(answered);
+        QCOMPARE(m_sim->inputRegisters(), answered);
+        m_sim->setRegister(0, 0x0102);
+        m_sim->setRegister(97, 0x1234);
+        m_sim->setRegister(98, 0xFFFE);
+        const QByteArray frame = withCrc(request);
+        QCOMPARE(::write(modbus_get_socket(m_mb), frame.constData(), size_t(frame.size())),
+                 ssize_t(frame.size()));
+        QCOMPARE(lineBytes(), withCrc(reply));
+        const auto log = m_sim->requests();
+        QCOMPARE(log.size(), size_t(1));
+        QCOMPARE(int(log[0].function), 4);
+        QCOMPARE(int(log[0].address), int(uint8_t(request[2]) << 8 | uint8_t(request[3])));
+        QCOMPARE(read(97), 0x1234); // and the next request is read in step
+    }
+
     // A frame for another station is skipped without losing the frame after
     // it, even when that follows soon.
     void otherStationsAreSkipped()

@@ -1,0 +1,16 @@
+# cmake -DPROBE=file -DMODULES=list -P CheckPlainLinks.cmake: fails when the
+# probe that links every plain module needs Qt Widgets or Qt Gui.
+execute_process(COMMAND readelf -d ${PROBE} OUTPUT_VARIABLE dyn RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "readelf -d ${PROBE} failed (${rc})")
+endif()
+string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dyn}")
+if(NOT needed MATCHES "libQt6Core")
+  message(FATAL_ERROR "the probe records no Qt Core, so this check sees nothing: ${needed}")
+endif()
+foreach(lib IN LISTS needed)
+  if(lib MATCHES "libQt6(Widgets|Gui)")
+    message(FATAL_ERROR "a plain module (${MODULES}) links ${lib}")
+  endif()
+endforeach()
+message(STATUS "plain modules ${MODULES} need: ${needed}")
