@@ -109,9 +109,8 @@ int main(int argc, char **argv)
             return -1.0;
         listed = dlg->list()->GetItemCount();
         CParamSlots table;
-        std::uint16_t count = 0;
         auto p0 = Clock::now();
-        paramtable::LoadParamTable(dlg, g_strModel, table, count);
+        paramtable::LoadParamTable(g_strModel, table);
         dbReads.push_back(ms(Clock::now() - p0));
         p0 = Clock::now();
         dlg->OnShowAll();
