@@ -1,6 +1,6 @@
 #include "cli/CaptureRequest.h"
 
-#include "trial/TrialMove.h"
+#include "common/TrialMove.h"
 #include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"
 
