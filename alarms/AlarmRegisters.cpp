@@ -1,6 +1,5 @@
 #include "alarms/AlarmRegisters.h"
 
-#include "ui/LinkState.h"
 #include "linkport/CLinkport.h"
 #include "linkport/LinkRetry.h"
 
@@ -10,7 +9,7 @@ AlarmCodes ReadAlarmCodes(CLinkport &link, std::uint8_t device, const QString &m
 {
     AlarmCodes codes;
     codes.first = linkretry::readValue(link, device, kFirstAlarm);
-    if (!isKtaFamily(model))
+    if (drivereg::hasSecondAlarm(model))
         codes.second = linkretry::readValue(link, device, kSecondAlarm);
     return codes;
 }
@@ -31,7 +30,7 @@ QString AlarmQuery(const AlarmCodes &codes)
 
 std::uint16_t ClearRegister(const QString &model)
 {
-    return isKtaFamily(model) ? kClearKta : kClearOther;
+    return drivereg::alarmClearRegister(model);
 }
 
 } // namespace alarmregs

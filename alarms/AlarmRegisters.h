@@ -3,6 +3,8 @@
 // clear word (common/DriveCommands.h), and the alarm table query built from
 // the codes it reports. Plain code: the window and its tests share it.
 
+#include "common/DriveRegisters.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -11,10 +13,8 @@ class CLinkport;
 
 namespace alarmregs {
 
-constexpr std::uint16_t kFirstAlarm = 160;   // every model
-constexpr std::uint16_t kSecondAlarm = 202;  // models outside the KTA family
-constexpr std::uint16_t kClearKta = 501;     // clear register, KTA family
-constexpr std::uint16_t kClearOther = 201;   // clear register, every other model
+constexpr std::uint16_t kFirstAlarm = drivereg::kAlarm1;  // every model
+constexpr std::uint16_t kSecondAlarm = drivereg::kAlarm2; // models outside the KTA family
 
 // The codes one refresh read: the KTA family reports one code, the other
 // models two.

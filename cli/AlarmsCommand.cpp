@@ -2,12 +2,12 @@
 
 #include "alarms/AlarmLookup.h"
 #include "alarms/AlarmRegisters.h"
-#include "ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
 #include "cli/DriveModels.h"
 #include "cli/Stations.h"
 #include "common/DriveCommands.h"
+#include "common/DriveRegisters.h"
 #include "params/DriveDatabase.h"
 
 namespace cli {
@@ -52,7 +52,7 @@ int alarmsCommand(const QStringList &args)
         // fails is a failure here, not a code.
         alarmregs::AlarmCodes codes;
         codes.first = link.read(device, alarmregs::kFirstAlarm);
-        if (!isKtaFamily(o.model))
+        if (drivereg::hasSecondAlarm(o.model))
             codes.second = link.read(device, alarmregs::kSecondAlarm);
         QStringList lines;
         QList<int> found;

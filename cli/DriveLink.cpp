@@ -96,12 +96,22 @@ std::vector<std::uint8_t> DriveLink::batchRead(int device, int first, int count)
     }
 }
 
+void DriveLink::readFailed(const CLinkError &e, int device, int first, int count)
+{
+    fail(e, device, first, count, QStringLiteral("reading ") + registers(first, count));
+}
+
+void DriveLink::writeFailed(const CLinkError &e, int device, int reg, std::int16_t value)
+{
+    fail(e, device, reg, 1, QStringLiteral("writing %1 to register %2").arg(value).arg(reg));
+}
+
 std::vector<std::int16_t> DriveLink::read(int device, int first, int count)
 {
     try {
         return linkretry::readValues(m_link, std::uint8_t(device), std::uint16_t(first), std::uint16_t(count));
     } catch (const CLinkError &e) {
-        fail(e, device, first, count, QStringLiteral("reading ") + registers(first, count));
+        readFailed(e, device, first, count);
     }
 }
 
@@ -113,7 +123,7 @@ void DriveLink::write(int device, int reg, std::int16_t value, bool retry)
         else
             linkretry::writeCommand(m_link, std::uint8_t(device), std::uint16_t(reg), value);
     } catch (const CLinkError &e) {
-        fail(e, device, reg, 1, QStringLiteral("writing %1 to register %2").arg(value).arg(reg));
+        writeFailed(e, device, reg, value);
     }
 }
 

@@ -90,6 +90,12 @@ public:
     CLinkport &link() { return m_link; }
     const DriveOptions &options() const { return m_options; }
 
+    // A request made on link() by a routine the windows share (the save in
+    // the drive, the one-by-one download) that failed, thrown as the
+    // DriveFailure read() or write() would have thrown.
+    [[noreturn]] void readFailed(const CLinkError &e, int device, int first, int count);
+    [[noreturn]] void writeFailed(const CLinkError &e, int device, int reg, std::int16_t value);
+
 private:
     // what: the request in words ("writing 5 to register 34").
     [[noreturn]] void fail(const CLinkError &e, int device, int first, int count, const QString &what);

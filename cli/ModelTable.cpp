@@ -1,6 +1,5 @@
 #include "cli/ModelTable.h"
 
-#include "ui/DialogSeam.h"
 #include "cli/CliOutput.h"
 #include "params/DriveDatabase.h"
 #include "params/ParamTable.h"
@@ -13,18 +12,10 @@ namespace cli {
 ModelTable loadModelTable(const QString &model)
 {
     ModelTable t;
-    QStringList messages;
-    DialogHooks hooks;
-    hooks.messageBox = [&messages](const MessageBoxRequest &r) {
-        messages << r.text;
-        return QMessageBox::Ok;
-    };
-    setDialogHooks(hooks);
-    std::uint16_t count = 0;
-    paramtable::LoadParamTable(nullptr, model, t.paramSlots, count);
-    clearDialogHooks();
+    const paramtable::TableRead read = paramtable::LoadParamTable(model, t.paramSlots);
+    const QStringList &messages = read.messages;
     // The count is set only when the whole table was read.
-    t.count = count;
+    t.count = read.count.value_or(0);
     if (t.count == 0)
         throw Failure(QStringLiteral("drive database %1, model \"%2\": %3")
                           .arg(drivedb::DatabasePath(), model,

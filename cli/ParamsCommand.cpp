@@ -6,7 +6,7 @@
 #include "cli/ModelTable.h"
 #include "cli/ParamsWrite.h"
 #include "cli/Stations.h"
-#include "params/DriveValues.h"
+#include "common/DriveRegisters.h"
 #include "params/ParamFile.h"
 
 namespace cli {
@@ -73,7 +73,7 @@ int diffCommand(const Args &a, const DriveOptions &o)
         // would hold, it is compared whole.
         for (int addr = 0; addr < t.count; ++addr) {
             const std::size_t i = std::size_t(addr);
-            if (!file.named[i] || CDriveValues::IsStatusRegister(addr)
+            if (!file.named[i] || drivereg::isStatusRegister(addr)
                 || std::int16_t(file.values[i]) == std::int16_t(drive[i]))
                 continue;
             differs = true;

@@ -1,13 +1,14 @@
 #include "cli/ParamsWrite.h"
 
-#include "ui/LinkState.h"
 #include "cli/CliOutput.h"
 #include "cli/ModelTable.h"
 #include "cli/Stations.h"
 #include "cli/TransferReport.h"
 #include "common/DriveCommands.h"
-#include "params/DriveValues.h"
+#include "common/DriveRegisters.h"
+#include "params/EachDownload.h"
 #include "params/RegisterBlocks.h"
+#include "params/SaveInDrive.h"
 
 #include <QStringList>
 #include <QThread>
@@ -47,32 +48,50 @@ void writeBlocks(DriveLink &link, int device, const paramfile::Values &values, c
     progressDone();
 }
 
-// One register at a time, as the window's one-by-one download: register 0
-// (which some drives take as a command) is left out.
+// One register at a time, by the window's one-by-one download: register 0
+// (which some drives take as a command) is left out. Any failure ends it,
+// a refusal too.
 void writeEach(DriveLink &link, int device, const paramfile::Values &values, const ModelTable &t)
 {
-    for (int a = 1; a < t.count; ++a) {
-        progress(QStringLiteral("drive %1: writing %2/%3").arg(device).arg(a + 1).arg(t.count));
+    std::vector<std::int16_t> words(std::size_t(t.count));
+    for (int a = 0; a < t.count; ++a)
+        words[std::size_t(a)] = std::int16_t(values[std::size_t(a)]);
+    eachdownload::Caller caller;
+    caller.onStep = [&](const eachdownload::Step &step) {
+        progress(QStringLiteral("drive %1: writing %2/%3").arg(device).arg(step.reg + 1).arg(t.count));
+        return step.took();
+    };
+    caller.pause = [](std::chrono::milliseconds pause) {
+        QThread::msleep(static_cast<unsigned long>(pause.count()));
+        return true;
+    };
+    const auto last = eachdownload::WriteEach(&link.link(), std::uint8_t(device), words, caller);
+    if (last && last->error) {
         try {
-            link.write(device, a, std::int16_t(values[std::size_t(a)]));
+            link.writeFailed(*last->error, device, last->reg, last->value);
         } catch (const DriveFailure &e) {
             transferFailed(e, t, values, 1, t.count, link.options().port);
         }
-        QThread::msleep(5);
     }
     progressDone();
 }
 
-// The save command, then up to 10 polls of the save status, 100 ms apart.
+// The save word, then up to 10 polls of the save status, 100 ms apart, by
+// the window's save routine; a failed request ends it.
 void saveInDrive(DriveLink &link, int device, const QString &model)
 {
-    link.write(device, 500, DRIVE_SAVE_WORD, false);
-    const int statusReg = isKtaFamily(model) ? 500 : 200;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        QThread::msleep(100);
-        link.read(device, 200); // the drive's tools read it first; its value is not used
-        if (link.read(device, statusReg) == 0)
+    drivesave::SavePoll save;
+    if (const auto failed = save.Start(link.link(), std::uint8_t(device), model))
+        link.writeFailed(failed->error, device, failed->reg, DRIVE_SAVE_WORD);
+    for (;;) {
+        QThread::msleep(static_cast<unsigned long>(drivesave::kPollInterval.count()));
+        const drivesave::Poll poll = save.Next(&link.link());
+        if (poll.state == drivesave::Poll::Saved)
             return;
+        if (poll.failed)
+            link.readFailed(poll.failed->error, device, poll.failed->reg, 1);
+        if (poll.state == drivesave::Poll::NotSaved)
+            break;
     }
     throw Failure(QStringLiteral("drive %1 on %2: the save did not finish within a second")
                       .arg(device)
@@ -87,7 +106,7 @@ void checkBroadcast(const Args &a, const DriveOptions &o, const ModelTable &t, c
 {
     QList<int> missing;
     for (int addr = 0; addr < t.count; ++addr)
-        if (!file.named[std::size_t(addr)] && !CDriveValues::IsStatusRegister(addr))
+        if (!file.named[std::size_t(addr)] && !drivereg::isStatusRegister(addr))
             missing << addr;
     if (!missing.isEmpty())
         throw Failure(QStringLiteral("%1 lacks register(s) %2 of %3: a broadcast takes every value from the file")

@@ -9,8 +9,11 @@
 #include "cli/OwnedMove.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -68,15 +71,29 @@ void quietQt(QtMsgType type, const QMessageLogContext &, const QString &text)
         std::fprintf(stderr, "axtune-cli: %s\n", text.toUtf8().constData());
 }
 
+// Only wave png draws (a plot widget rendered into an image): it alone needs
+// Qt's GUI. Every other command runs on the core alone, without a platform
+// plugin or a display.
+bool drawsPlot(int argc, char **argv)
+{
+    return argc > 2 && std::strcmp(argv[1], "wave") == 0 && std::strcmp(argv[2], "png") == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Plots are drawn into images and no window is ever shown: no display needed.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("AXTUNE_CLI_QT_MESSAGES"))
         qInstallMessageHandler(quietQt);
-    QApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (drawsPlot(argc, argv)) {
+        // The plot is drawn into an image and no window is ever shown: no
+        // display needed.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("axtune-cli"));
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();

@@ -1,5 +1,6 @@
 #include "link/CCommDlg.h"
 
+#include "common/DriveRegisters.h"
 #include "ui/ControlId.h"
 #include "ui/DecimalText.h"
 #include "ui/DialogSeam.h"
@@ -214,7 +215,7 @@ void CCommDlg::OnConnectButton()
                      QStringLiteral("连接失败"));
     } else {
         link->SetCurrentUseMode(1);
-        if (link->ReadValue(deviceAddress(), 2) == -1) {
+        if (link->ReadValue(deviceAddress(), drivereg::kConnectionTest) == -1) {
             link->CloseCom();
             endLink();
             AxMessageBox(this, QStringLiteral("连接设备失败，请检查线路或设备情况！"));

@@ -3,7 +3,6 @@
 #include "ui/LinkFailureText.h"
 #include "common/PostedMessage.h"
 #include "linkport/CLinkport.h"
-#include "linkport/LinkRetry.h"
 
 #include <chrono>
 
@@ -59,37 +58,25 @@ void CDownloadEachWorker::run(CLinkport *link, std::uint8_t device,
                               std::vector<std::int16_t> values, QObject *notify)
 {
     const int n = static_cast<int>(values.size());
-    for (int a = 1; a < n; ++a) {
-        std::optional<Failure> failed;
-        std::optional<Refusal> refused;
-        try {
-            if (!link)
-                throw CLinkError(LinkErrorKind::PortClosed, "no link");
-            linkretry::writeValue(*link, device, static_cast<std::uint16_t>(a), values[a]);
-        } catch (const CLinkError &e) {
-            // The drive answered: the line works, the next register may go.
-            if (e.kind() == LinkErrorKind::Exception)
-                refused = Refusal{a, values[a], linkfailure::causeText(e, link)};
-            else
-                failed = Failure{a, n - 1, linkfailure::causeText(e, link)};
-        }
+    eachdownload::Caller caller;
+    caller.onStep = [&](const eachdownload::Step &step) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (failed) {
-            // The registers after it are not sent: a port that went away
-            // fails every one of them, and a line that lost the reply twice
-            // is to be looked at before the rest goes.
+        if (step.error && !step.refused()) {
             if (!m_bStop)
-                m_failure = failed;
-            break;
+                m_failure = Failure{step.reg, n - 1, linkfailure::causeText(*step.error, link)};
+            return false;
         }
-        if (refused)
-            m_refusals.push_back(*refused);
+        if (step.refused())
+            m_refusals.push_back(Refusal{step.reg, step.value, linkfailure::causeText(*step.error, link)});
         lock.unlock();
-        postMessage(notify, WM_DOWNLOAD_PROGRESS, std::uintptr_t(a + 1), refused ? 0 : 1);
-        lock.lock();
-        if (m_wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_bStop; }))
-            break;
-    }
+        postMessage(notify, WM_DOWNLOAD_PROGRESS, std::uintptr_t(step.reg + 1), step.took() ? 1 : 0);
+        return true;
+    };
+    caller.pause = [this](std::chrono::milliseconds pause) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return !m_wake.wait_for(lock, pause, [this] { return m_bStop; });
+    };
+    eachdownload::WriteEach(link, device, values, caller);
     {
         // A stopped run (its window closes, the program ends) tells nothing.
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,12 +1,12 @@
 #pragma once
-// The one-by-one download ("逐个下发"): a worker thread writes the registers
-// 1..n-1 with single-register writes, pausing 5 ms after each, and posts its
+// The one-by-one download ("逐个下发") of the parameter window: a worker
+// thread runs the one-by-one download (params/EachDownload.h: registers
+// 1..n-1, single-register writes, a 5 ms pause after each) and posts its
 // progress to the window that started it (WM_DOWNLOAD_PROGRESS with the
 // position a + 1 once the drive took register a; WM_DOWNLOAD_DONE at the
 // end). It never touches a widget. Register 0 is not written.
 //
-// Each write keeps the program's retry rule (linkport/LinkRetry.h). A register
-// the drive refuses (an exception reply) is noted and the run goes on with
+// A register the drive refuses (an exception reply) is noted and the run goes on with
 // the next (its progress notice has 0 as second parameter: not taken); a
 // write the link cannot get through ends the run there, and the registers
 // after it are not sent. Both are kept for the window (refusals(), failure()),
@@ -16,6 +16,8 @@
 // The worker works on a copy of the values taken at the start. stop() asks it
 // to end after the write in progress; the destructor stops and joins it, so it
 // is gone before its window is.
+
+#include "params/EachDownload.h"
 
 #include <QObject>
 #include <QString>
@@ -32,18 +34,8 @@ class CLinkport;
 
 class CDownloadEachWorker {
 public:
-    // Where and why a run ended early: the link failed.
-    struct Failure {
-        int reg = 0;  // the register whose write failed (1..n-1)
-        int last = 0; // the last register the run was to write (n-1)
-        QString cause;
-    };
-    // A register the drive would not take.
-    struct Refusal {
-        int reg = 0;
-        std::int16_t value = 0; // what was sent
-        QString cause;          // the drive's reason, by its exception code
-    };
+    using Failure = eachdownload::Failure;
+    using Refusal = eachdownload::Refusal;
 
     CDownloadEachWorker() = default;
     ~CDownloadEachWorker();

@@ -27,6 +27,7 @@
 #include "params/CDownloadEachWorker.h"
 #include "params/DriveValues.h"
 #include "params/ParamSlots.h"
+#include "params/SaveInDrive.h"
 #include "params/SlotStates.h"
 
 #include "ui/CChildDialog.h"
@@ -115,10 +116,9 @@ private:
     CDownloadEachWorker m_worker;
     bool m_bDownloading = false;
 
-    // The save poll: attempts so far, and the register it polls.
+    // The save poll, one poll per tick of the timer.
     QTimer m_saveTimer;
-    int m_nSaveAttempt = 0;
-    int m_nSaveStatusReg = 200;
+    drivesave::SavePoll m_save;
     bool m_bSaving = false;
 
     bool m_bShown = false;

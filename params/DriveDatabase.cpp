@@ -1,6 +1,6 @@
 #include "params/DriveDatabase.h"
 
-#include "ui/ProgramDir.h"
+#include "common/ProgramDir.h"
 
 #include <QFileInfo>
 #include <QSqlError>

@@ -1,19 +1,14 @@
 #include "params/DriveValues.h"
 
-#include "common/MonitorMap.h"
+#include "common/DriveRegisters.h"
 
 namespace {
-// Where every model reports its active alarm code (the alarm window reads it).
-constexpr int kAlarmCodeRegister = 160;
-
 std::int16_t register16(std::int32_t v) { return static_cast<std::int16_t>(v); }
 } // namespace
 
 bool CDriveValues::IsStatusRegister(int address)
 {
-    return (address >= monitormap::kFirstRegister
-            && address < monitormap::kFirstRegister + monitormap::kRegisterCount)
-        || address == kAlarmCodeRegister;
+    return drivereg::isStatusRegister(address);
 }
 
 void CDriveValues::Took(int address, std::int32_t value)

@@ -1,6 +1,6 @@
 #include "params/ParamFile.h"
 
-#include "ui/DecimalText.h"
+#include "common/DecimalText.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -4,11 +4,13 @@
 // database fills the texts, the range and the attribute word; the drive (or a
 // parameter file) fills the value.
 
+#include "common/DriveRegisters.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
 
-constexpr int kParamSlotCount = 200;
+constexpr int kParamSlotCount = drivereg::kParameterSlots;
 
 struct CParamSlots {
     std::array<std::int32_t, kParamSlotCount> m_nMin{};

@@ -2,8 +2,7 @@
 
 #include "params/DriveDatabase.h"
 
-#include "ui/DecimalText.h"
-#include "ui/DialogSeam.h"
+#include "common/DecimalText.h"
 
 #include <array>
 
@@ -36,13 +35,13 @@ void ParseScope(QStringView scope, std::int32_t &min, std::int32_t &max)
     max = DecimalToInt(scope.mid(tilde + 1));
 }
 
-void LoadParamTable(QWidget *boxParent, const QString &model, CParamSlots &paramSlots,
-                    std::uint16_t &paramCount)
+TableRead LoadParamTable(const QString &model, CParamSlots &paramSlots)
 {
+    TableRead read;
     CDbConnection db;
     if (!db.Open()) {
-        AxMessageBox(boxParent, kNoConnection);
-        return;
+        read.messages << kNoConnection;
+        return read;
     }
     // The model comes from the settings file: quoted as a name, it can never
     // change the statement.
@@ -84,33 +83,32 @@ void LoadParamTable(QWidget *boxParent, const QString &model, CParamSlots &param
             return true;
         });
         if (result == CDbConnection::NoRecordSet) {
-            AxMessageBox(boxParent, kNoRecordSet);
-            return;
+            read.messages << kNoRecordSet;
+            return read;
         }
         if (duplicate >= 0) {
-            AxMessageBox(boxParent, DuplicateAddressText(model, duplicate));
-            return;
+            read.messages << DuplicateAddressText(model, duplicate);
+            return read;
         }
     } catch (const CDbError &e) {
-        AxMessageBox(boxParent, QStringLiteral("error address:%1,err line:%2").arg(lastAddress).arg(line));
-        AxMessageBox(boxParent, kConnectionError + e.description());
-        return;
+        read.messages << QStringLiteral("error address:%1,err line:%2").arg(lastAddress).arg(line)
+                      << kConnectionError + e.description();
+        return read;
     }
-    paramCount = static_cast<std::uint16_t>(stored);
+    read.count = static_cast<std::uint16_t>(stored);
     if (skipped > 0)
-        AxMessageBox(boxParent,
-                     QStringLiteral("参数表 %1 中有 %2 条记录未读入：地址不在 0~199 之内，或已超过 200 条。")
-                         .arg(TableName(model)).arg(skipped));
+        read.messages << QStringLiteral("参数表 %1 中有 %2 条记录未读入：地址不在 0~199 之内，或已超过 200 条。")
+                             .arg(TableName(model))
+                             .arg(skipped);
+    return read;
 }
 
-void SaveAttributes(QWidget *boxParent, const QString &model, CParamSlots &paramSlots,
-                    const QList<ListedRow> &rows)
+std::optional<QString> SaveAttributes(const QString &model, CParamSlots &paramSlots,
+                                      const QList<ListedRow> &rows)
 {
     CDbConnection db;
-    if (!db.Open()) {
-        AxMessageBox(boxParent, kNoConnection);
-        return;
-    }
+    if (!db.Open())
+        return kNoConnection;
     const QString table = drivedb::QuoteIdentifier(TableName(model));
     try {
         for (const ListedRow &row : rows) {
@@ -125,8 +123,9 @@ void SaveAttributes(QWidget *boxParent, const QString &model, CParamSlots &param
                            .arg(table).arg(paramSlots.m_nAttr[a]).arg(a));
         }
     } catch (const CDbError &e) {
-        AxMessageBox(boxParent, kConnectionError + e.description());
+        return kConnectionError + e.description();
     }
+    return std::nullopt;
 }
 
 } // namespace paramtable

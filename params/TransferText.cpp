@@ -56,8 +56,8 @@ QStringList refusedBlock(const CParamSlots &table, int start, int count, const Q
 }
 
 QString downloadEachReport(const CParamSlots &table,
-                           const std::optional<CDownloadEachWorker::Failure> &failure,
-                           const std::vector<CDownloadEachWorker::Refusal> &refusals)
+                           const std::optional<eachdownload::Failure> &failure,
+                           const std::vector<eachdownload::Refusal> &refusals)
 {
     QStringList lines;
     if (failure) {

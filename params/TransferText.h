@@ -2,7 +2,7 @@
 // The words of the parameter window's transfer messages: which registers,
 // which parameters, and where a parameter's range explains a refusal.
 
-#include "params/CDownloadEachWorker.h"
+#include "params/EachDownload.h"
 #include "params/ParamSlots.h"
 
 #include <QString>
@@ -37,7 +37,7 @@ QStringList refusedBlock(const CParamSlots &table, int start, int count, const Q
 // everything: where the link stopped it (if it did), then each register the
 // drive refused.
 QString downloadEachReport(const CParamSlots &table,
-                           const std::optional<CDownloadEachWorker::Failure> &failure,
-                           const std::vector<CDownloadEachWorker::Refusal> &refusals);
+                           const std::optional<eachdownload::Failure> &failure,
+                           const std::vector<eachdownload::Refusal> &refusals);
 
 } // namespace transfertext

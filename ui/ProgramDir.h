@@ -1,20 +1,3 @@
 #pragma once
-// The program directory: where the drive database and the Settings folder
-// lie, beside the running program.
-
-#include <QString>
-#include <functional>
-
-namespace programdir {
-
-// The running program's path cut before its last path separator, without a
-// trailing one.
-QString GetExeDir();
-// A path without its last component; a path without a separator is kept.
-QString CutLastComponent(const QString &path);
-// Where the running program's path comes from; by default the system's report
-// of the executable. A test points it at a program path of its own (null
-// restores the default).
-void setProgramPathSource(std::function<QString()> source);
-
-} // namespace programdir
+// The program directory: common/ProgramDir.h.
+#include "common/ProgramDir.h"

@@ -39,8 +39,8 @@ using namespace benchtiming;
 int byHand(CLinkport &link, const QString &path)
 {
     alarmregs::AlarmCodes codes;
-    codes.first = link.ReadValue(1, 160);
-    codes.second = link.ReadValue(1, 202);
+    codes.first = link.ReadValue(1, drivereg::kAlarm1);
+    codes.second = link.ReadValue(1, drivereg::kAlarm2);
     int rows = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reference"));

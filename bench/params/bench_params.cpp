@@ -18,6 +18,7 @@
 #include "params/CParamDlg.h"
 #include "params/CParamListCtrl.h"
 #include "params/ParamTable.h"
+#include "params/RegisterBlocks.h"
 #include "sim/DriveSim.h"
 
 #include <QAction>
@@ -35,6 +36,8 @@
 
 namespace {
 using namespace benchtiming;
+
+constexpr int kParamCount = 160; // the KTA_X table of the sample database
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -88,8 +91,8 @@ int main(int argc, char **argv)
 
     auto readBlocks = [&] {
         const auto t0 = Clock::now();
-        for (int k = 0; k < 8; ++k)
-            link->BatchRead(1, std::uint16_t(20 * k), 20);
+        for (const paramblocks::Block &b : paramblocks::Blocks(kParamCount))
+            link->BatchRead(1, std::uint16_t(b.start), std::uint16_t(b.count));
         return ms(Clock::now() - t0);
     };
     int listed = 0;
@@ -106,9 +109,8 @@ int main(int argc, char **argv)
             return -1.0;
         listed = dlg->list()->GetItemCount();
         CParamSlots table;
-        std::uint16_t count = 0;
         auto p0 = Clock::now();
-        paramtable::LoadParamTable(dlg, g_strModel, table, count);
+        paramtable::LoadParamTable(g_strModel, table);
         dbReads.push_back(ms(Clock::now() - p0));
         p0 = Clock::now();
         dlg->OnShowAll();

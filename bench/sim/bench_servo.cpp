@@ -11,6 +11,7 @@
 //
 //   build/bin/bench_servo [ROUNDS]     (default 5; medians are printed)
 #include "common/DriveCommands.h"
+#include "common/DriveRegisters.h"
 #include "BenchTiming.h"
 #include "sim/Capture.h"
 #include "sim/DriveModel.h"
@@ -29,6 +30,10 @@ using drivesim::Capture;
 using drivesim::DriveModel;
 using drivesim::ServoModel;
 
+// Channel 1 records signal 1 (the motor position), 8192 samples.
+constexpr std::uint16_t kSignal = 1;
+constexpr std::uint16_t kLastSample = drivereg::captureAddress(0, drivereg::captureSamples(1), drivereg::captureSamples(1) - 1);
+
 volatile double g_sink = 0; // keeps the reference's work from being optimised away
 
 // The drive records one channel of motor position at `interval` us, whole.
@@ -39,19 +44,19 @@ double driveCapture(int interval)
     timing.captureSpeed = 0;
     drive.setTiming(timing);
     const auto now = DriveModel::Clock::now();
-    drive.write(9802, 1, now);
-    drive.write(9801, 1, now);
-    drive.write(9806, uint16_t(interval), now);
-    drive.write(9807, uint16_t(DRIVE_CAPTURE_ARM_WORD), now);
-    drive.write(53, 2, now);
+    drive.write(drivereg::captureSignalRegister(1), kSignal, now);
+    drive.write(drivereg::kCaptureChannels, 1, now);
+    drive.write(drivereg::kCaptureInterval, uint16_t(interval), now);
+    drive.write(drivereg::kCaptureArm, uint16_t(DRIVE_CAPTURE_ARM_WORD), now);
+    drive.write(drivereg::kRun, uint16_t(DRIVE_RUN_WORD), now);
     const auto t0 = Clock::now();
-    const int count = drive.read(9808, now);
+    const int count = drive.read(drivereg::kCaptureCount, now);
     const double ms = msSince(t0);
     if (count != 8192) {
         std::fprintf(stderr, "bench_servo: the capture holds %d samples, not 8192\n", count);
         std::exit(1);
     }
-    g_sink = g_sink + drive.peek(10000 + 2 * 8191);
+    g_sink = g_sink + drive.peek(kLastSample);
     return ms;
 }
 
@@ -60,11 +65,11 @@ double steppedCapture(int interval)
 {
     std::vector<std::uint16_t> regs(65536, 0);
     DriveModel factory; // the same gains and move as the drive above
-    for (int a = 0; a < 200; ++a)
+    for (int a = 0; a < drivereg::kParameterSlots; ++a)
         regs[std::size_t(a)] = factory.peek(std::uint16_t(a));
-    regs[9802] = 1;
-    regs[9801] = 1;
-    regs[9806] = std::uint16_t(interval);
+    regs[drivereg::captureSignalRegister(1)] = kSignal;
+    regs[drivereg::kCaptureChannels] = 1;
+    regs[drivereg::kCaptureInterval] = std::uint16_t(interval);
     ServoModel servo;
     servo.setGains(drivesim::ServoGains::fromRegisters(regs.data()));
     drivesim::MoveSettings move;
@@ -80,7 +85,7 @@ double steppedCapture(int interval)
         capture.afterTick(servo);
     }
     const double ms = msSince(t0);
-    g_sink = g_sink + regs[10000 + 2 * 8191];
+    g_sink = g_sink + regs[kLastSample];
     return ms;
 }
 

@@ -1,7 +1,9 @@
-// The include lines of the whole tree against the floors of the program, and
-// the checker itself against a planted tree.
+// The include lines of the whole tree against the floors of the program, the
+// drive calls of the covered folders against the register map, and both
+// checkers against planted sources.
 
 #include "IncludeRules.h"
+#include "RegisterLiterals.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,10 @@ private slots:
     void plainRules_data();
     void plainRules();
     void aPlantedWidgetInAPlainModuleIsFound();
+    void coveredSourcesNameTheirRegisters();
+    void registerLiterals_data();
+    void registerLiterals();
+    void aPlantedRegisterNumberIsFound();
 };
 
 namespace {
@@ -172,6 +178,150 @@ void TestLayers::aPlantedWidgetInAPlainModuleIsFound()
              qPrintable(found[0]));
     QVERIFY2(found[1].startsWith(QLatin1String("params/ParamFile.h:1: includes <QWidget>")),
              qPrintable(found[1]));
+}
+
+// The sources whose drive calls take their registers from the register map.
+// Folders (or single files, where a folder is shared) join as their owners
+// convert them; in the end it is every production folder, the simulator's
+// included.
+const QStringList kRegisterMapUsers = {
+    QStringLiteral("app"),
+    QStringLiteral("link"),
+    QStringLiteral("common"),
+    QStringLiteral("ui"),
+    QStringLiteral("plot"),
+    QStringLiteral("simports"),
+    QStringLiteral("tools/screenshooter"),
+    QStringLiteral("bench/alarms"),
+    QStringLiteral("bench/params"),
+    QStringLiteral("bench/plot"),
+    QStringLiteral("bench/sim"),
+    QStringLiteral("bench/support"),
+    QStringLiteral("bench/trial"),
+    QStringLiteral("bench/wave"),
+    QStringLiteral("cli/CliArgs.cpp"),
+    QStringLiteral("cli/CliOutput.cpp"),
+    QStringLiteral("cli/CommandHelp.cpp"),
+    QStringLiteral("cli/DriveLink.cpp"),
+    QStringLiteral("cli/DriveModels.cpp"),
+    QStringLiteral("cli/SignalWatch.cpp"),
+    QStringLiteral("cli/Stations.cpp"),
+    QStringLiteral("cli/StopCommand.cpp"),
+};
+
+void TestLayers::coveredSourcesNameTheirRegisters()
+{
+    const QStringList found = registerliterals::violations(QStringLiteral(AXTUNE_SOURCE_DIR), kRegisterMapUsers);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+}
+
+void TestLayers::registerLiterals_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("call"); // empty: no hit
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("line");
+    // Numbers where a register goes.
+    QTest::newRow("link read") << "x = link->ReadValue(dev, 160);" << "ReadValue" << "160" << 1;
+    QTest::newRow("link write") << "l.WriteValue(deviceAddress(), 95, v);" << "WriteValue" << "95" << 1;
+    QTest::newRow("command word") << "l->WriteRegister(device, 53, 2);" << "WriteRegister" << "53" << 1;
+    QTest::newRow("block read") << "link.BatchRead(1, 10000, 40);" << "BatchRead" << "10000" << 1;
+    QTest::newRow("block write") << "link.BatchWrite(1, 0x20, 4, data);" << "BatchWrite" << "0x20" << 1;
+    QTest::newRow("cast") << "link->BatchRead(1, std::uint16_t(20 * k), 20);" << "BatchRead" << "std::uint16_t(20 * k)"
+                          << 1;
+    QTest::newRow("static cast") << "ReadValue(d, static_cast<std::uint16_t>(500u))" << "ReadValue"
+                                 << "static_cast<std::uint16_t>(500u)" << 1;
+    QTest::newRow("number first") << "BatchRead(d, 10000 + 2 * k, n)" << "BatchRead" << "10000 + 2 * k" << 1;
+    QTest::newRow("retrying read") << "linkretry::readValue(link, device, 202)" << "linkretry::readValue" << "202" << 1;
+    QTest::newRow("command once") << "linkretry::writeCommand(m_link, d, 9807, w)" << "linkretry::writeCommand"
+                                  << "9807" << 1;
+    QTest::newRow("32-bit pair") << "ReadLong(link, device, 330)" << "ReadLong" << "330" << 1;
+    QTest::newRow("page's 32-bit pair") << "WriteLong(330, value)" << "WriteLong" << "330" << 1;
+    QTest::newRow("command line link") << "link.write(device, 500, DRIVE_SAVE_WORD, false);" << "link.write" << "500"
+                                       << 1;
+    QTest::newRow("command line link member") << "m_link.read(device, 200)" << "m_link.read" << "200" << 1;
+    QTest::newRow("page edit") << "showRegister(m_edSpeed, 99);" << "showRegister" << "99" << 1;
+    QTest::newRow("test access") << "drive.peek(10000 + 2 * 8191)" << "peek" << "10000 + 2 * 8191" << 1;
+    QTest::newRow("over lines") << "// one\nconst auto v =\n    link.ReadValue(device,\n                   160);"
+                                << "ReadValue" << "160" << 3;
+    QTest::newRow("inside a call") << "show(link.ReadValue(1, 2), 3)" << "ReadValue" << "2" << 1;
+    QTest::newRow("own number constant") << "constexpr std::uint16_t kEnable = 95;\nl->WriteValue(d, kEnable, 1);"
+                                         << "WriteValue" << "kEnable (= 95)" << 2;
+    QTest::newRow("second of a chain") << "constexpr std::uint16_t kRevs = 97, kPulses = 98;\nlink.read(d, kPulses);"
+                                       << "link.read" << "kPulses (= 98)" << 2;
+    QTest::newRow("another file's constant") << "linkretry::readValue(link, d, alarmregs::kFirstAlarm);"
+                                             << "linkretry::readValue" << "alarmregs::kFirstAlarm (= 160)" << 1;
+    QTest::newRow("constant with offset") << "BatchRead(d, kMemory + 2 * k, n)" << "BatchRead" << "kMemory + 2 * k (= 10000)"
+                                          << 1;
+    // Names, offsets from names and calls that only look alike.
+    QTest::newRow("named") << "link->ReadValue(1, drivereg::kAlarm1)" << "" << "" << 0;
+    QTest::newRow("named with offset") << "ReadValue(device, address + 1)" << "" << "" << 0;
+    QTest::newRow("map's name like another's") << "ReadValue(device, drivereg::kFirstAlarm)" << "" << "" << 0;
+    QTest::newRow("constant from the map") << "constexpr std::uint16_t kRun = drivereg::kRun;\nReadValue(d, kRun);" << ""
+                                           << "" << 0;
+    QTest::newRow("constexpr function") << "constexpr int f(int a = 3) { return a; }\nReadValue(d, a);" << "" << "" << 0;
+    QTest::newRow("named pair") << "ReadLong(link, device, drivereg::kPositionIncrement)" << "" << "" << 0;
+    QTest::newRow("declaration") << "int16_t ReadValue(uint8_t device, uint16_t reg = 2);" << "" << "" << 0;
+    QTest::newRow("device and count are numbers") << "BatchRead(1, first, 40)" << "" << "" << 0;
+    QTest::newRow("a file's write") << "m_file.write(data, 500);" << "" << "" << 0;
+    QTest::newRow("settings read") << "settingsfile::readValue(path, section, key, 3)" << "" << "" << 0;
+    QTest::newRow("not a retrying call") << "other::readValue(a, b, 160)" << "" << "" << 0;
+    QTest::newRow("comment") << "// link->ReadValue(1, 160) is the alarm" << "" << "" << 0;
+    QTest::newRow("block comment") << "/* ReadValue(1,\n 160) */ x();" << "" << "" << 0;
+    QTest::newRow("string") << "warn(\"ReadValue(1, 160)\");" << "" << "" << 0;
+    QTest::newRow("digit separator") << "auto n = 1'000; ReadValue(d, kRun);" << "" << "" << 0;
+    QTest::newRow("unclosed") << "ReadValue(1, 160" << "" << "" << 0;
+}
+
+void TestLayers::registerLiterals()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, call);
+    QFETCH(QString, argument);
+    QFETCH(int, line);
+    // Number constants of other files, as the tree check gathers them.
+    const QHash<QString, QString> others = registerliterals::numberConstants(
+        QStringLiteral("constexpr std::uint16_t kFirstAlarm = 160;\nconstexpr std::uint32_t kMemory = 10000;"));
+    const QList<registerliterals::Hit> hits = registerliterals::literalRegisterCalls(source, others);
+    if (call.isEmpty()) {
+        QVERIFY2(hits.isEmpty(), qPrintable(hits.value(0).call + QStringLiteral(": ") + hits.value(0).argument));
+        return;
+    }
+    QCOMPARE(hits.size(), 1);
+    QCOMPARE(hits[0].call, call);
+    QCOMPARE(hits[0].argument, argument);
+    QCOMPARE(hits[0].line, line);
+}
+
+void TestLayers::aPlantedRegisterNumberIsFound()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    auto plant = [&root](const QString &rel, const QByteArray &text) {
+        QDir(root.path()).mkpath(QFileInfo(rel).path());
+        QFile f(root.filePath(rel));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    plant(QStringLiteral("link/CCommDlg.cpp"), "void f()\n{\n    link->ReadValue(deviceAddress(), 2);\n}\n");
+    plant(QStringLiteral("link/Sub/Deep.h"), "inline void g() { linkretry::writeValue(l, 1, 95, 1); }\n");
+    plant(QStringLiteral("common/DriveRegisters.h"), "constexpr auto x = ReadValue(1, 2);\n");
+    plant(QStringLiteral("cli/Mine.cpp"), "link.read(device, drivereg::kRun);\n");
+    plant(QStringLiteral("cli/Theirs.cpp"), "link.read(device, 500);\n");
+    plant(QStringLiteral("alarms/AlarmRegisters.h"), "constexpr std::uint16_t kFirstAlarm = 160;\n");
+    plant(QStringLiteral("link/Uses.cpp"), "x = linkretry::readValue(l, d, alarmregs::kFirstAlarm);\n");
+    plant(QStringLiteral("tests/link/tst_x.cpp"), "constexpr std::uint16_t kRun = 53;\n");
+    plant(QStringLiteral("link/Map.cpp"), "using namespace drivereg;\nx = link->ReadValue(d, kRun);\n");
+    const QStringList found = registerliterals::violations(
+        root.path(), {QStringLiteral("link"), QStringLiteral("common"), QStringLiteral("cli/Mine.cpp"),
+                      QStringLiteral("wave")});
+    QCOMPARE(found, (QStringList{
+                        QStringLiteral("wave: no such file or folder"),
+                        QStringLiteral("link/CCommDlg.cpp:3: ReadValue takes register 2 as a number"),
+                        QStringLiteral("link/Sub/Deep.h:1: linkretry::writeValue takes register 95 as a number"),
+                        QStringLiteral("link/Uses.cpp:1: linkretry::readValue takes register "
+                                       "alarmregs::kFirstAlarm (= 160) as a number"),
+                    }));
 }
 
 QTEST_GUILESS_MAIN(TestLayers)

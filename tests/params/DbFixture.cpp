@@ -1,6 +1,6 @@
 #include "DbFixture.h"
 
-#include "ui/ProgramDir.h"
+#include "common/ProgramDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The drive database and the parameter table on real SQLite files: reading a
-// model's table into the slots, the failures on the way, and the write-back
-// of the common flags.
+// model's table into the slots, the failures on the way (the messages the
+// parameter window shows, in their order), and the write-back of the common
+// flags. Plain code: no window, no box.
 #include "DbFixture.h"
-#include "DialogInterceptor.h"
 
 #include "params/DriveDatabase.h"
 #include "params/ParamTable.h"
@@ -19,14 +19,6 @@ using namespace dbfixture;
 
 namespace {
 const QString kNoConnection = QStringLiteral("数据连接库失败！");
-
-QStringList texts(const DialogInterceptor &d)
-{
-    QStringList l;
-    for (const auto &b : d.boxes())
-        l << b.text;
-    return l;
-}
 
 // Rows 0..n-1 of a table, named "P<address>", attribute = address.
 QStringList rows(const QString &table, int n)
@@ -67,16 +59,35 @@ private slots:
     void statementWithoutRecords();
 
 private:
-    std::unique_ptr<DialogInterceptor> m_dialogs;
+    // A read of the table as the window makes it: the count taken only when
+    // the read gives one; every message kept, in order.
+    void load(const QString &model);
+    void writeFlags(const QString &model, const QList<paramtable::ListedRow> &rows);
+
+    QStringList m_messages;
     std::unique_ptr<QTemporaryDir> m_tmp;
     std::unique_ptr<ProgramDirScope> m_dir;
     CParamSlots m_slots;
     std::uint16_t m_nCount = 160;
 };
 
+void TestParamTable::load(const QString &model)
+{
+    const paramtable::TableRead read = paramtable::LoadParamTable(model, m_slots);
+    if (read.count)
+        m_nCount = *read.count;
+    m_messages << read.messages;
+}
+
+void TestParamTable::writeFlags(const QString &model, const QList<paramtable::ListedRow> &rows)
+{
+    if (const auto failed = paramtable::SaveAttributes(model, m_slots, rows))
+        m_messages << *failed;
+}
+
 void TestParamTable::init()
 {
-    m_dialogs = std::make_unique<DialogInterceptor>();
+    m_messages.clear();
     m_tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_tmp->isValid());
     m_dir = std::make_unique<ProgramDirScope>(m_tmp->path());
@@ -88,11 +99,8 @@ void TestParamTable::cleanup()
 {
     // Every operation closed its own connection; only the fixture's are gone too.
     QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
-    const QStringList unexpected = m_dialogs->reset();
-    m_dialogs.reset();
     m_dir.reset();
     m_tmp.reset();
-    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
 }
 
 void TestParamTable::scope_data()
@@ -129,8 +137,8 @@ void TestParamTable::recordFillsItsSlot()
                           insertParam(t, 1, "P0-01", "控制模式", "", "1", "", "", QStringLiteral("2"))}));
     m_slots.m_nValue[2] = 77;
     m_slots.m_strName[5] = QStringLiteral("untouched");
-    paramtable::LoadParamTable(nullptr, QStringLiteral("KTB"), m_slots, m_nCount);
-    QCOMPARE(texts(*m_dialogs), QStringList());
+    load(QStringLiteral("KTB"));
+    QCOMPARE(m_messages, QStringList());
     QCOMPARE(m_nCount, 3);
     QCOMPARE(m_slots.m_strPN[2], QStringLiteral("P0-02"));
     QCOMPARE(m_slots.m_strName[2], QStringLiteral("速度环增益"));
@@ -167,8 +175,8 @@ void TestParamTable::tableOfTheModel()
     for (const char *t : {"ParametersTable", "ParametersTableKTA_X", "ParametersTableKTE"})
         sql << rows(QString::fromLatin1(t), n++);
     QVERIFY(makeDatabase(m_dir->dbPath(), sql));
-    paramtable::LoadParamTable(nullptr, model, m_slots, m_nCount);
-    QCOMPARE(texts(*m_dialogs), QStringList());
+    load(model);
+    QCOMPARE(m_messages, QStringList());
     const int expected = table == "ParametersTable" ? 1 : table == "ParametersTableKTA_X" ? 2 : 3;
     QCOMPARE(int(m_nCount), expected);
 }
@@ -179,20 +187,16 @@ void TestParamTable::quoteInModelStaysAName()
     QVERIFY(makeDatabase(m_dir->dbPath(), rows(t, 3)));
     // Unquoted, this model would read the table KTB and drop it.
     const QString model = QStringLiteral("KTB; DROP TABLE ParametersTableKTB; --\"x");
-    m_dialogs->answerNext(QMessageBox::Ok);
-    m_dialogs->answerNext(QMessageBox::Ok);
-    paramtable::LoadParamTable(nullptr, model, m_slots, m_nCount);
-    QCOMPARE(texts(*m_dialogs),
+    load(model);
+    QCOMPARE(m_messages,
              QStringList({QStringLiteral("error address:0,err line:0"),
                           QStringLiteral("Connection error:no such table: ParametersTableKTB; DROP "
                                          "TABLE ParametersTableKTB; --\"x")}));
     QCOMPARE(m_nCount, 160);
     QCOMPARE(queryValue(m_dir->dbPath(), QStringLiteral("SELECT count(*) FROM ParametersTableKTB")).toInt(), 3);
-
-    m_dialogs->answerNext(QMessageBox::Ok);
-    paramtable::SaveAttributes(nullptr, model, m_slots, {{QStringLiteral("1"), true}});
-    QCOMPARE(m_dialogs->boxes().size(), 3);
-    QVERIFY(m_dialogs->boxes().last().text.startsWith(QStringLiteral("Connection error:no such table")));
+    writeFlags(model, {{QStringLiteral("1"), true}});
+    QCOMPARE(m_messages.size(), 3);
+    QVERIFY(m_messages.last().startsWith(QStringLiteral("Connection error:no such table")));
     QCOMPARE(queryValue(m_dir->dbPath(), QStringLiteral("SELECT count(*) FROM ParametersTableKTB")).toInt(), 3);
 }
 
@@ -216,15 +220,11 @@ void TestParamTable::readFailsAtAField()
         sql << insertParam(t, a, "PN", QStringLiteral("P%1").arg(a), "0~9", "0", "", "", 1);
     sql << QStringLiteral("UPDATE %1 SET %2=NULL WHERE Address=14").arg(t, nullColumn);
     QVERIFY(makeDatabase(m_dir->dbPath(), sql));
-    m_dialogs->answerNext(QMessageBox::Ok);
-    m_dialogs->answerNext(QMessageBox::Ok);
-    paramtable::LoadParamTable(nullptr, QStringLiteral("KTE"), m_slots, m_nCount);
-    const QStringList boxes = texts(*m_dialogs);
+    load(QStringLiteral("KTE"));
+    const QStringList boxes = m_messages;
     QCOMPARE(boxes.size(), 2);
     QTEST(boxes[0], "firstBox");
     QCOMPARE(boxes[1], QStringLiteral("Connection error:column %1 holds NULL").arg(nullColumn));
-    for (const auto &b : m_dialogs->boxes())
-        QCOMPARE(b.caption, QStringLiteral("Axtune"));
     QCOMPARE(m_nCount, 160);
     for (int a = 10; a < 14; ++a)
         QCOMPARE(m_slots.m_strName[a], QStringLiteral("P%1").arg(a));
@@ -237,12 +237,9 @@ void TestParamTable::readFailsAtAField()
 void TestParamTable::missingDatabaseIsNotCreated()
 {
     m_slots.m_strName[3] = QStringLiteral("kept");
-    m_dialogs->answerNext(QMessageBox::Ok);
-    paramtable::LoadParamTable(nullptr, QStringLiteral("KTB"), m_slots, m_nCount);
-    m_dialogs->answerNext(QMessageBox::Ok);
-    paramtable::SaveAttributes(nullptr, QStringLiteral("KTB"), m_slots, {{QStringLiteral("3"), true}});
-    QCOMPARE(texts(*m_dialogs), QStringList({kNoConnection, kNoConnection}));
-    QCOMPARE(m_dialogs->boxes().first().caption, QStringLiteral("Axtune"));
+    load(QStringLiteral("KTB"));
+    writeFlags(QStringLiteral("KTB"), {{QStringLiteral("3"), true}});
+    QCOMPARE(m_messages, QStringList({kNoConnection, kNoConnection}));
     QVERIFY(!QFile::exists(m_dir->dbPath()));
     QCOMPARE(m_nCount, 160);
     QCOMPARE(m_slots.m_strName[3], QStringLiteral("kept"));
@@ -254,10 +251,8 @@ void TestParamTable::fileThatIsNoDatabase()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(4096, 'x'));
     f.close();
-    m_dialogs->answerNext(QMessageBox::Ok);
-    m_dialogs->answerNext(QMessageBox::Ok);
-    paramtable::LoadParamTable(nullptr, QString(), m_slots, m_nCount);
-    QCOMPARE(texts(*m_dialogs), QStringList({QStringLiteral("error address:0,err line:0"),
+    load(QString());
+    QCOMPARE(m_messages, QStringList({QStringLiteral("error address:0,err line:0"),
                                              QStringLiteral("Connection error:file is not a database")}));
     QCOMPARE(m_nCount, 160);
 }
@@ -270,9 +265,8 @@ void TestParamTable::addressesOutsideTheSlots()
     for (int a : {200, -1, 65536, 199})
         sql << insertParam(t, a, "X", "Outside", "0~1", "0", "", "", 0);
     QVERIFY(makeDatabase(m_dir->dbPath(), sql));
-    m_dialogs->answerNext(QMessageBox::Ok);
-    paramtable::LoadParamTable(nullptr, QString(), m_slots, m_nCount);
-    QCOMPARE(texts(*m_dialogs), QStringList(QStringLiteral(
+    load(QString());
+    QCOMPARE(m_messages, QStringList(QStringLiteral(
                                     "参数表 ParametersTable 中有 3 条记录未读入：地址不在 0~199 之内，或已超过 200 条。")));
     QCOMPARE(m_nCount, 4);
     QCOMPARE(m_slots.m_strName[0], QStringLiteral("P0"));
@@ -288,9 +282,8 @@ void TestParamTable::readingStopsFillingAfter200Records()
     sql << insertParam(t, 5, "X", "Again", "0~1", "0", "", "", 0)
         << insertParam(t, 6, "X", "Again", "0~1", "0", "", "", 0);
     QVERIFY(makeDatabase(m_dir->dbPath(), sql));
-    m_dialogs->answerNext(QMessageBox::Ok);
-    paramtable::LoadParamTable(nullptr, QString(), m_slots, m_nCount);
-    QCOMPARE(texts(*m_dialogs), QStringList(QStringLiteral(
+    load(QString());
+    QCOMPARE(m_messages, QStringList(QStringLiteral(
                                     "参数表 ParametersTable 中有 2 条记录未读入：地址不在 0~199 之内，或已超过 200 条。")));
     QCOMPARE(m_nCount, 200);
     QCOMPARE(m_slots.m_strName[5], QStringLiteral("P5"));
@@ -317,9 +310,8 @@ void TestParamTable::oneRecordPerAddress()
     for (int a = 5; a < 5 + after; ++a)
         sql << insertParam(t, a, "X", QStringLiteral("P%1").arg(a), "0~1", "0", "", "", 0);
     QVERIFY(makeDatabase(m_dir->dbPath(), sql));
-    m_dialogs->answerNext(QMessageBox::Ok);
-    paramtable::LoadParamTable(nullptr, QStringLiteral("KTB"), m_slots, m_nCount);
-    QCOMPARE(texts(*m_dialogs), QStringList(QStringLiteral("参数表 ParametersTableKTB 中地址 %1 有不止一条记录："
+    load(QStringLiteral("KTB"));
+    QCOMPARE(m_messages, QStringList(QStringLiteral("参数表 ParametersTableKTB 中地址 %1 有不止一条记录："
                                                            "每个地址只能有一条，参数表未读入。").arg(again)));
     QCOMPARE(m_nCount, 160); // not read: the count stays as it was
     QCOMPARE(m_slots.m_strName[again], QStringLiteral("P%1").arg(again)); // the first record's
@@ -344,9 +336,8 @@ void TestParamTable::saveAttributes()
     const QString t = QStringLiteral("ParametersTableKTA_W");
     QVERIFY(makeDatabase(m_dir->dbPath(), rows(t, 8)));
     m_slots.m_nAttr[7] = static_cast<std::uint16_t>(attr);
-    paramtable::SaveAttributes(nullptr, QStringLiteral("KTA_W"), m_slots,
-                               {{QStringLiteral("7"), ticked}});
-    QCOMPARE(texts(*m_dialogs), QStringList());
+    writeFlags(QStringLiteral("KTA_W"), {{QStringLiteral("7"), ticked}});
+    QCOMPARE(m_messages, QStringList());
     QFETCH(int, written);
     QCOMPARE(int(m_slots.m_nAttr[7]), written);
     QCOMPARE(queryValue(m_dir->dbPath(), QStringLiteral("SELECT Attribute FROM %1 WHERE Address=7").arg(t)).toInt(),
@@ -357,11 +348,10 @@ void TestParamTable::saveAttributesWritesOnlyListedRows()
 {
     const QString t = QStringLiteral("ParametersTable");
     QVERIFY(makeDatabase(m_dir->dbPath(), rows(t, 6)));
-    paramtable::LoadParamTable(nullptr, QString(), m_slots, m_nCount);
+    load(QString());
     // Rows 2 and 4 are listed; 3 (attribute 3) is not and keeps its bit 0.
-    paramtable::SaveAttributes(nullptr, QString(), m_slots,
-                               {{QStringLiteral("2"), true}, {QStringLiteral("4"), true}});
-    QCOMPARE(texts(*m_dialogs), QStringList());
+    writeFlags(QString(), {{QStringLiteral("2"), true}, {QStringLiteral("4"), true}});
+    QCOMPARE(m_messages, QStringList());
     const QString sql = QStringLiteral("SELECT group_concat(Attribute) FROM (SELECT Attribute FROM %1 ORDER BY Address)").arg(t);
     QCOMPARE(queryValue(m_dir->dbPath(), sql).toString(), QStringLiteral("0,1,3,3,5,5"));
 }
@@ -372,10 +362,8 @@ void TestParamTable::saveAttributesStopsAtError()
     QVERIFY(makeDatabase(m_dir->dbPath(), {QStringLiteral("CREATE TABLE ParametersTable (Address INTEGER)")}));
     m_slots.m_nAttr[1] = 2;
     m_slots.m_nAttr[2] = 0;
-    m_dialogs->answerNext(QMessageBox::Ok);
-    paramtable::SaveAttributes(nullptr, QString(), m_slots,
-                               {{QStringLiteral("1"), true}, {QStringLiteral("2"), true}});
-    QCOMPARE(texts(*m_dialogs), QStringList(QStringLiteral("Connection error:no such column: Attribute")));
+    writeFlags(QString(), {{QStringLiteral("1"), true}, {QStringLiteral("2"), true}});
+    QCOMPARE(m_messages, QStringList(QStringLiteral("Connection error:no such column: Attribute")));
     QCOMPARE(m_slots.m_nAttr[1], 3); // changed before the failed write
     QCOMPARE(m_slots.m_nAttr[2], 0); // never reached
 }

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QWidget>
 #include <deque>
 #include <optional>
@@ -108,6 +109,15 @@ protected:
         return QWidget::event(e);
     }
 };
+
+// The texts of a row of labels, in order.
+inline QStringList texts(const std::vector<PlotixText> &v)
+{
+    QStringList out;
+    for (const auto &t : v)
+        out << t.text;
+    return out;
+}
 
 // A move with the left button held, as the window system reports it.
 inline void dragTo(QWidget *w, QPoint p)

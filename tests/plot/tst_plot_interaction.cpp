@@ -66,14 +66,6 @@ struct Fixture {
     }
 };
 
-QStringList texts(const std::vector<PlotixText> &v)
-{
-    QStringList out;
-    for (const auto &t : v)
-        out << t.text;
-    return out;
-}
-
 } // namespace
 
 class TestPlotixInteraction : public QObject {

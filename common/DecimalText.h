@@ -1,8 +1,19 @@
-#include "ui/DecimalText.h"
+#pragma once
+// Text-to-number rule used by every field of the program: leading white space
+// is skipped, one optional sign is taken, then the decimal digits up to the
+// first other character. Text without digits gives 0. The result is a signed
+// 32-bit number; a value beyond that range saturates at INT32_MIN/INT32_MAX
+// (what strtol does for long, rather than the undefined wrap of atoi).
+//
+// Header-only, Qt Core only: the windows, the plain modules and the command
+// line read numbers by the same rule.
 
+#include <QStringView>
+#include <cstdint>
 #include <limits>
+#include <string_view>
 
-namespace {
+namespace decimaltext_detail {
 
 // From the first digit on: digits up to the first other character, as a
 // magnitude in 64 bits that stops growing once it is past the 32-bit range,
@@ -21,9 +32,9 @@ template <class Digit> std::int32_t digitsToInt(qsizetype i, qsizetype n, bool n
                               : static_cast<std::int32_t>(magnitude);
 }
 
-} // namespace
+} // namespace decimaltext_detail
 
-std::int32_t DecimalToInt(QStringView text)
+inline std::int32_t DecimalToInt(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -34,13 +45,15 @@ std::int32_t DecimalToInt(QStringView text)
         negative = text[i] == u'-';
         ++i;
     }
-    return digitsToInt(i, n, negative, [text](qsizetype k) {
+    return decimaltext_detail::digitsToInt(i, n, negative, [text](qsizetype k) {
         const char16_t c = text[k].unicode();
         return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
     });
 }
 
-std::int32_t DecimalToInt(std::string_view bytes)
+// The same rule on the bytes of a file, read without making text of them
+// first; the white space skipped is ASCII's (space, tab to carriage return).
+inline std::int32_t DecimalToInt(std::string_view bytes)
 {
     qsizetype i = 0;
     const qsizetype n = qsizetype(bytes.size());
@@ -51,7 +64,7 @@ std::int32_t DecimalToInt(std::string_view bytes)
         negative = bytes[i] == '-';
         ++i;
     }
-    return digitsToInt(i, n, negative, [bytes](qsizetype k) {
+    return decimaltext_detail::digitsToInt(i, n, negative, [bytes](qsizetype k) {
         const char c = bytes[k];
         return c >= '0' && c <= '9' ? int(c - '0') : -1;
     });

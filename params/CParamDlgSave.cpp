@@ -1,0 +1,56 @@
+#include "params/CParamDlg.h"
+
+// 保存: the parameters stored in the drive (the save word, then the
+// save-status poll on the window's timer, params/SaveInDrive.h), then the
+// ticked common flags written to the drive database.
+
+#include "params/CParamListCtrl.h"
+#include "params/ParamTable.h"
+#include "params/SaveInDrive.h"
+
+#include "ui/DialogSeam.h"
+#include "ui/LinkState.h"
+#include "ui/MainWnd.h"
+
+void CParamDlg::OnSaveToDrive()
+{
+    if (isBusy())
+        return;
+    // A save word that failed is not told: the status poll says whether the
+    // drive saved.
+    if (CLinkport *l = link())
+        m_save.Start(*l, deviceAddress(), g_strModel);
+    else
+        m_save.Restart(deviceAddress(), g_strModel);
+    m_bSaving = true;
+    UpdateLinkButtons();
+    m_saveTimer.start(drivesave::kPollInterval);
+}
+
+void CParamDlg::OnSavePollTick()
+{
+    // A read that failed is one more poll without the drive's 0.
+    const drivesave::Poll poll = m_save.Next(link());
+    if (poll.state == drivesave::Poll::Saving)
+        m_saveTimer.start(drivesave::kPollInterval);
+    else
+        FinishSave(poll.state == drivesave::Poll::Saved);
+}
+
+void CParamDlg::FinishSave(bool saved)
+{
+    m_bSaving = false;
+    UpdateLinkButtons();
+    AxMessageBox(this, saved ? QStringLiteral("保存参数  成功!") : QStringLiteral("保存参数  失败!"),
+                 QStringLiteral("保存参数"));
+    SaveAttributes();
+}
+
+void CParamDlg::SaveAttributes()
+{
+    QList<paramtable::ListedRow> rows;
+    for (int r = 0; r < m_list->GetItemCount(); ++r)
+        rows.append({m_list->GetItemText(r, 0), m_list->GetCheck(r)});
+    if (const auto failed = paramtable::SaveAttributes(g_strModel, m_slots, rows))
+        AxMessageBox(this, *failed);
+}

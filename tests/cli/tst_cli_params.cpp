@@ -1,0 +1,184 @@
+// axtune-cli's params commands against a drive database of the test's own:
+// the program is copied into a folder that holds that database beside it
+// (where it looks for it), and runs in a child process against the
+// simulator on a pseudo-terminal.
+//
+// params diff compares what a register holds, 16 bits: a file's 65535 is the
+// drive's -1. The drive commands run on Qt Core alone: no platform plugin,
+// no display.
+#include "DbFixture.h"
+
+#include "sim/DriveSim.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace dbfixture;
+
+namespace {
+
+constexpr int kRows = 24;
+// Register 5 ranges over a register's 16 bits taken unsigned, 6 signed.
+constexpr int kUnsigned = 5;
+constexpr int kSigned = 6;
+
+struct Run {
+    int status = -1;
+    QByteArray out, err;
+};
+
+} // namespace
+
+class TestCliParams : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void diffComparesRegisters_data();
+    void diffComparesRegisters();
+    void driveCommandsNeedNoDisplay_data();
+    void driveCommandsNeedNoDisplay();
+
+private:
+    Run run(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+    QStringList drive() const
+    {
+        return {"--port", QString::fromStdString(m_sim->portPath()), "--device", "1", "--model", "KTB"};
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes);
+
+    QTemporaryDir m_dir;
+    QString m_program;
+    std::unique_ptr<drivesim::DriveSim> m_sim;
+};
+
+void TestCliParams::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_program = m_dir.filePath(QStringLiteral("axtune-cli"));
+    QVERIFY(QFile::copy(QStringLiteral(AXTUNE_CLI_PATH), m_program));
+    const QString table = QStringLiteral("ParametersTableKTB");
+    QStringList sql{createParamTable(table)};
+    for (int a = 0; a < kRows; ++a) {
+        const char *scope = a == kUnsigned ? "0~65535" : a == kSigned ? "-32768~32767" : "0~1000";
+        sql << insertParam(table, a, QStringLiteral("P0-%1").arg(a), QStringLiteral("参数%1").arg(a), scope, "0",
+                           "", "", 0);
+    }
+    sql << QStringLiteral("CREATE TABLE AlarmTable (Code TEXT, Name TEXT, Reason TEXT)");
+    QVERIFY(makeDatabase(m_dir.filePath(QStringLiteral("LumoDB.db")), sql));
+}
+
+void TestCliParams::init()
+{
+    m_sim = std::make_unique<drivesim::DriveSim>(1);
+    QVERIFY(m_sim->start());
+    for (int a = 0; a < kRows; ++a)
+        m_sim->setRegister(std::uint16_t(a), std::uint16_t(a));
+}
+
+QString TestCliParams::writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile f(m_dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qWarning("cannot write %s", qPrintable(name));
+    return f.fileName();
+}
+
+Run TestCliParams::run(const QStringList &args, const QProcessEnvironment &env)
+{
+    QProcessEnvironment e = env;
+    // The copy's libraries stay in the build tree.
+    const QString libs = QFileInfo(QStringLiteral(AXTUNE_CLI_PATH)).absolutePath();
+    e.insert(QStringLiteral("LD_LIBRARY_PATH"), libs + u':' + e.value(QStringLiteral("LD_LIBRARY_PATH")));
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.start(m_program, args);
+    Run r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "did not finish";
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+void TestCliParams::diffComparesRegisters_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("fileValue");
+    QTest::addColumn<int>("driveHolds"); // the register's 16 bits
+    QTest::addColumn<QByteArray>("line"); // the difference diff prints; empty: none
+    QTest::newRow("65535 is the drive's -1") << kUnsigned << 65535 << 0xFFFF << QByteArray();
+    QTest::newRow("32768 is the drive's -32768") << kUnsigned << 32768 << 0x8000 << QByteArray();
+    QTest::newRow("-1 is the drive's -1") << kSigned << -1 << 0xFFFF << QByteArray();
+    QTest::newRow("65534 against -1") << kUnsigned << 65534 << 0xFFFF << QByteArray("5\t参数5\t65534\t-1");
+    QTest::newRow("65535 against -2") << kUnsigned << 65535 << 0xFFFE << QByteArray("5\t参数5\t65535\t-2");
+    QTest::newRow("-1 against 1") << kSigned << -1 << 0x0001 << QByteArray("6\t参数6\t-1\t1");
+}
+
+void TestCliParams::diffComparesRegisters()
+{
+    QFETCH(int, address);
+    QFETCH(int, fileValue);
+    QFETCH(int, driveHolds);
+    QFETCH(QByteArray, line);
+    m_sim->setRegister(std::uint16_t(address), std::uint16_t(driveHolds));
+    // The file names one more register, equal to the drive's, so a diff
+    // that saw none of the file's values would fail the rows without a line.
+    const QString file = writeFile(QStringLiteral("diff.para"),
+                                   QByteArray::number(address) + '=' + QByteArray::number(fileValue) + "\r\n"
+                                       + "7=7\r\n");
+    const Run r = run(QStringList{"params", "diff", file} + drive());
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    QCOMPARE(r.status, line.isEmpty() ? 0 : 1);
+    QCOMPARE(r.out.trimmed(), line);
+    // The control register, changed: always a difference.
+    m_sim->setRegister(7, 8);
+    const Run changed = run(QStringList{"params", "diff", file} + drive());
+    QCOMPARE(changed.status, 1);
+    QVERIFY2(changed.out.contains("7\t参数7\t7\t8"), changed.out.constData());
+}
+
+void TestCliParams::driveCommandsNeedNoDisplay_data()
+{
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; empty: unset
+    QTest::newRow("no platform, no display") << QString();
+    QTest::newRow("a platform that does not exist") << QStringLiteral("axtune-no-such-platform");
+}
+
+void TestCliParams::driveCommandsNeedNoDisplay()
+{
+    QFETCH(QString, platform);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME"})
+        env.remove(QString::fromLatin1(name));
+    if (!platform.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    // Qt's own complaint about a missing display reaches stderr too.
+    env.insert(QStringLiteral("AXTUNE_CLI_QT_MESSAGES"), QStringLiteral("1"));
+
+    const Run read = run(QStringList{"params", "read"} + drive(), env);
+    QVERIFY2(read.status == 0, read.err.constData());
+    QVERIFY2(read.err.isEmpty(), read.err.constData());
+    const QList<QByteArray> lines = read.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), kRows);
+    for (int a = 0; a < kRows; ++a)
+        QCOMPARE(lines[a].trimmed(), QByteArray::number(a) + '=' + QByteArray::number(a));
+
+    const QString backup = writeFile(QStringLiteral("backup.para"), read.out);
+    const Run diff = run(QStringList{"params", "diff", backup} + drive(), env);
+    QVERIFY2(diff.status == 0, diff.err.constData());
+    QCOMPARE(diff.out, QByteArray());
+
+    const Run alarms = run(QStringList{"alarms"} + drive(), env);
+    QVERIFY2(alarms.status == 0, alarms.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestCliParams)
+#include "tst_cli_params.moc"
