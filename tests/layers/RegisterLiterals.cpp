@@ -151,12 +151,25 @@ QString bare(QString a)
     }
 }
 
+const QString kNumber = QStringLiteral(R"((?:0[xX][0-9A-Fa-f']+|[0-9][0-9']*)[uUlL]*)");
+
 bool startsWithNumber(const QString &argument)
 {
-    static const QRegularExpression number(
-        QStringLiteral(R"(^(?:0[xX][0-9A-Fa-f']+|[0-9][0-9']*)[uUlL]*(?:\s*[-+*/%<>|&^].*)?$)"),
-        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression number(QStringLiteral(R"(^%1(?:\s*[-+*/%<>|&^].*)?$)").arg(kNumber),
+                                           QRegularExpression::DotMatchesEverythingOption);
     return number.match(bare(argument)).hasMatch();
+}
+
+// The constant the argument starts with, when it is one of the number
+// constants; never a register of the map.
+QString numberConstantOf(const QString &argument, const QHash<QString, QString> &constants)
+{
+    static const QRegularExpression name(QStringLiteral(R"(^((?:\w+::)*)(\w+)(?:\s*[-+*/%<>|&^].*)?$)"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = name.match(bare(argument));
+    if (!m.hasMatch() || m.captured(1).startsWith(QLatin1String("drivereg::")) || !constants.contains(m.captured(2)))
+        return {};
+    return m.captured(2);
 }
 
 // What stands before the name at `at`: "::" with its qualifier, "." or "->"
@@ -184,12 +197,50 @@ void callerOf(const QString &code, qsizetype at, QString *qualifier, QString *ob
         *object = identBefore(i - 2);
 }
 
+// Every .cpp and .h file below dir/sub, relative to dir.
+QStringList sourcesBelow(const QDir &dir, const QString &sub)
+{
+    QStringList files;
+    QDirIterator it(dir.filePath(sub), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << dir.relativeFilePath(it.next());
+    return files;
+}
+
+QString readText(const QString &path, bool *ok)
+{
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    return *ok ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 } // namespace
 
-QList<Hit> literalRegisterCalls(const QString &source)
+QHash<QString, QString> numberConstants(const QString &source)
+{
+    static const QRegularExpression statement(QStringLiteral(R"(\bconstexpr\b([^;]*);)"));
+    static const QRegularExpression definition(QStringLiteral(R"((\w+)\s*=\s*(%1)\s*(?:,|$))").arg(kNumber));
+    QHash<QString, QString> constants;
+    const QString code = codeOnly(source);
+    for (auto it = statement.globalMatch(code); it.hasNext();) {
+        const QString body = it.next().captured(1);
+        if (body.contains(u'(') || body.contains(u'{'))
+            continue; // a function, a cast or a table
+        for (auto d = definition.globalMatch(body); d.hasNext();) {
+            const QRegularExpressionMatch m = d.next();
+            constants.insert(m.captured(1), m.captured(2));
+        }
+    }
+    return constants;
+}
+
+QList<Hit> literalRegisterCalls(const QString &source, const QHash<QString, QString> &others)
 {
     static const QRegularExpression callName(QStringLiteral(R"(\b([A-Za-z_]\w*)\s*\()"));
     const QString code = codeOnly(source);
+    QHash<QString, QString> constants = others;
+    constants.insert(numberConstants(source));
     QList<Hit> hits;
     for (auto it = callName.globalMatch(code); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
@@ -207,13 +258,19 @@ QList<Hit> literalRegisterCalls(const QString &source)
                 continue;
             if (r.caller == Caller::LinkObject && !object.endsWith(QLatin1String("link"), Qt::CaseInsensitive))
                 continue;
-            if (r.registerArg >= args->size() || !startsWithNumber(args->at(r.registerArg)))
+            if (r.registerArg >= args->size())
+                continue;
+            const QString &arg = args->at(r.registerArg);
+            const QString constant = numberConstantOf(arg, constants);
+            if (!startsWithNumber(arg) && constant.isEmpty())
                 continue;
             const QString call = r.caller == Caller::Linkretry    ? QStringLiteral("linkretry::") + name
                                  : r.caller == Caller::LinkObject ? object + u'.' + name
                                                                   : name;
-            hits.append({int(code.left(m.capturedStart(1)).count(u'\n')) + 1, call,
-                         args->at(r.registerArg).simplified()});
+            QString shown = arg.simplified();
+            if (!constant.isEmpty())
+                shown += QStringLiteral(" (= %1)").arg(constants.value(constant));
+            hits.append({int(code.left(m.capturedStart(1)).count(u'\n')) + 1, call, shown});
             break;
         }
     }
@@ -223,16 +280,25 @@ QList<Hit> literalRegisterCalls(const QString &source)
 QStringList violations(const QString &root, const QStringList &paths)
 {
     const QDir dir(root);
+    const QString map = QStringLiteral("common/DriveRegisters.h");
+    QHash<QString, QString> constants;
+    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (sub == QLatin1String("tests") || sub.startsWith(QLatin1String("build")))
+            continue;
+        for (const QString &f : sourcesBelow(dir, sub)) {
+            bool ok = false;
+            const QString text = readText(dir.filePath(f), &ok);
+            if (ok && f != map)
+                constants.insert(numberConstants(text));
+        }
+    }
     QStringList files, found;
     for (const QString &p : paths) {
         const QFileInfo info(dir.filePath(p));
         if (info.isFile()) {
             files << p;
         } else if (info.isDir()) {
-            QDirIterator it(info.filePath(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext())
-                files << dir.relativeFilePath(it.next());
+            files << sourcesBelow(dir, p);
         } else {
             found << QStringLiteral("%1: no such file or folder").arg(p);
         }
@@ -240,14 +306,15 @@ QStringList violations(const QString &root, const QStringList &paths)
     files.sort();
     files.removeDuplicates();
     for (const QString &f : files) {
-        if (f == QLatin1String("common/DriveRegisters.h"))
+        if (f == map)
             continue;
-        QFile file(dir.filePath(f));
-        if (!file.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const QString text = readText(dir.filePath(f), &ok);
+        if (!ok) {
             found << QStringLiteral("%1: cannot be read").arg(f);
             continue;
         }
-        for (const Hit &h : literalRegisterCalls(QString::fromUtf8(file.readAll())))
+        for (const Hit &h : literalRegisterCalls(text, constants))
             found << QStringLiteral("%1:%2: %3 takes register %4 as a number").arg(f).arg(h.line).arg(h.call, h.argument);
     }
     return found;

@@ -189,6 +189,9 @@ const QStringList kRegisterMapUsers = {
     QStringLiteral("link"),
     QStringLiteral("common"),
     QStringLiteral("ui"),
+    QStringLiteral("plot"),
+    QStringLiteral("simports"),
+    QStringLiteral("tools/screenshooter"),
     QStringLiteral("bench/alarms"),
     QStringLiteral("bench/params"),
     QStringLiteral("bench/plot"),
@@ -242,9 +245,21 @@ void TestLayers::registerLiterals_data()
     QTest::newRow("over lines") << "// one\nconst auto v =\n    link.ReadValue(device,\n                   160);"
                                 << "ReadValue" << "160" << 3;
     QTest::newRow("inside a call") << "show(link.ReadValue(1, 2), 3)" << "ReadValue" << "2" << 1;
+    QTest::newRow("own number constant") << "constexpr std::uint16_t kEnable = 95;\nl->WriteValue(d, kEnable, 1);"
+                                         << "WriteValue" << "kEnable (= 95)" << 2;
+    QTest::newRow("second of a chain") << "constexpr std::uint16_t kRevs = 97, kPulses = 98;\nlink.read(d, kPulses);"
+                                       << "link.read" << "kPulses (= 98)" << 2;
+    QTest::newRow("another file's constant") << "linkretry::readValue(link, d, alarmregs::kFirstAlarm);"
+                                             << "linkretry::readValue" << "alarmregs::kFirstAlarm (= 160)" << 1;
+    QTest::newRow("constant with offset") << "BatchRead(d, kMemory + 2 * k, n)" << "BatchRead" << "kMemory + 2 * k (= 10000)"
+                                          << 1;
     // Names, offsets from names and calls that only look alike.
     QTest::newRow("named") << "link->ReadValue(1, drivereg::kAlarm1)" << "" << "" << 0;
     QTest::newRow("named with offset") << "ReadValue(device, address + 1)" << "" << "" << 0;
+    QTest::newRow("map's name like another's") << "ReadValue(device, drivereg::kFirstAlarm)" << "" << "" << 0;
+    QTest::newRow("constant from the map") << "constexpr std::uint16_t kRun = drivereg::kRun;\nReadValue(d, kRun);" << ""
+                                           << "" << 0;
+    QTest::newRow("constexpr function") << "constexpr int f(int a = 3) { return a; }\nReadValue(d, a);" << "" << "" << 0;
     QTest::newRow("named pair") << "ReadLong(link, device, drivereg::kPositionIncrement)" << "" << "" << 0;
     QTest::newRow("declaration") << "int16_t ReadValue(uint8_t device, uint16_t reg = 2);" << "" << "" << 0;
     QTest::newRow("device and count are numbers") << "BatchRead(1, first, 40)" << "" << "" << 0;
@@ -264,7 +279,10 @@ void TestLayers::registerLiterals()
     QFETCH(QString, call);
     QFETCH(QString, argument);
     QFETCH(int, line);
-    const QList<registerliterals::Hit> hits = registerliterals::literalRegisterCalls(source);
+    // Number constants of other files, as the tree check gathers them.
+    const QHash<QString, QString> others = registerliterals::numberConstants(
+        QStringLiteral("constexpr std::uint16_t kFirstAlarm = 160;\nconstexpr std::uint32_t kMemory = 10000;"));
+    const QList<registerliterals::Hit> hits = registerliterals::literalRegisterCalls(source, others);
     if (call.isEmpty()) {
         QVERIFY2(hits.isEmpty(), qPrintable(hits.value(0).call + QStringLiteral(": ") + hits.value(0).argument));
         return;
@@ -290,6 +308,10 @@ void TestLayers::aPlantedRegisterNumberIsFound()
     plant(QStringLiteral("common/DriveRegisters.h"), "constexpr auto x = ReadValue(1, 2);\n");
     plant(QStringLiteral("cli/Mine.cpp"), "link.read(device, drivereg::kRun);\n");
     plant(QStringLiteral("cli/Theirs.cpp"), "link.read(device, 500);\n");
+    plant(QStringLiteral("alarms/AlarmRegisters.h"), "constexpr std::uint16_t kFirstAlarm = 160;\n");
+    plant(QStringLiteral("link/Uses.cpp"), "x = linkretry::readValue(l, d, alarmregs::kFirstAlarm);\n");
+    plant(QStringLiteral("tests/link/tst_x.cpp"), "constexpr std::uint16_t kRun = 53;\n");
+    plant(QStringLiteral("link/Map.cpp"), "using namespace drivereg;\nx = link->ReadValue(d, kRun);\n");
     const QStringList found = registerliterals::violations(
         root.path(), {QStringLiteral("link"), QStringLiteral("common"), QStringLiteral("cli/Mine.cpp"),
                       QStringLiteral("wave")});
@@ -297,6 +319,8 @@ void TestLayers::aPlantedRegisterNumberIsFound()
                         QStringLiteral("wave: no such file or folder"),
                         QStringLiteral("link/CCommDlg.cpp:3: ReadValue takes register 2 as a number"),
                         QStringLiteral("link/Sub/Deep.h:1: linkretry::writeValue takes register 95 as a number"),
+                        QStringLiteral("link/Uses.cpp:1: linkretry::readValue takes register "
+                                       "alarmregs::kFirstAlarm (= 160) as a number"),
                     }));
 }
 
