@@ -28,9 +28,6 @@ struct ChannelFigures {
     tuning::ErrorFigures error;
 };
 
-// The samples of a channel as numbers, NaN where the drive delivered none.
-std::vector<double> samples(const CaptureResult &r, int channel);
-
 std::array<ChannelFigures, 4> compute(const CaptureResult &r, double intervalSeconds,
                                       const tuning::MovePlan &plan);
 
