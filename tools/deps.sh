@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config
       qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite qt6-svg-dev libqt6svg6
-      libmodbus-dev libsqlite3-dev libbenchmark-dev fonts-wqy-microhei
+      libmodbus-dev libsqlite3-dev libfftw3-dev libbenchmark-dev fonts-wqy-microhei
       qt6-translations-l10n xdg-utils)
 pkgs+=("$@")
 missing=()
