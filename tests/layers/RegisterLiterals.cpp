@@ -161,15 +161,21 @@ bool startsWithNumber(const QString &argument)
 }
 
 // The constant the argument starts with, when it is one of the number
-// constants; never a register of the map.
+// constants: a qualified name by its innermost qualifier ("reg::Run" is the
+// constant Run of a namespace, class or struct reg), a bare one by its name;
+// never a register of the map.
 QString numberConstantOf(const QString &argument, const QHash<QString, QString> &constants)
 {
     static const QRegularExpression name(QStringLiteral(R"(^((?:\w+::)*)(\w+)(?:\s*[-+*/%<>|&^].*)?$)"),
                                          QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = name.match(bare(argument));
-    if (!m.hasMatch() || m.captured(1).startsWith(QLatin1String("drivereg::")) || !constants.contains(m.captured(2)))
+    if (!m.hasMatch())
         return {};
-    return m.captured(2);
+    const QStringList qualifiers = m.captured(1).split(QStringLiteral("::"), Qt::SkipEmptyParts);
+    if (qualifiers.contains(QLatin1String("drivereg")))
+        return {};
+    const QString key = qualifiers.isEmpty() ? m.captured(2) : qualifiers.last() + QStringLiteral("::") + m.captured(2);
+    return constants.contains(key) ? key : QString();
 }
 
 // What stands before the name at `at`: "::" with its qualifier, "." or "->"
@@ -219,17 +225,37 @@ QString readText(const QString &path, bool *ok)
 
 QHash<QString, QString> numberConstants(const QString &source)
 {
-    static const QRegularExpression statement(QStringLiteral(R"(\bconstexpr\b([^;]*);)"));
+    static const QRegularExpression opener(QStringLiteral(R"((?:namespace|class|struct)\s+([\w:]+)[^;{}()]*$)"));
+    static const QRegularExpression constexprWord(QStringLiteral(R"(\bconstexpr\b)"));
     static const QRegularExpression definition(QStringLiteral(R"((\w+)\s*=\s*(%1)\s*(?:,|$))").arg(kNumber));
     QHash<QString, QString> constants;
     const QString code = codeOnly(source);
-    for (auto it = statement.globalMatch(code); it.hasNext();) {
-        const QString body = it.next().captured(1);
-        if (body.contains(u'(') || body.contains(u'{'))
-            continue; // a function, a cast or a table
-        for (auto d = definition.globalMatch(body); d.hasNext();) {
-            const QRegularExpressionMatch m = d.next();
-            constants.insert(m.captured(1), m.captured(2));
+    QStringList scopes; // the blocks around, innermost last; "" for a block without a name
+    qsizetype start = 0;  // of the statement under way
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'{') {
+            const QRegularExpressionMatch m = opener.match(code.mid(start, i - start));
+            scopes << (m.hasMatch() ? m.captured(1).section(QStringLiteral("::"), -1) : QString());
+            start = i + 1;
+        } else if (c == u'}') {
+            if (!scopes.isEmpty())
+                scopes.removeLast();
+            start = i + 1;
+        } else if (c == u';') {
+            const QString body = code.mid(start, i - start);
+            start = i + 1;
+            if (!body.contains(constexprWord) || body.contains(u'('))
+                continue; // not a constant, or one computed by a call or a cast
+            QString scope;
+            for (auto s = scopes.crbegin(); s != scopes.crend() && scope.isEmpty(); ++s)
+                scope = *s;
+            for (auto d = definition.globalMatch(body); d.hasNext();) {
+                const QRegularExpressionMatch m = d.next();
+                constants.insert(m.captured(1), m.captured(2));
+                if (!scope.isEmpty())
+                    constants.insert(scope + QStringLiteral("::") + m.captured(1), m.captured(2));
+            }
         }
     }
     return constants;

@@ -182,8 +182,8 @@ void TestLayers::aPlantedWidgetInAPlainModuleIsFound()
 
 // The sources whose drive calls take their registers from the register map.
 // Folders (or single files, where a folder is shared) join as their owners
-// convert them; in the end it is every production folder, the simulator's
-// included.
+// convert them; still to come: sim/, linkport/ and bench/linkport/, then
+// every production folder.
 const QStringList kRegisterMapUsers = {
     QStringLiteral("app"),
     QStringLiteral("link"),
@@ -192,6 +192,11 @@ const QStringList kRegisterMapUsers = {
     QStringLiteral("plot"),
     QStringLiteral("simports"),
     QStringLiteral("tools/screenshooter"),
+    QStringLiteral("params"),
+    QStringLiteral("alarms"),
+    QStringLiteral("trial"),
+    QStringLiteral("wave"),
+    QStringLiteral("cli"),
     QStringLiteral("bench/alarms"),
     QStringLiteral("bench/params"),
     QStringLiteral("bench/plot"),
@@ -199,14 +204,6 @@ const QStringList kRegisterMapUsers = {
     QStringLiteral("bench/support"),
     QStringLiteral("bench/trial"),
     QStringLiteral("bench/wave"),
-    QStringLiteral("cli/CliArgs.cpp"),
-    QStringLiteral("cli/CliOutput.cpp"),
-    QStringLiteral("cli/CommandHelp.cpp"),
-    QStringLiteral("cli/DriveLink.cpp"),
-    QStringLiteral("cli/DriveModels.cpp"),
-    QStringLiteral("cli/SignalWatch.cpp"),
-    QStringLiteral("cli/Stations.cpp"),
-    QStringLiteral("cli/StopCommand.cpp"),
 };
 
 void TestLayers::coveredSourcesNameTheirRegisters()
@@ -251,14 +248,22 @@ void TestLayers::registerLiterals_data()
                                        << "link.read" << "kPulses (= 98)" << 2;
     QTest::newRow("another file's constant") << "linkretry::readValue(link, d, alarmregs::kFirstAlarm);"
                                              << "linkretry::readValue" << "alarmregs::kFirstAlarm (= 160)" << 1;
+    QTest::newRow("another file's constant, unqualified") << "linkretry::readValue(link, d, kFirstAlarm);"
+                                                          << "linkretry::readValue" << "kFirstAlarm (= 160)" << 1;
     QTest::newRow("constant with offset") << "BatchRead(d, kMemory + 2 * k, n)" << "BatchRead" << "kMemory + 2 * k (= 10000)"
                                           << 1;
+    QTest::newRow("a class's constant") << "drive.poke(Capture::kSetUp, 1);" << "poke" << "Capture::kSetUp (= 9801)" << 1;
+    QTest::newRow("local constant in a function")
+        << "void f()\n{\n    constexpr int kRun = 53;\n    link.write(1, kRun, 2);\n}" << "link.write" << "kRun (= 53)" << 4;
     // Names, offsets from names and calls that only look alike.
     QTest::newRow("named") << "link->ReadValue(1, drivereg::kAlarm1)" << "" << "" << 0;
     QTest::newRow("named with offset") << "ReadValue(device, address + 1)" << "" << "" << 0;
     QTest::newRow("map's name like another's") << "ReadValue(device, drivereg::kFirstAlarm)" << "" << "" << 0;
     QTest::newRow("constant from the map") << "constexpr std::uint16_t kRun = drivereg::kRun;\nReadValue(d, kRun);" << ""
                                            << "" << 0;
+    QTest::newRow("same name, other namespace")
+        << "linkretry::batchRead(*link, d, monitormap::kFirstRegister, n);" << "" << "" << 0;
+    QTest::newRow("computed constant") << "constexpr auto kA = std::uint16_t(5);\nReadValue(d, kA);" << "" << "" << 0;
     QTest::newRow("constexpr function") << "constexpr int f(int a = 3) { return a; }\nReadValue(d, a);" << "" << "" << 0;
     QTest::newRow("named pair") << "ReadLong(link, device, drivereg::kPositionIncrement)" << "" << "" << 0;
     QTest::newRow("declaration") << "int16_t ReadValue(uint8_t device, uint16_t reg = 2);" << "" << "" << 0;
@@ -281,7 +286,10 @@ void TestLayers::registerLiterals()
     QFETCH(int, line);
     // Number constants of other files, as the tree check gathers them.
     const QHash<QString, QString> others = registerliterals::numberConstants(
-        QStringLiteral("constexpr std::uint16_t kFirstAlarm = 160;\nconstexpr std::uint32_t kMemory = 10000;"));
+        QStringLiteral("namespace alarmregs {\nconstexpr std::uint16_t kFirstAlarm = 160;\n}\n"
+                       "namespace capture {\nconstexpr std::uint32_t kMemory = 10000;\n}\n"
+                       "namespace eachdownload {\nconstexpr int kFirstRegister = 1;\n}\n"
+                       "class Capture : public Base {\n    static constexpr std::uint16_t kSetUp = 9801;\n};\n"));
     const QList<registerliterals::Hit> hits = registerliterals::literalRegisterCalls(source, others);
     if (call.isEmpty()) {
         QVERIFY2(hits.isEmpty(), qPrintable(hits.value(0).call + QStringLiteral(": ") + hits.value(0).argument));
@@ -308,7 +316,7 @@ void TestLayers::aPlantedRegisterNumberIsFound()
     plant(QStringLiteral("common/DriveRegisters.h"), "constexpr auto x = ReadValue(1, 2);\n");
     plant(QStringLiteral("cli/Mine.cpp"), "link.read(device, drivereg::kRun);\n");
     plant(QStringLiteral("cli/Theirs.cpp"), "link.read(device, 500);\n");
-    plant(QStringLiteral("alarms/AlarmRegisters.h"), "constexpr std::uint16_t kFirstAlarm = 160;\n");
+    plant(QStringLiteral("alarms/AlarmRegisters.h"), "namespace alarmregs {\nconstexpr std::uint16_t kFirstAlarm = 160;\n}\n");
     plant(QStringLiteral("link/Uses.cpp"), "x = linkretry::readValue(l, d, alarmregs::kFirstAlarm);\n");
     plant(QStringLiteral("tests/link/tst_x.cpp"), "constexpr std::uint16_t kRun = 53;\n");
     plant(QStringLiteral("link/Map.cpp"), "using namespace drivereg;\nx = link->ReadValue(d, kRun);\n");
