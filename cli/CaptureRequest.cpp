@@ -1,7 +1,7 @@
 #include "cli/CaptureRequest.h"
 
 #include "common/DriveRegisters.h"
-#include "trial/TrialMove.h"
+#include "common/TrialMove.h"
 #include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"
 
