@@ -12,6 +12,24 @@
 #include <QObject>
 #include <cstdint>
 
+// ThreadSanitizer does not see into Qt (not built with it): the event queue's
+// lock is Qt's own, inline in the library, so the hand-over of a posted
+// message from a worker to the receiving thread is invisible to it, and
+// everything the worker wrote before posting (the event itself, the results
+// its receiver then reads) would look unordered with the receiver's reads.
+// In a TSan build the post releases the event's address and the receiver's
+// first look at it acquires it: the order the queue gives, told to TSan.
+#if defined(__SANITIZE_THREAD__)
+#define AXTUNE_TSAN_HANDOVER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define AXTUNE_TSAN_HANDOVER 1
+#endif
+#endif
+#ifdef AXTUNE_TSAN_HANDOVER
+#include <sanitizer/tsan_interface.h>
+#endif
+
 constexpr unsigned WM_CLOSE = 0x0010;
 constexpr unsigned WM_NCLBUTTONDOWN = 0x00A1;
 constexpr unsigned HTCAPTION = 2;
@@ -34,9 +52,29 @@ public:
     CPostedMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
         : QEvent(kType), m_nMsg(msg), m_wParam(wParam), m_lParam(lParam) {}
 
-    unsigned message() const { return m_nMsg; }
-    std::uintptr_t wParam() const { return m_wParam; }
-    std::intptr_t lParam() const { return m_lParam; }
+    unsigned message() const
+    {
+        received();
+        return m_nMsg;
+    }
+    std::uintptr_t wParam() const
+    {
+        received();
+        return m_wParam;
+    }
+    std::intptr_t lParam() const
+    {
+        received();
+        return m_lParam;
+    }
+
+    // The sender's side of the hand-over (see above); postMessage calls it.
+    void posted() const
+    {
+#ifdef AXTUNE_TSAN_HANDOVER
+        __tsan_release(const_cast<CPostedMessage *>(this));
+#endif
+    }
 
     // The message carried by an event, or 0 when it is no posted message.
     static unsigned messageOf(const QEvent *e)
@@ -45,6 +83,14 @@ public:
     }
 
 private:
+    // The receiver's side: whatever the sender wrote before the post is seen.
+    void received() const
+    {
+#ifdef AXTUNE_TSAN_HANDOVER
+        __tsan_acquire(const_cast<CPostedMessage *>(this));
+#endif
+    }
+
     unsigned m_nMsg;
     std::uintptr_t m_wParam;
     std::intptr_t m_lParam;
@@ -54,6 +100,9 @@ private:
 inline void postMessage(QObject *target, unsigned msg, std::uintptr_t wParam = 0,
                         std::intptr_t lParam = 0)
 {
-    if (target)
-        QCoreApplication::postEvent(target, new CPostedMessage(msg, wParam, lParam));
+    if (!target)
+        return;
+    auto *event = new CPostedMessage(msg, wParam, lParam);
+    event->posted();
+    QCoreApplication::postEvent(target, event);
 }
