@@ -18,7 +18,11 @@
 // everything the worker wrote before posting (the event itself, the results
 // its receiver then reads) would look unordered with the receiver's reads.
 // In a TSan build the post releases the event's address and the receiver's
-// first look at it acquires it: the order the queue gives, told to TSan.
+// first look at it (messageOf, message(), ...) acquires it: the order the
+// queue gives, told to TSan. The event is made with TSan not looking, so a
+// reader that looks at its type before that (an application-wide event
+// filter) is not taken for a race either; it is written once, here, and read
+// only after the queue has handed it over.
 #if defined(__SANITIZE_THREAD__)
 #define AXTUNE_TSAN_HANDOVER 1
 #elif defined(__has_feature)
@@ -28,6 +32,8 @@
 #endif
 #ifdef AXTUNE_TSAN_HANDOVER
 #include <sanitizer/tsan_interface.h>
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
 #endif
 
 constexpr unsigned WM_CLOSE = 0x0010;
@@ -68,28 +74,44 @@ public:
         return m_lParam;
     }
 
-    // The sender's side of the hand-over (see above); postMessage calls it.
-    void posted() const
+    // A message ready for the queue: made unseen by TSan and released for
+    // its receiver (see above). Only postMessage makes one.
+    static CPostedMessage *make(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
     {
 #ifdef AXTUNE_TSAN_HANDOVER
-        __tsan_release(const_cast<CPostedMessage *>(this));
+        __tsan_ignore_thread_begin();
+        auto *event = new CPostedMessage(msg, wParam, lParam);
+        __tsan_ignore_thread_end();
+        __tsan_release(event);
+        return event;
+#else
+        return new CPostedMessage(msg, wParam, lParam);
 #endif
     }
 
     // The message carried by an event, or 0 when it is no posted message.
+    // Takes the hand-over before it reads the event's type: the event's
+    // memory itself came from the sender's thread.
     static unsigned messageOf(const QEvent *e)
     {
-        return e && e->type() == kType ? static_cast<const CPostedMessage *>(e)->message() : 0;
+        if (!e)
+            return 0;
+        received(e);
+        return e->type() == kType ? static_cast<const CPostedMessage *>(e)->message() : 0;
     }
 
 private:
     // The receiver's side: whatever the sender wrote before the post is seen.
-    void received() const
+    // Harmless on any other event (nothing was released at its address).
+    static void received(const QEvent *e)
     {
 #ifdef AXTUNE_TSAN_HANDOVER
-        __tsan_acquire(const_cast<CPostedMessage *>(this));
+        __tsan_acquire(const_cast<QEvent *>(e));
+#else
+        (void)e;
 #endif
     }
+    void received() const { received(this); }
 
     unsigned m_nMsg;
     std::uintptr_t m_wParam;
@@ -102,7 +124,5 @@ inline void postMessage(QObject *target, unsigned msg, std::uintptr_t wParam = 0
 {
     if (!target)
         return;
-    auto *event = new CPostedMessage(msg, wParam, lParam);
-    event->posted();
-    QCoreApplication::postEvent(target, event);
+    QCoreApplication::postEvent(target, CPostedMessage::make(msg, wParam, lParam));
 }
