@@ -6,14 +6,14 @@
 #include "cli/OwnedMove.h"
 #include "cli/SignalWatch.h"
 #include "common/DriveCommands.h"
+#include "common/DriveRegisters.h"
 #include "trial/CCaptureWorker.h"
+#include "trial/CaptureDecode.h"
 #include "trial/CapturePlan.h"
-#include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"
 
 #include <QDateTime>
 
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -52,34 +52,6 @@ private:
     bool m_done = false;
 };
 
-// The capture as wave file data: time in microseconds, class 1 channels as
-// integers, class 2 as floats, samples the drive did not deliver empty.
-wavefile::Content toWave(const CaptureResult &r, const std::array<QString, 4> &names, int interval)
-{
-    wavefile::Content c;
-    c.savedAt = QDateTime::currentDateTime();
-    c.interval = interval;
-    c.screenPoints = r.points;
-    c.names = names;
-    c.rows.resize(std::size_t(r.points));
-    for (int i = 0; i < r.points; ++i) {
-        wavefile::Row &row = c.rows[std::size_t(i)];
-        row.time = std::int64_t(i) * interval;
-        for (int ch = 0; ch < 4; ++ch) {
-            if (r.types[ch] == 0) {
-                row.value[ch] = 0.0f;
-                continue;
-            }
-            const std::uint32_t w = r.words[ch][std::size_t(i)];
-            row.value[ch] = r.missing[ch][std::size_t(i)]
-                                ? std::nanf("")
-                                : (channelsignals::sampledAsInteger(r.types[ch]) ? capture::asInteger(w)
-                                                                                 : capture::asFloat(w));
-        }
-    }
-    return c;
-}
-
 // One write of the capture's set-up, the move or its command words; a
 // failure says which of them it was (the link's text names the register,
 // the value and the cause).
@@ -95,11 +67,11 @@ void writeStep(DriveLink &link, int device, const QString &what, std::uint16_t r
 
 QString selectorName(std::uint16_t reg)
 {
-    if (reg == capture::kRegChannels)
+    if (reg == drivereg::kCaptureChannels)
         return QStringLiteral("capture set-up, channel count");
-    if (reg == capture::kRegInterval)
+    if (reg == drivereg::kCaptureInterval)
         return QStringLiteral("capture set-up, interval");
-    return QStringLiteral("capture set-up, CH%1 signal").arg(reg - capture::kRegChannels);
+    return QStringLiteral("capture set-up, CH%1 signal").arg(reg - drivereg::kCaptureChannels);
 }
 
 // Why a capture did not come back whole, as the worker and the link saw it.
@@ -126,7 +98,7 @@ QString whyIncomplete(const CCaptureWorker &worker, DriveLink &link, const Captu
         return QStringLiteral("%1: no answer to the reads of the sample count (register %2) within %3 s "
                               "(%4 of %5 samples counted before)")
             .arg(drive)
-            .arg(capture::kRegCount)
+            .arg(drivereg::kCaptureCount)
             .arg(r.waitSeconds)
             .arg(counted)
             .arg(points);
@@ -152,7 +124,7 @@ void runCapture(DriveLink &link, const CaptureRequest &r, OwnedMove &move, CCapt
         writeStep(link, device, QStringLiteral("--%1").arg(QString::fromLatin1(m->option)), m->reg, value);
     // Sent once each: a repeated arm word would restart the recording, a
     // repeated run word could start a second move.
-    writeStep(link, device, QStringLiteral("the arm word"), capture::kRegArm, DRIVE_CAPTURE_ARM_WORD, false);
+    writeStep(link, device, QStringLiteral("the arm word"), drivereg::kCaptureArm, DRIVE_CAPTURE_ARM_WORD, false);
     move.starting();
     writeStep(link, device, QStringLiteral("the run word"), DRIVE_RUN_REGISTER, DRIVE_RUN_WORD, false);
     move.checkSignals();
@@ -207,7 +179,7 @@ int captureCommand(const QStringList &args)
         }
     }
     QString error;
-    if (!wavefile::save(r.outPath, toWave(worker.result(), r.names, r.interval), &error))
+    if (!wavefile::save(r.outPath, capturedecode::toWave(worker.result(), r.names, r.interval, QDateTime::currentDateTime()), &error))
         move.fail(Failure(QStringLiteral("cannot write %1: %2").arg(r.outPath, error)));
     try {
         move.checkSignals(); // the file is whole; a signal during its writing still stops the motor

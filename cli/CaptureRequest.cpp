@@ -1,6 +1,7 @@
 #include "cli/CaptureRequest.h"
 
-#include "trial/TrialMove.h"
+#include "common/DriveRegisters.h"
+#include "common/TrialMove.h"
 #include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"
 
@@ -8,12 +9,11 @@ namespace cli {
 
 namespace {
 
-constexpr std::uint16_t kRegRevolutions = 97, kRegPulses = 98; // the length of the trial move
 const QString kNoSignal = QStringLiteral("<==不选==>");
 
 constexpr MoveRegister kMove[] = {
-    {"revs", kRegRevolutions}, {"pulses", kRegPulses}, {"speed", 99}, {"acceleration", 109}, {"accel-time", 29},
-    {"decel-time", 30},
+    {"revs", drivereg::kRevolutions},   {"pulses", drivereg::kPulses},        {"speed", drivereg::kSpeed},
+    {"acceleration", drivereg::kAcceleration}, {"accel-time", drivereg::kAccelTime}, {"decel-time", drivereg::kDecelTime},
 };
 
 } // namespace
@@ -62,16 +62,16 @@ void refuseEndlessMove(DriveLink &link, const CaptureRequest &r)
 {
     if (r.keepRunning)
         return;
-    const auto revs = r.moveValue(kRegRevolutions);
-    const auto pulses = r.moveValue(kRegPulses);
-    const std::int16_t driveRevs = revs ? *revs : link.read(r.device(), kRegRevolutions);
-    const std::int16_t drivePulses = pulses ? *pulses : link.read(r.device(), kRegPulses);
+    const auto revs = r.moveValue(drivereg::kRevolutions);
+    const auto pulses = r.moveValue(drivereg::kPulses);
+    const std::int16_t driveRevs = revs ? *revs : link.read(r.device(), drivereg::kRevolutions);
+    const std::int16_t drivePulses = pulses ? *pulses : link.read(r.device(), drivereg::kPulses);
     if (double(driveRevs) * tuning::kPulsesPerRev + drivePulses != 0)
         return;
     const QString given = revs && pulses ? QStringLiteral("--revs %1 --pulses %2").arg(*revs).arg(*pulses)
                                          : QStringLiteral("the drive's move (registers %1/%2 hold %3/%4)")
-                                               .arg(kRegRevolutions)
-                                               .arg(kRegPulses)
+                                               .arg(drivereg::kRevolutions)
+                                               .arg(drivereg::kPulses)
                                                .arg(driveRevs)
                                                .arg(drivePulses);
     throw UsageError(QStringLiteral("%1 runs until it is stopped: give --revs/--pulses of a move that ends, "

@@ -35,23 +35,13 @@
 // PortClosed ("port closed") without waiting for the port. ReopenCom opens it
 // again with the same settings once the device is back.
 
-#include "linkport/FairLock.h"
+#include "linkport/LinkportExport.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#if defined(LINKPORT_BUILD)
-#define LINKPORT_EXPORT __attribute__((visibility("default")))
-#else
-#define LINKPORT_EXPORT
-#endif
-
-struct _modbus;
 
 // What went wrong with one exchange; a message or a test tells them apart.
 enum class LinkErrorKind {
@@ -117,11 +107,11 @@ public:
     // connection g: work that belongs to one connection (a capture read back
     // from the drive that recorded it) compares it around each exchange,
     // since a port reopened at the same path may reach another drive.
-    std::uint64_t LinkGeneration() const { return m_nGeneration.load(); }
+    std::uint64_t LinkGeneration() const;
     // 0: offline, every drive call fails at once without touching the port,
     // even while another thread's exchange holds it; 1: online.
     void SetCurrentUseMode(int mode);
-    int GetCurrentUseMode() const { return m_nUseMode.load(); }
+    int GetCurrentUseMode() const;
     // Reply time-out of every exchange, in milliseconds. Returns 200.
     int SetReceiveTimeOut(uint16_t ms);
     // Why the last OpenCom failed (settings, device missing, in use); empty
@@ -158,53 +148,6 @@ public:
                         const std::vector<uint8_t> &bytes);
 
 private:
-    struct Settings {
-        std::string port = "/dev/COM1"; // what ConfigCom makes of "COM1"
-        int baud = 9600;
-        int dataBits = 8;
-        char parity = 'N';
-        int stopBits = 1;
-        bool valid = true;
-        std::string problem; // why the settings are not valid
-    };
-
-    // Offline mode fails a call before it waits for the port, and again
-    // once it holds it (the mode may have changed while it waited).
-    void throwIfOffline() const;
-    // Sends req (without CRC) and returns the checked reply frame, CRC
-    // included; empty for a broadcast write. Caller holds m_portLock.
-    void exchange(const uint8_t *req, int reqLen, std::vector<uint8_t> &reply);
-    // exchange() without the offline check and the settling.
-    void exchangeOnce(const uint8_t *req, int reqLen, std::vector<uint8_t> &reply);
-    // Drops late replies of a failed exchange (see the top of this file);
-    // throws a time-out when the line does not settle. Caller holds m_portLock.
-    void settleLine(int station);
-    int openLocked();
-    void closeLocked();
-    // Whether the open port has hung up or its path no longer names it.
-    bool portGoneLocked() const;
-    // The port went away: closed, and every call fails until it is reopened.
-    void markLostLocked();
-    void applyTimeouts();
-
-    FairLock m_portLock;
-    Settings m_settings;
-    _modbus *m_ctx = nullptr;
-    int m_nLockFd = -1; // holds the port's lock while open
-    std::atomic<bool> m_bOpen{false};
-    std::atomic<bool> m_bLost{false};
-    std::atomic<std::uint64_t> m_nGeneration{0}; // changed under m_portLock
-    int m_nPortErrno = 0; // errno of the last failed read, write or poll of the port
-    std::atomic<int> m_nUseMode{1};
-    uint16_t m_nTimeoutMs = 200;
-    bool m_bSettle = false;         // an exchange failed; settle before the next
-    bool m_bMarkerAnswered = false; // the drive has answered a marker since the open
-    int m_nSilentSettles = 0;       // settlings in a row that heard nothing
-    bool m_bMarkerOut = false;      // a marker is out, its answer not seen yet
-    std::chrono::steady_clock::time_point m_markerSentAt;
-    std::string m_strOpenError;
-    // The settings' port path for PortPath, which must not wait for an
-    // exchange under way.
-    mutable std::mutex m_pathMutex;
-    std::string m_strPortPath = "/dev/COM1";
+    struct Impl; // the settings, the port, the settling and the lock that orders the callers
+    std::unique_ptr<Impl> m_impl;
 };

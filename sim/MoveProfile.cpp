@@ -7,33 +7,18 @@ namespace drivesim {
 
 MoveProfile::MoveProfile(const MoveSettings &move)
 {
-    const double v = std::fabs(move.speedRpm) / 60.0 * kPulsesPerRev;
-    const double perSpeed = std::fabs(move.speedRpm) / 1000.0; // ramp times are per 1000 rpm
-    const double ta = std::max(0.001, move.accelMs / 1000.0 * perSpeed);
-    const double td = std::max(0.001, move.decelMs / 1000.0 * perSpeed);
-    m_endless = move.travelPulses == 0;
-    m_dir = (m_endless ? move.speedRpm : move.travelPulses) < 0 ? -1 : 1;
-    m_peak = v;
-    m_decelRate = v / td;
-    m_tAccel = ta;
-    m_tDecel = td;
-    if (v <= 0) {
-        m_tAccel = m_tDecel = 0;
-        m_endless = false;
-        return;
-    }
+    const tuning::MovePlan plan = tuning::planMove(move);
+    if (!plan.moves)
+        return; // stands, and has finished at once
+    m_dir = plan.direction;
+    m_peak = plan.peakSpeed;
+    m_decelRate = plan.decelRate;
+    m_tAccel = plan.accelEnd;
+    m_endless = plan.end == tuning::MovePlan::kNever;
     if (m_endless)
         return;
-    const double travel = std::fabs(move.travelPulses);
-    const double ramps = v * (ta + td) / 2;
-    if (ramps <= travel) {
-        m_tCruise = (travel - ramps) / v;
-    } else { // a triangle: the set speed is never reached
-        const double scale = std::sqrt(travel / ramps);
-        m_tAccel *= scale;
-        m_tDecel *= scale;
-        m_peak *= scale;
-    }
+    m_tCruise = plan.decelStart - plan.accelEnd;
+    m_tDecel = plan.end - plan.decelStart;
 }
 
 double MoveProfile::plannedSpeed(double t) const

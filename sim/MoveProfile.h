@@ -1,23 +1,18 @@
 #pragma once
-// The trial move's command: a speed trapezoid from the drive's motion
-// registers, in command pulses relative to where the move starts, and the stop
-// ramp that ends a move early.
+// The trial move's command as the drive runs it: the speed trapezoid of the
+// trial move's model (common/TrialMove.h) from the drive's motion registers,
+// in command pulses relative to where the move starts, and the stop ramp that
+// ends a move early.
+
+#include "common/TrialMove.h"
 
 namespace drivesim {
 
-struct MoveSettings {
-    double travelPulses = 0; // signed; 0: run at speed until stopped
-    double speedRpm = 0;     // command revolutions (of kPulsesPerRev pulses) per minute
-    // Ramp times as the drive's parameters give them: from standstill to
-    // 1000 rpm and from 1000 rpm to standstill; other speeds take as much
-    // longer or shorter.
-    double accelMs = 100;
-    double decelMs = 100;
-};
+using MoveSettings = tuning::TrialMove;
 
 class MoveProfile {
 public:
-    static constexpr double kPulsesPerRev = 10000;
+    static constexpr double kPulsesPerRev = tuning::kPulsesPerRev;
 
     explicit MoveProfile(const MoveSettings &move);
 

@@ -1,5 +1,6 @@
 #include "trial/CCaptureWorker.h"
 
+#include "common/DriveRegisters.h"
 #include "linkport/CLinkport.h"
 #include "linkport/LinkRetry.h"
 #include "trial/CapturePlan.h"
@@ -84,11 +85,11 @@ std::array<SelectorWrite, 6> CCaptureWorker::SelectorWrites(std::uint16_t channe
                                                             std::int16_t interval)
 {
     std::array<SelectorWrite, 6> w;
-    w[0] = {capture::kRegChannels, static_cast<std::int16_t>(channels)};
+    w[0] = {drivereg::kCaptureChannels, static_cast<std::int16_t>(channels)};
     for (int k = 1; k <= 4; ++k)
-        w[std::size_t(k)] = {static_cast<std::uint16_t>(capture::kRegChannels + k),
+        w[std::size_t(k)] = {drivereg::captureSignalRegister(k),
                              static_cast<std::int16_t>(types[std::size_t(k - 1)] & 0xFF)};
-    w[5] = {capture::kRegInterval, interval};
+    w[5] = {drivereg::kCaptureInterval, interval};
     return w;
 }
 
@@ -203,7 +204,7 @@ CCaptureWorker::State::Wait CCaptureWorker::State::WaitForCapture(int blocksTota
             return Wait::LinkEnded;
         int count = -1;
         try {
-            count = linkretry::readValue(*link, device, capture::kRegCount);
+            count = linkretry::readValue(*link, device, drivereg::kCaptureCount);
         } catch (const CLinkError &e) {
             noteFailure(e);
             if (connectionGone(e))

@@ -1,5 +1,6 @@
 #include "trial/CGainPage.h"
 
+#include "common/DriveRegisters.h"
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "trial/GainPageIds.h"
@@ -17,17 +18,17 @@ struct Row {
 };
 // Table order is the order of traffic (not the control numbers).
 constexpr Row kRows[] = {
-    {IDC_POS_GAIN, u"位置比例增益", 5, 0, 0},
-    {IDC_POS_FEEDFORWARD, u"位置前馈", 6, 0, 1},
-    {IDC_GEAR_NUMERATOR, u"脉冲齿轮分子", 9, 0, 2},
-    {IDC_GEAR_DENOMINATOR, u"脉冲齿轮分母", 10, 0, 3},
-    {IDC_SPEED_FILTER, u"速度滤波器", 19, 1, 0},
-    {IDC_SPEED_FEEDFORWARD, u"速度前馈", 80, 1, 1},
-    {IDC_SPEED_GAIN, u"速度比例增益", 17, 1, 2},
-    {IDC_SPEED_INTEGRAL, u"速度积分时间常数", 18, 1, 3},
-    {IDC_TORQUE_FILTER, u"转矩指令滤波器", 50, 2, 1},
-    {IDC_CURRENT_GAIN, u"电流环比例增益", 43, 2, 2},
-    {IDC_CURRENT_INTEGRAL, u"电流积分时间常数", 44, 2, 3},
+    {IDC_POS_GAIN, u"位置比例增益", drivereg::kPositionGain, 0, 0},
+    {IDC_POS_FEEDFORWARD, u"位置前馈", drivereg::kPositionFeedForward, 0, 1},
+    {IDC_GEAR_NUMERATOR, u"脉冲齿轮分子", drivereg::kGearNumerator, 0, 2},
+    {IDC_GEAR_DENOMINATOR, u"脉冲齿轮分母", drivereg::kGearDenominator, 0, 3},
+    {IDC_SPEED_FILTER, u"速度滤波器", drivereg::kSpeedFilter, 1, 0},
+    {IDC_SPEED_FEEDFORWARD, u"速度前馈", drivereg::kSpeedFeedForward, 1, 1},
+    {IDC_SPEED_GAIN, u"速度比例增益", drivereg::kSpeedGain, 1, 2},
+    {IDC_SPEED_INTEGRAL, u"速度积分时间常数", drivereg::kSpeedIntegralTime, 1, 3},
+    {IDC_TORQUE_FILTER, u"转矩指令滤波器", drivereg::kTorqueFilter, 2, 1},
+    {IDC_CURRENT_GAIN, u"电流环比例增益", drivereg::kCurrentGain, 2, 2},
+    {IDC_CURRENT_INTEGRAL, u"电流积分时间常数", drivereg::kCurrentIntegralTime, 2, 3},
 };
 } // namespace
 

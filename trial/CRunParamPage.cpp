@@ -1,7 +1,8 @@
 #include "trial/CRunParamPage.h"
 
+#include "common/DriveRegisters.h"
 #include "ui/ControlId.h"
-#include "ui/DecimalText.h"
+#include "common/DecimalText.h"
 #include "ui/DialogUnits.h"
 #include "ui/LinkState.h"
 #include "linkport/CLinkport.h"
@@ -18,11 +19,15 @@
 using namespace runparampage;
 
 namespace {
-constexpr std::uint16_t kControlMode = 4;
-constexpr std::uint16_t kEnable = 95;
-constexpr std::uint16_t kIncrement = 330;
-// The simulated-run set-up: register 4 and 111..115 with these values.
-constexpr std::uint16_t kSimRegs[] = {4, 111, 112, 113, 114, 115};
+using drivereg::kControlMode;
+using drivereg::kEnable;
+constexpr std::uint16_t kIncrement = drivereg::kPositionIncrement;
+// The simulated-run set-up: the control mode and the five set-up values
+// with these values.
+constexpr std::uint16_t kSimRegs[] = {
+    drivereg::kControlMode,          drivereg::kSimulatedRunFirst,     drivereg::kSimulatedRunFirst + 1,
+    drivereg::kSimulatedRunFirst + 2, drivereg::kSimulatedRunFirst + 3, drivereg::kSimulatedRunFirst + 4};
+static_assert(std::size(kSimRegs) == 1 + drivereg::kSimulatedRunCount);
 constexpr std::int16_t kSimValues[] = {1, 18, 19, 20, 16, 17};
 
 // The number in front of the colon of a list entry such as "13:PC控制";
@@ -127,12 +132,12 @@ void CRunParamPage::writeSelected(QComboBox *list, std::uint16_t reg)
 
 void CRunParamPage::ReadAll()
 {
-    showRegister(m_edRevolutions, 97);
-    showRegister(m_edPulses, 98);
-    showRegister(m_edSpeed, 99);
-    showRegister(m_edAcceleration, 109);
-    showRegister(m_edAccelTime, 29);
-    showRegister(m_edDecelTime, 30);
+    showRegister(m_edRevolutions, drivereg::kRevolutions);
+    showRegister(m_edPulses, drivereg::kPulses);
+    showRegister(m_edSpeed, drivereg::kSpeed);
+    showRegister(m_edAcceleration, drivereg::kAcceleration);
+    showRegister(m_edAccelTime, drivereg::kAccelTime);
+    showRegister(m_edDecelTime, drivereg::kDecelTime);
     if (readRegister(kEnable).value_or(0) > 0)
         m_chkEnable->setChecked(true);
     if (const auto increment = ReadLong(kIncrement)) {
@@ -161,12 +166,12 @@ void CRunParamPage::ReadAll()
 
 void CRunParamPage::WriteAll()
 {
-    writeRegister(m_edRevolutions, 97);
-    writeRegister(m_edPulses, 98);
-    writeRegister(m_edSpeed, 99);
-    writeRegister(m_edAcceleration, 109);
-    writeRegister(m_edAccelTime, 29);
-    writeRegister(m_edDecelTime, 30);
+    writeRegister(m_edRevolutions, drivereg::kRevolutions);
+    writeRegister(m_edPulses, drivereg::kPulses);
+    writeRegister(m_edSpeed, drivereg::kSpeed);
+    writeRegister(m_edAcceleration, drivereg::kAcceleration);
+    writeRegister(m_edAccelTime, drivereg::kAccelTime);
+    writeRegister(m_edDecelTime, drivereg::kDecelTime);
     if (!isUnknown(m_edIncrement))
         WriteLong(kIncrement, DecimalToInt(m_edIncrement->text()));
     writeSelected(m_cbControlMode, kControlMode);

@@ -5,7 +5,7 @@
 // at once: motor enable, and the simulated-run set-up.
 
 #include "trial/CTrialPage.h"
-#include "trial/TrialMove.h"
+#include "common/TrialMove.h"
 
 class QCheckBox;
 class QComboBox;

@@ -2,7 +2,7 @@
 
 #include "ui/CColorComboBox.h"
 #include "ui/ControlId.h"
-#include "ui/DecimalText.h"
+#include "common/DecimalText.h"
 #include "ui/DialogSeam.h"
 #include "ui/DialogUnits.h"
 #include "ui/LinkFailureText.h"
@@ -10,6 +10,7 @@
 #include "ui/MainWnd.h"
 #include "wave/ScreenPoints.h"
 #include "common/DriveCommands.h"
+#include "common/DriveRegisters.h"
 #include "linkport/CLinkport.h"
 #include "linkport/LinkRetry.h"
 #include "plot/Plotix.h"
@@ -34,7 +35,6 @@
 using namespace runtestdlg;
 
 namespace {
-constexpr std::uint16_t kRegRun = 53; // 2: the motor makes the trial move, 0: stop
 constexpr auto kWorkerJoin = std::chrono::seconds(5);
 constexpr int kLinkCheckMs = 250; // the main frame looks at an idle port twice a second
 
@@ -289,11 +289,11 @@ void CRunTestDlg::OnStartStop()
     // memory for this run, so no move either.
     if (l) {
         try {
-            linkretry::writeCommand(*l, dev, capture::kRegArm, DRIVE_CAPTURE_ARM_WORD);
+            linkretry::writeCommand(*l, dev, drivereg::kCaptureArm, DRIVE_CAPTURE_ARM_WORD);
         } catch (const CLinkError &e) {
             if (e.kind() != LinkErrorKind::PortClosed) {
                 m_btnStart->setText(QStringLiteral("起动"));
-                showSetUpRefused({{capture::kRegArm, DRIVE_CAPTURE_ARM_WORD}, e.kind(), e.exceptionCode()});
+                showSetUpRefused({{drivereg::kCaptureArm, DRIVE_CAPTURE_ARM_WORD}, e.kind(), e.exceptionCode()});
                 return;
             }
         }
@@ -315,7 +315,7 @@ void CRunTestDlg::OnStartStop()
 void CRunTestDlg::startMove(CLinkport *l, std::uint8_t device)
 {
     try {
-        l->WriteRegister(device, kRegRun, 2);
+        l->WriteRegister(device, drivereg::kRun, DRIVE_RUN_WORD);
         m_bMoveMayRun = true;
     } catch (const CLinkError &e) {
         // Only a word that never left the port, or one the drive refused,
@@ -354,7 +354,7 @@ bool CRunTestDlg::stopMove(QString *untold)
             throw CLinkError(LinkErrorKind::PortClosed, "no link");
         // A stop word sent twice stops once: it gets the one retry of a
         // lost reply, as values do.
-        linkretry::writeValue(*l, deviceAddress(), kRegRun, 0);
+        linkretry::writeValue(*l, deviceAddress(), drivereg::kRun, DRIVE_STOP_WORD);
         m_bMoveMayRun = false;
         m_linkCheck->stop();
         return true;

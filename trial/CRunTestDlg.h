@@ -25,7 +25,7 @@
 #include "ui/CChildDialog.h"
 #include "common/ColorRef.h"
 #include "common/PostedMessage.h"
-#include "trial/TrialMove.h"
+#include "common/TrialMove.h"
 
 #include <array>
 #include <chrono>

@@ -10,9 +10,8 @@
 #include "trial/CCaptureWorker.h"
 #include "trial/CStepPanel.h"
 #include "trial/CaptureReport.h"
-#include "trial/CapturePlan.h"
+#include "trial/CaptureDecode.h"
 #include "trial/RunFigures.h"
-#include "wave/ChannelSignals.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -21,7 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <vector>
 
 void CRunTestDlg::OnCaptureProgress(std::uintptr_t wParam, std::intptr_t lParam)
 {
@@ -46,24 +45,12 @@ void CRunTestDlg::OnCaptureDone()
     using Add = void (Plotix::*)(int, float);
     constexpr Add add[4] = {&Plotix::AddValueToArraryCHN1, &Plotix::AddValueToArraryCHN2,
                             &Plotix::AddValueToArraryCHN3, &Plotix::AddValueToArraryCHN4};
-    constexpr float kGap = std::numeric_limits<float>::quiet_NaN();
     for (int ch = 0; ch < 4; ++ch) {
-        // The signals of the capture, whatever a wave file load set meanwhile.
-        const std::uint16_t type = r.types[ch];
-        if (type == 0 || r.words[ch].size() != std::size_t(r.points))
-            continue;
-        const int cls = channelsignals::signalClass(type);
-        if (cls != 1 && cls != 2)
-            continue;
-        const std::uint32_t *w = r.words[ch].data();
-        const std::uint8_t *missing = r.missing[ch].data();
-        for (int k = 0; k < r.points; ++k) {
-            // A sample the drive did not deliver is no number: a gap, never data.
-            const float v = missing[k] ? kGap
-                            : cls == 1 ? capture::asInteger(w[k])
-                                       : capture::asFloat(w[k]);
-            (m_plot->*add[ch])(k, v);
-        }
+        // The signals of the capture, whatever a wave file load set meanwhile;
+        // a sample the drive did not deliver goes in as a gap, never data.
+        const std::vector<double> s = capturedecode::channel(r, ch);
+        for (std::size_t k = 0; k < s.size(); ++k)
+            (m_plot->*add[ch])(int(k), float(s[k]));
     }
     m_plot->FitReference(); // a kept run stays on the scales, to compare with
     m_plot->RefreshDisplay();

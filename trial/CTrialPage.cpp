@@ -1,7 +1,7 @@
 #include "trial/CTrialPage.h"
 
 #include "ui/ControlId.h"
-#include "ui/DecimalText.h"
+#include "common/DecimalText.h"
 #include "ui/DialogUnits.h"
 #include "ui/LinkState.h"
 #include "ui/MainWnd.h"

@@ -1,16 +1,13 @@
 #include "trial/CapturePlan.h"
 
+#include "common/DriveRegisters.h"
+
 namespace capture {
 
 int pointsFor(int channels)
 {
-    switch (channels) {
-    case 1: return 8192;
-    case 2: return 4096;
-    case 3:
-    case 4: return 2048;
-    default: return 200;
-    }
+    const int samples = drivereg::captureSamples(channels);
+    return samples > 0 ? samples : 200;
 }
 
 int blocksFor(int points) { return (points + kBlockSamples - 1) / kBlockSamples; }
@@ -21,8 +18,7 @@ Block block(int k, int b, int points)
     r.firstSample = kBlockSamples * b;
     r.samples = b == blocksFor(points) - 1 ? points - r.firstSample : kBlockSamples;
     r.registers = static_cast<std::uint16_t>(2 * r.samples);
-    r.address = static_cast<std::uint16_t>(kMemory + 2u * unsigned(points) * unsigned(k) +
-                                           2u * unsigned(r.firstSample));
+    r.address = drivereg::captureAddress(k, points, r.firstSample);
     return r;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The drive's high-rate capture: its registers, how many samples a channel
-// holds for a number of recorded channels, and how the capture memory is
-// read back in blocks. Plain data, shared by the trial run window, its
+// The drive's high-rate capture as the program reads it (its registers are in
+// common/DriveRegisters.h): how many samples a channel holds for a number of
+// recorded channels, and how the capture memory is read back in blocks. Plain data, shared by the trial run window, its
 // worker and the command-line tool.
 
 #include <array>
@@ -11,11 +11,6 @@
 
 namespace capture {
 
-constexpr std::uint16_t kRegChannels = 9801; // 9801 + k: signal of channel k (1..4)
-constexpr std::uint16_t kRegInterval = 9806; // microseconds
-constexpr std::uint16_t kRegArm = 9807;      // takes the capture arm word
-constexpr std::uint16_t kRegCount = 9808;    // samples per channel captured so far
-constexpr std::uint32_t kMemory = 10000;     // first register of the capture memory
 constexpr int kBlockSamples = 20;            // samples per block read (40 registers)
 
 // Points per channel for 0..4 recorded channels (200 for none, the plot's

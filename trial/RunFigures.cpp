@@ -2,11 +2,8 @@
 
 #include "common/DriveSignals.h"
 #include "trial/CCaptureWorker.h"
-#include "trial/CapturePlan.h"
+#include "trial/CaptureDecode.h"
 #include "wave/ChannelSignals.h"
-
-#include <cmath>
-#include <limits>
 
 namespace runfigures {
 
@@ -27,23 +24,6 @@ Kind kindOf(std::uint16_t typeCode)
     }
 }
 
-std::vector<double> samples(const CaptureResult &r, int channel)
-{
-    const std::uint16_t type = r.types[channel];
-    const auto &w = r.words[channel];
-    const auto &missing = r.missing[channel];
-    const int cls = channelsignals::signalClass(type);
-    if (type == 0 || (cls != 1 && cls != 2) || w.size() != std::size_t(r.points) ||
-        missing.size() != w.size())
-        return {};
-    std::vector<double> s(w.size());
-    for (std::size_t k = 0; k < w.size(); ++k)
-        s[k] = missing[k] ? std::numeric_limits<double>::quiet_NaN()
-               : cls == 1 ? double(static_cast<std::int32_t>(w[k]))
-                          : double(capture::asFloat(w[k]));
-    return s;
-}
-
 std::array<ChannelFigures, 4> compute(const CaptureResult &r, double intervalSeconds,
                                       const tuning::MovePlan &plan)
 {
@@ -52,7 +32,7 @@ std::array<ChannelFigures, 4> compute(const CaptureResult &r, double intervalSec
     int command = -1; // the channel of the position command
     for (int ch = 0; ch < 4; ++ch) {
         out[ch].type = r.types[ch];
-        s[ch] = samples(r, ch);
+        s[ch] = capturedecode::channel(r, ch);
         if (!s[ch].empty() && channelsignals::signalNumber(r.types[ch]) == drivesignal::PositionCommand)
             command = ch;
     }

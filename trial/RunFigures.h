@@ -1,11 +1,11 @@
 #pragma once
 // The step-response figures of a trial run, per channel of its capture: the
 // rise, overshoot and settling of a speed or position signal, and the peak
-// and steady-state value of the following error (trial/TrialMove.h says
+// and steady-state value of the following error (trial/MoveFigures.h says
 // which part of the capture each is read from). A sample the drive did not
 // deliver is no number and is skipped. Plain code.
 
-#include "trial/TrialMove.h"
+#include "trial/MoveFigures.h"
 
 #include <array>
 #include <cstdint>
@@ -27,9 +27,6 @@ struct ChannelFigures {
     // position command, when both were recorded.
     tuning::ErrorFigures error;
 };
-
-// The samples of a channel as numbers, NaN where the drive delivered none.
-std::vector<double> samples(const CaptureResult &r, int channel);
 
 std::array<ChannelFigures, 4> compute(const CaptureResult &r, double intervalSeconds,
                                       const tuning::MovePlan &plan);

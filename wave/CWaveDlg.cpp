@@ -2,7 +2,7 @@
 
 #include "ui/CColorComboBox.h"
 #include "ui/ControlId.h"
-#include "ui/DecimalText.h"
+#include "common/DecimalText.h"
 #include "ui/DialogSeam.h"
 #include "ui/DialogUnits.h"
 #include "ui/LinkState.h"

@@ -5,9 +5,9 @@
 #include "ui/DialogSeam.h"
 #include "wave/ChannelSignals.h"
 #include "wave/ScreenPoints.h"
+#include "wave/PlotFile.h"
 #include "wave/WaveFile.h"
 #include "wave/WavePath.h"
-#include "wave/WavePlot.h"
 
 #include <QDateTime>
 
@@ -27,11 +27,6 @@ void CWaveDlg::OnExportRange()
 
 bool CWaveDlg::WriteWaveFile(const QString &path, bool shownOnly)
 {
-    if (m_plot.GetPerScreanPoints() == 0) {
-        AxMessageBox(this, QStringLiteral("采集列表为空，没有需保存的数据!"),
-                     QStringLiteral("保存波形"));
-        return false;
-    }
     wavefile::Content c;
     c.savedAt = QDateTime::currentDateTime();
     c.interval = m_nInterval;
@@ -41,17 +36,7 @@ bool CWaveDlg::WriteWaveFile(const QString &path, bool shownOnly)
         // A list with no selected entry leaves its values empty.
         c.written[size_t(ch)] = m_nSel[ch] >= 0;
     }
-    waveplot::copyRows(m_plot, m_nInterval, c);
-    if (shownOnly)
-        waveplot::keepShownRows(m_plot, c);
-    QString error;
-    if (!wavefile::save(path, c, &error)) {
-        AxMessageBox(this,
-                     QStringLiteral("无法保存波形文件%1：%2\n原有的文件保持不变。").arg(path, error),
-                     QStringLiteral("保存波形"), QMessageBox::Ok, QMessageBox::Warning);
-        return false;
-    }
-    return true;
+    return plotfile::save(this, m_plot, path, std::move(c), shownOnly);
 }
 
 void CWaveDlg::OnLoad()
@@ -63,26 +48,20 @@ void CWaveDlg::OnLoad()
 
 void CWaveDlg::ReadWaveFile(const QString &path)
 {
-    // The whole file is read and checked before the plot is touched.
-    wavefile::Content c;
-    QString error;
-    if (!wavefile::load(path, c, &error)) {
-        AxMessageBox(this, error, QStringLiteral("读取波形"), QMessageBox::Ok, QMessageBox::Warning);
+    // The wave monitor's times are milliseconds, whoever saved the file;
+    // every line of the file counts.
+    const std::optional<wavefile::Content> c =
+        plotfile::load(this, m_plot, path, wavefile::PlotRules{}, QStringLiteral("时间(ms)"));
+    if (!c)
         return;
-    }
-    m_nInterval = c.interval;
-    g_nScreenPoints = static_cast<std::uint16_t>(c.screenPoints);
+    m_nInterval = c->interval;
+    g_nScreenPoints = static_cast<std::uint16_t>(c->screenPoints);
     for (int ch = 0; ch < 4; ++ch) {
-        m_strChannel[ch] = c.names[size_t(ch)];
+        m_strChannel[ch] = c->names[size_t(ch)];
         const std::uint16_t code = channelsignals::typeCode(m_strChannel[ch]);
         // A poll still running goes on feeding the loaded channels.
         m_nType[ch] = monitormap::entryFor(channelsignals::signalNumber(code)) ? code : 0;
     }
-    // The file's curves start at the overview, scaled to their own samples,
-    // whatever zoom the previous curves were shown at.
-    m_plot.initial();
-    // The wave monitor's times are milliseconds, whoever saved the file.
-    waveplot::showFile(m_plot, c, QStringLiteral("时间(ms)"));
     for (int &show : m_bShow)
         show = 1;
     m_plot.SetDisplayCHN1(1);

@@ -5,6 +5,9 @@ namespace {
 
 constexpr int kFirst = monitormap::kFirstRegister;
 
+// The register of a signal the block carries.
+constexpr int at(int signal) { return monitormap::entryFor(signal)->address; }
+
 float reg16(const Registers &r, int address) { return float(r[address - kFirst]); }
 
 // A signed 32-bit value: low half in the lower register.
@@ -28,16 +31,17 @@ bool registersOf(const std::vector<std::uint8_t> &reply, Registers &out)
 
 void decodeSlots(const Registers &r, Slots &out)
 {
-    out[0] = reg16(r, 140);
-    out[1] = reg32(r, 141);
-    out[2] = reg32(r, 143);
-    out[3] = reg32(r, 145);
-    out[4] = reg16(r, 147);
-    out[5] = float(r[148 - kFirst]) * 0.1f;
-    out[6] = reg16(r, 151);
-    out[7] = reg16(r, 152);
-    out[8] = reg16(r, 152); // the same register again
-    out[9] = reg32(r, 154);
+    using namespace drivesignal;
+    out[0] = reg16(r, at(ActualSpeed));
+    out[1] = reg32(r, at(MotorPosition));
+    out[2] = reg32(r, at(PositionCommand));
+    out[3] = reg32(r, at(FollowingError));
+    out[4] = reg16(r, at(SpeedCommand));
+    out[5] = float(r[at(CurrentA) - kFirst]) * 0.1f;
+    out[6] = reg16(r, at(TorqueCommand));
+    out[7] = reg16(r, at(ActualTorque));
+    out[8] = reg16(r, at(ActualTorque)); // the same register again
+    out[9] = reg32(r, at(AbsolutePosition));
 }
 
 std::optional<float> signalValue(int signal, const Registers &regs, const Slots &slots)

@@ -1,6 +1,6 @@
 #include "wave/WaveFile.h"
 
-#include "ui/DecimalText.h"
+#include "common/DecimalText.h"
 #include "wave/GbkText.h"
 
 #include <QFile>
@@ -268,6 +268,19 @@ bool load(const QString &path, Content &out, QString *error)
         return false;
     }
     return parse(bytes, out, error);
+}
+
+std::optional<QString> applyPlotRules(Content &c, const PlotRules &rules)
+{
+    if (rules.interval16Bits) {
+        const auto interval = static_cast<std::int16_t>(c.interval);
+        if (interval <= 0)
+            return QStringLiteral("非法采样间隔:%1").arg(c.interval);
+        c.interval = interval;
+    }
+    if (rules.dropBeforeZero)
+        std::erase_if(c.rows, [&c](const Row &row) { return pointIndex(row.time, c.interval) < 0; });
+    return std::nullopt;
 }
 
 std::optional<QString> pathProblem(const QString &path)

@@ -73,6 +73,21 @@ Row parseRow(std::string_view line);
 bool save(const QString &path, const Content &content, QString *error);
 bool load(const QString &path, Content &out, QString *error);
 
+// What a plotting window asks of a file beyond parse's checks.
+struct PlotRules {
+    // The window keeps its interval in 16 bits: the file's interval is taken
+    // as such and must be above 0 there.
+    bool interval16Bits = false;
+    // Data lines before time 0 (no point index of 0 or above) are dropped,
+    // so they neither show nor widen the channels' scales.
+    bool dropBeforeZero = false;
+};
+
+// Applies rules to a parsed file: the message the user sees when the file
+// cannot be shown under them ("非法采样间隔:N", the file's own interval),
+// otherwise nothing, and content as the window takes it.
+std::optional<QString> applyPlotRules(Content &content, const PlotRules &rules);
+
 // What is wrong with a path chosen in a wave file dialog, as the message the
 // user sees ("非法路径:..." or "非法文件扩展名:..."); nothing for a usable one.
 std::optional<QString> pathProblem(const QString &path);

@@ -33,6 +33,8 @@ private slots:
     void cutLastComponent_data();
     void cutLastComponent();
     void exeDirComesFromTheProgramPath();
+    void dataFileBesideTheProgramOrInstalled_data();
+    void dataFileBesideTheProgramOrInstalled();
 };
 
 void TestHelpers::decimalToInt_data()
@@ -201,6 +203,39 @@ void TestHelpers::exeDirComesFromTheProgramPath()
     programdir::setProgramPathSource([] { return QStringLiteral("/data/Tune/app"); });
     QCOMPARE(programdir::GetExeDir(), QStringLiteral("/data/Tune"));
     programdir::setProgramPathSource(nullptr);
+}
+
+void TestHelpers::dataFileBesideTheProgramOrInstalled_data()
+{
+    // Files made below a scratch root; the program runs as ROOT/bin/Axtune.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("build folder: beside") << QStringList{"bin/LumoDB.db"} << "bin/LumoDB.db";
+    QTest::newRow("installed: share") << QStringList{"share/axtune/LumoDB.db"} << "share/axtune/LumoDB.db";
+    QTest::newRow("both: beside wins")
+        << QStringList{"bin/LumoDB.db", "share/axtune/LumoDB.db"} << "bin/LumoDB.db";
+    QTest::newRow("neither: beside named") << QStringList{} << "bin/LumoDB.db";
+    QTest::newRow("another program's share") << QStringList{"share/other/LumoDB.db"} << "bin/LumoDB.db";
+    QTest::newRow("a folder is no file") << QStringList{"share/axtune/LumoDB.db/x"} << "bin/LumoDB.db";
+}
+
+void TestHelpers::dataFileBesideTheProgramOrInstalled()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, found);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QDir(root.path()).mkpath(QStringLiteral("bin"));
+    for (const QString &f : files) {
+        QVERIFY(QDir(root.path()).mkpath(QFileInfo(f).path()));
+        QFile file(root.filePath(f));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString exe = root.filePath(QStringLiteral("bin/Axtune"));
+    programdir::setProgramPathSource([exe] { return exe; });
+    const QString path = programdir::DataFile(QStringLiteral("LumoDB.db"));
+    programdir::setProgramPathSource(nullptr);
+    QCOMPARE(path, root.filePath(found));
 }
 
 void TestHelpers::plotPictureSizeGoesThroughTheSeam_data()

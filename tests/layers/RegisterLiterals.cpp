@@ -151,12 +151,31 @@ QString bare(QString a)
     }
 }
 
+const QString kNumber = QStringLiteral(R"((?:0[xX][0-9A-Fa-f']+|[0-9][0-9']*)[uUlL]*)");
+
 bool startsWithNumber(const QString &argument)
 {
-    static const QRegularExpression number(
-        QStringLiteral(R"(^(?:0[xX][0-9A-Fa-f']+|[0-9][0-9']*)[uUlL]*(?:\s*[-+*/%<>|&^].*)?$)"),
-        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression number(QStringLiteral(R"(^%1(?:\s*[-+*/%<>|&^].*)?$)").arg(kNumber),
+                                           QRegularExpression::DotMatchesEverythingOption);
     return number.match(bare(argument)).hasMatch();
+}
+
+// The constant the argument starts with, when it is one of the number
+// constants: a qualified name by its innermost qualifier ("reg::Run" is the
+// constant Run of a namespace, class or struct reg), a bare one by its name;
+// never a register of the map.
+QString numberConstantOf(const QString &argument, const QHash<QString, QString> &constants)
+{
+    static const QRegularExpression name(QStringLiteral(R"(^((?:\w+::)*)(\w+)(?:\s*[-+*/%<>|&^].*)?$)"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = name.match(bare(argument));
+    if (!m.hasMatch())
+        return {};
+    const QStringList qualifiers = m.captured(1).split(QStringLiteral("::"), Qt::SkipEmptyParts);
+    if (qualifiers.contains(QLatin1String("drivereg")))
+        return {};
+    const QString key = qualifiers.isEmpty() ? m.captured(2) : qualifiers.last() + QStringLiteral("::") + m.captured(2);
+    return constants.contains(key) ? key : QString();
 }
 
 // What stands before the name at `at`: "::" with its qualifier, "." or "->"
@@ -184,12 +203,70 @@ void callerOf(const QString &code, qsizetype at, QString *qualifier, QString *ob
         *object = identBefore(i - 2);
 }
 
+// Every .cpp and .h file below dir/sub, relative to dir.
+QStringList sourcesBelow(const QDir &dir, const QString &sub)
+{
+    QStringList files;
+    QDirIterator it(dir.filePath(sub), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << dir.relativeFilePath(it.next());
+    return files;
+}
+
+QString readText(const QString &path, bool *ok)
+{
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    return *ok ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 } // namespace
 
-QList<Hit> literalRegisterCalls(const QString &source)
+QHash<QString, QString> numberConstants(const QString &source)
+{
+    static const QRegularExpression opener(QStringLiteral(R"((?:namespace|class|struct)\s+([\w:]+)[^;{}()]*$)"));
+    static const QRegularExpression constexprWord(QStringLiteral(R"(\bconstexpr\b)"));
+    static const QRegularExpression definition(QStringLiteral(R"((\w+)\s*=\s*(%1)\s*(?:,|$))").arg(kNumber));
+    QHash<QString, QString> constants;
+    const QString code = codeOnly(source);
+    QStringList scopes; // the blocks around, innermost last; "" for a block without a name
+    qsizetype start = 0;  // of the statement under way
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'{') {
+            const QRegularExpressionMatch m = opener.match(code.mid(start, i - start));
+            scopes << (m.hasMatch() ? m.captured(1).section(QStringLiteral("::"), -1) : QString());
+            start = i + 1;
+        } else if (c == u'}') {
+            if (!scopes.isEmpty())
+                scopes.removeLast();
+            start = i + 1;
+        } else if (c == u';') {
+            const QString body = code.mid(start, i - start);
+            start = i + 1;
+            if (!body.contains(constexprWord) || body.contains(u'('))
+                continue; // not a constant, or one computed by a call or a cast
+            QString scope;
+            for (auto s = scopes.crbegin(); s != scopes.crend() && scope.isEmpty(); ++s)
+                scope = *s;
+            for (auto d = definition.globalMatch(body); d.hasNext();) {
+                const QRegularExpressionMatch m = d.next();
+                constants.insert(m.captured(1), m.captured(2));
+                if (!scope.isEmpty())
+                    constants.insert(scope + QStringLiteral("::") + m.captured(1), m.captured(2));
+            }
+        }
+    }
+    return constants;
+}
+
+QList<Hit> literalRegisterCalls(const QString &source, const QHash<QString, QString> &others)
 {
     static const QRegularExpression callName(QStringLiteral(R"(\b([A-Za-z_]\w*)\s*\()"));
     const QString code = codeOnly(source);
+    QHash<QString, QString> constants = others;
+    constants.insert(numberConstants(source));
     QList<Hit> hits;
     for (auto it = callName.globalMatch(code); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
@@ -207,13 +284,19 @@ QList<Hit> literalRegisterCalls(const QString &source)
                 continue;
             if (r.caller == Caller::LinkObject && !object.endsWith(QLatin1String("link"), Qt::CaseInsensitive))
                 continue;
-            if (r.registerArg >= args->size() || !startsWithNumber(args->at(r.registerArg)))
+            if (r.registerArg >= args->size())
+                continue;
+            const QString &arg = args->at(r.registerArg);
+            const QString constant = numberConstantOf(arg, constants);
+            if (!startsWithNumber(arg) && constant.isEmpty())
                 continue;
             const QString call = r.caller == Caller::Linkretry    ? QStringLiteral("linkretry::") + name
                                  : r.caller == Caller::LinkObject ? object + u'.' + name
                                                                   : name;
-            hits.append({int(code.left(m.capturedStart(1)).count(u'\n')) + 1, call,
-                         args->at(r.registerArg).simplified()});
+            QString shown = arg.simplified();
+            if (!constant.isEmpty())
+                shown += QStringLiteral(" (= %1)").arg(constants.value(constant));
+            hits.append({int(code.left(m.capturedStart(1)).count(u'\n')) + 1, call, shown});
             break;
         }
     }
@@ -223,16 +306,25 @@ QList<Hit> literalRegisterCalls(const QString &source)
 QStringList violations(const QString &root, const QStringList &paths)
 {
     const QDir dir(root);
+    const QString map = QStringLiteral("common/DriveRegisters.h");
+    QHash<QString, QString> constants;
+    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (sub == QLatin1String("tests") || sub.startsWith(QLatin1String("build")))
+            continue;
+        for (const QString &f : sourcesBelow(dir, sub)) {
+            bool ok = false;
+            const QString text = readText(dir.filePath(f), &ok);
+            if (ok && f != map)
+                constants.insert(numberConstants(text));
+        }
+    }
     QStringList files, found;
     for (const QString &p : paths) {
         const QFileInfo info(dir.filePath(p));
         if (info.isFile()) {
             files << p;
         } else if (info.isDir()) {
-            QDirIterator it(info.filePath(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext())
-                files << dir.relativeFilePath(it.next());
+            files << sourcesBelow(dir, p);
         } else {
             found << QStringLiteral("%1: no such file or folder").arg(p);
         }
@@ -240,14 +332,15 @@ QStringList violations(const QString &root, const QStringList &paths)
     files.sort();
     files.removeDuplicates();
     for (const QString &f : files) {
-        if (f == QLatin1String("common/DriveRegisters.h"))
+        if (f == map)
             continue;
-        QFile file(dir.filePath(f));
-        if (!file.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const QString text = readText(dir.filePath(f), &ok);
+        if (!ok) {
             found << QStringLiteral("%1: cannot be read").arg(f);
             continue;
         }
-        for (const Hit &h : literalRegisterCalls(QString::fromUtf8(file.readAll())))
+        for (const Hit &h : literalRegisterCalls(text, constants))
             found << QStringLiteral("%1:%2: %3 takes register %4 as a number").arg(f).arg(h.line).arg(h.call, h.argument);
     }
     return found;

@@ -8,9 +8,12 @@
 // (showRegister, writeRegister, readRegister) and the simulated drive's test
 // access (peek, poke). A register is "written as a number" when the argument,
 // casts and parentheses taken off, is an integer literal or starts with one
-// ("10000 + 2 * k", "20 * k"); a named register with an offset ("first + 1")
-// is fine.
+// ("10000 + 2 * k", "20 * k"), or a constant that some file outside the map
+// defines as a number (constexpr std::uint16_t kEnable = 95;), which moves
+// the number without naming it in the map; a register of the map
+// (drivereg::...) or a variable with an offset ("first + 1") is fine.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,14 +26,21 @@ struct Hit {
     QString argument; // the register argument as written
 };
 
-// The calls of one source text that name a register by a number. Comments
-// and string literals are not looked at.
-QList<Hit> literalRegisterCalls(const QString &source);
+// The constants a source text defines as a whole number with constexpr
+// ("kEnable" -> "95"), chains such as "kA = 1, kB = 2" included.
+QHash<QString, QString> numberConstants(const QString &source);
+
+// The calls of one source text that name a register by a number, directly
+// or through one of its own number constants or those of others (by
+// unqualified name). Comments and string literals are not looked at.
+QList<Hit> literalRegisterCalls(const QString &source, const QHash<QString, QString> &others = {});
 
 // Every such call in the .cpp and .h files of the given paths below root
 // (folders or single files, relative to root), as
 // "path:line: call takes register N as a number"; common/DriveRegisters.h is
-// skipped. A path that does not exist is reported too, so the list cannot
+// skipped. The number constants are gathered from every folder of root
+// (tests and build trees apart), so a constant defined in a folder not yet
+// covered is seen where a covered one uses it. A path that does not exist is reported too, so the list cannot
 // go stale unseen.
 QStringList violations(const QString &root, const QStringList &paths);
 

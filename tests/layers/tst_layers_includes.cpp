@@ -182,13 +182,21 @@ void TestLayers::aPlantedWidgetInAPlainModuleIsFound()
 
 // The sources whose drive calls take their registers from the register map.
 // Folders (or single files, where a folder is shared) join as their owners
-// convert them; in the end it is every production folder, the simulator's
-// included.
+// convert them; still to come: sim/, linkport/ and bench/linkport/, then
+// every production folder.
 const QStringList kRegisterMapUsers = {
     QStringLiteral("app"),
     QStringLiteral("link"),
     QStringLiteral("common"),
     QStringLiteral("ui"),
+    QStringLiteral("plot"),
+    QStringLiteral("simports"),
+    QStringLiteral("tools/screenshooter"),
+    QStringLiteral("params"),
+    QStringLiteral("alarms"),
+    QStringLiteral("trial"),
+    QStringLiteral("wave"),
+    QStringLiteral("cli"),
     QStringLiteral("bench/alarms"),
     QStringLiteral("bench/params"),
     QStringLiteral("bench/plot"),
@@ -196,14 +204,6 @@ const QStringList kRegisterMapUsers = {
     QStringLiteral("bench/support"),
     QStringLiteral("bench/trial"),
     QStringLiteral("bench/wave"),
-    QStringLiteral("cli/CliArgs.cpp"),
-    QStringLiteral("cli/CliOutput.cpp"),
-    QStringLiteral("cli/CommandHelp.cpp"),
-    QStringLiteral("cli/DriveLink.cpp"),
-    QStringLiteral("cli/DriveModels.cpp"),
-    QStringLiteral("cli/SignalWatch.cpp"),
-    QStringLiteral("cli/Stations.cpp"),
-    QStringLiteral("cli/StopCommand.cpp"),
 };
 
 void TestLayers::coveredSourcesNameTheirRegisters()
@@ -242,9 +242,29 @@ void TestLayers::registerLiterals_data()
     QTest::newRow("over lines") << "// one\nconst auto v =\n    link.ReadValue(device,\n                   160);"
                                 << "ReadValue" << "160" << 3;
     QTest::newRow("inside a call") << "show(link.ReadValue(1, 2), 3)" << "ReadValue" << "2" << 1;
+    QTest::newRow("own number constant") << "constexpr std::uint16_t kEnable = 95;\nl->WriteValue(d, kEnable, 1);"
+                                         << "WriteValue" << "kEnable (= 95)" << 2;
+    QTest::newRow("second of a chain") << "constexpr std::uint16_t kRevs = 97, kPulses = 98;\nlink.read(d, kPulses);"
+                                       << "link.read" << "kPulses (= 98)" << 2;
+    QTest::newRow("another file's constant") << "linkretry::readValue(link, d, alarmregs::kFirstAlarm);"
+                                             << "linkretry::readValue" << "alarmregs::kFirstAlarm (= 160)" << 1;
+    QTest::newRow("another file's constant, unqualified") << "linkretry::readValue(link, d, kFirstAlarm);"
+                                                          << "linkretry::readValue" << "kFirstAlarm (= 160)" << 1;
+    QTest::newRow("constant with offset") << "BatchRead(d, kMemory + 2 * k, n)" << "BatchRead" << "kMemory + 2 * k (= 10000)"
+                                          << 1;
+    QTest::newRow("a class's constant") << "drive.poke(Capture::kSetUp, 1);" << "poke" << "Capture::kSetUp (= 9801)" << 1;
+    QTest::newRow("local constant in a function")
+        << "void f()\n{\n    constexpr int kRun = 53;\n    link.write(1, kRun, 2);\n}" << "link.write" << "kRun (= 53)" << 4;
     // Names, offsets from names and calls that only look alike.
     QTest::newRow("named") << "link->ReadValue(1, drivereg::kAlarm1)" << "" << "" << 0;
     QTest::newRow("named with offset") << "ReadValue(device, address + 1)" << "" << "" << 0;
+    QTest::newRow("map's name like another's") << "ReadValue(device, drivereg::kFirstAlarm)" << "" << "" << 0;
+    QTest::newRow("constant from the map") << "constexpr std::uint16_t kRun = drivereg::kRun;\nReadValue(d, kRun);" << ""
+                                           << "" << 0;
+    QTest::newRow("same name, other namespace")
+        << "linkretry::batchRead(*link, d, monitormap::kFirstRegister, n);" << "" << "" << 0;
+    QTest::newRow("computed constant") << "constexpr auto kA = std::uint16_t(5);\nReadValue(d, kA);" << "" << "" << 0;
+    QTest::newRow("constexpr function") << "constexpr int f(int a = 3) { return a; }\nReadValue(d, a);" << "" << "" << 0;
     QTest::newRow("named pair") << "ReadLong(link, device, drivereg::kPositionIncrement)" << "" << "" << 0;
     QTest::newRow("declaration") << "int16_t ReadValue(uint8_t device, uint16_t reg = 2);" << "" << "" << 0;
     QTest::newRow("device and count are numbers") << "BatchRead(1, first, 40)" << "" << "" << 0;
@@ -264,7 +284,13 @@ void TestLayers::registerLiterals()
     QFETCH(QString, call);
     QFETCH(QString, argument);
     QFETCH(int, line);
-    const QList<registerliterals::Hit> hits = registerliterals::literalRegisterCalls(source);
+    // Number constants of other files, as the tree check gathers them.
+    const QHash<QString, QString> others = registerliterals::numberConstants(
+        QStringLiteral("namespace alarmregs {\nconstexpr std::uint16_t kFirstAlarm = 160;\n}\n"
+                       "namespace capture {\nconstexpr std::uint32_t kMemory = 10000;\n}\n"
+                       "namespace eachdownload {\nconstexpr int kFirstRegister = 1;\n}\n"
+                       "class Capture : public Base {\n    static constexpr std::uint16_t kSetUp = 9801;\n};\n"));
+    const QList<registerliterals::Hit> hits = registerliterals::literalRegisterCalls(source, others);
     if (call.isEmpty()) {
         QVERIFY2(hits.isEmpty(), qPrintable(hits.value(0).call + QStringLiteral(": ") + hits.value(0).argument));
         return;
@@ -290,6 +316,10 @@ void TestLayers::aPlantedRegisterNumberIsFound()
     plant(QStringLiteral("common/DriveRegisters.h"), "constexpr auto x = ReadValue(1, 2);\n");
     plant(QStringLiteral("cli/Mine.cpp"), "link.read(device, drivereg::kRun);\n");
     plant(QStringLiteral("cli/Theirs.cpp"), "link.read(device, 500);\n");
+    plant(QStringLiteral("alarms/AlarmRegisters.h"), "namespace alarmregs {\nconstexpr std::uint16_t kFirstAlarm = 160;\n}\n");
+    plant(QStringLiteral("link/Uses.cpp"), "x = linkretry::readValue(l, d, alarmregs::kFirstAlarm);\n");
+    plant(QStringLiteral("tests/link/tst_x.cpp"), "constexpr std::uint16_t kRun = 53;\n");
+    plant(QStringLiteral("link/Map.cpp"), "using namespace drivereg;\nx = link->ReadValue(d, kRun);\n");
     const QStringList found = registerliterals::violations(
         root.path(), {QStringLiteral("link"), QStringLiteral("common"), QStringLiteral("cli/Mine.cpp"),
                       QStringLiteral("wave")});
@@ -297,6 +327,8 @@ void TestLayers::aPlantedRegisterNumberIsFound()
                         QStringLiteral("wave: no such file or folder"),
                         QStringLiteral("link/CCommDlg.cpp:3: ReadValue takes register 2 as a number"),
                         QStringLiteral("link/Sub/Deep.h:1: linkretry::writeValue takes register 95 as a number"),
+                        QStringLiteral("link/Uses.cpp:1: linkretry::readValue takes register "
+                                       "alarmregs::kFirstAlarm (= 160) as a number"),
                     }));
 }
 

@@ -2,6 +2,7 @@
 // time-outs. Each case gets a fresh drive (station 1) and an open link.
 #include "LinkReplyChecks.h"
 #include "linkport/CLinkport.h"
+#include "linkport/FairLock.h"
 #include "sim/DriveSim.h"
 #include "common/ModbusCrc.h"
 
@@ -749,11 +750,13 @@ private slots:
         QFETCH(bool, idle);
         // The drive's name goes with it (a pulled adapter's node): the
         // /dev/pts/N freed by the hang-up may be given to another program's
-        // pty at once, and the reopen below must not take that for the drive.
+        // pty at once, and neither this link nor the reopen below may take
+        // that for the drive.
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QByteArray name = dir.filePath(QStringLiteral("axdrive")).toLocal8Bit();
-        QVERIFY(symlink(m_sim->portPath().c_str(), name.constData()) == 0);
+        std::string error;
+        QVERIFY2(m_sim->addName(name.toStdString(), &error), error.c_str());
         m_link->CloseCom();
         QCOMPARE(m_link->ConfigCom(name.constData(), "115200", "8", "NONe", "1"), 1);
         QVERIFY2(m_link->OpenCom() != 0, m_link->LastOpenError().c_str());
@@ -777,7 +780,7 @@ private slots:
         } catch (const CLinkError &e) {
             QCOMPARE(e.kind(), LinkErrorKind::PortClosed);
         }
-        QVERIFY(unlink(name.constData()) == 0);
+        QVERIFY(!QFileInfo::exists(QString::fromLocal8Bit(name))); // gone with the drive
         QCOMPARE(m_link->ReopenCom(), 0); // the drive is not back
         QCOMPARE(m_link->LinkLost(), 1);
     }
@@ -815,7 +818,9 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QByteArray link = dir.filePath(QStringLiteral("axdrive")).toLocal8Bit();
-        QVERIFY(symlink(m_sim->portPath().c_str(), link.constData()) == 0);
+        // The name goes with the drive, as a pulled adapter's node.
+        std::string error;
+        QVERIFY2(m_sim->addName(link.toStdString(), &error), error.c_str());
         m_link->CloseCom();
         QCOMPARE(m_link->ConfigCom(link.constData(), "115200", "8", "EVEN", "1"), 1);
         QVERIFY2(m_link->OpenCom() != 0, m_link->LastOpenError().c_str());
@@ -824,19 +829,17 @@ private slots:
 
         m_sim->stop();
         QCOMPARE(failedRead(), portClosedText());
-        QVERIFY(unlink(link.constData()) == 0);
         QCOMPARE(m_link->ReopenCom(), 0);
         QCOMPARE(m_link->LinkLost(), 1);
 
         DriveSim back(1);
-        std::string error;
         QVERIFY2(back.start(&error), error.c_str());
         back.setRegister(2, 22);
         if (newPath) {
             QCOMPARE(m_link->ReopenCom(back.portPath().c_str()), 1);
             QCOMPARE(m_link->PortPath(), back.portPath());
         } else {
-            QVERIFY(symlink(back.portPath().c_str(), link.constData()) == 0);
+            QVERIFY2(back.addName(link.toStdString(), &error), error.c_str());
             QCOMPARE(m_link->ReopenCom(), 1);
             QCOMPARE(m_link->PortPath(), std::string(link.constData()));
         }

@@ -10,6 +10,7 @@
 // interval (2 bytes), then per sample of both channels 4 bytes of word and 1
 // byte whose low bit marks it missing.
 #include "trial/CCaptureWorker.h"
+#include "trial/CaptureDecode.h"
 #include "trial/RunFigures.h"
 #include "wave/ChannelSignals.h"
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
               "a following error of a signal without one");
         if (kind != runfigures::Kind::Error)
             continue;
-        const std::vector<double> s = runfigures::samples(r, ch);
+        const std::vector<double> s = capturedecode::channel(r, ch);
         bool found = false;
         for (double v : s) {
             if (!std::isfinite(v))

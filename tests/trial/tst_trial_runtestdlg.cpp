@@ -195,6 +195,7 @@ private slots:
     void channelColorMessage();
     void waveFileRoundTrip();
     void waveFileWithUnknownSignal();
+    void waveFileNotWrittenSaysWhy();
     void zoomedRangeExport();
     void higherSpeedGainCutsTheFollowingError();
     void waveFileIntervalBeyond16Bits();
@@ -1040,6 +1041,44 @@ void TestRunTestDlg::waveFileWithUnknownSignal()
     for (const tagMyPoint &pt : p[0])
         QCOMPARE(pt.y, -1.0f); // an unknown name: no storage, its values dropped
     QCOMPARE(m_fx.app().dialogs.boxes().size(), 0);
+}
+
+// A wave file that cannot be written is told as the wave monitor tells it:
+// which file, why, and that a file already there stays as it was; nothing
+// is reported as saved.
+void TestRunTestDlg::waveFileNotWrittenSaysWhy()
+{
+    QVERIFY(startDrive());
+    CRunTestDlg *d = open();
+    const QString good = m_dir.filePath(QStringLiteral("three.csv"));
+    QFile f(good);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Time,2026-1-2 3:4:5\r\nInterval(ms),200\r\nFullScreanPoints,3\r\nRealPoints,3\r\n"
+            "TypeCHN1,\xb5\xe7\xbb\xfa\xce\xbb\xd6\xc3\r\nTypeCHN2,\r\nTypeCHN3,\r\nTypeCHN4,\r\n"
+            "Time(ms),ValCHN1,ValCHN2,ValCHN3,ValCHN4\r\n0,1,0,0,0,\r\n200,2,0,0,0,\r\n400,3,0,0,0,\r\n");
+    f.close();
+    QFile plain(m_dir.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString bad = m_dir.filePath(QStringLiteral("plain/run.csv")); // its folder is a file
+    m_fx.app().dialogs.onFileDialog = [&](const FileDialogRequest &r) {
+        return r.title == QStringLiteral("读取波形") ? good : bad;
+    };
+    child<QPushButton>(d, IDC_LOAD)->click();
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 0);
+    QCOMPARE(points(d)[0].size(), std::size_t(3));
+
+    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
+    child<QPushButton>(d, IDC_SAVE)->click();
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
+    const auto box = m_fx.app().dialogs.boxes().at(0);
+    QVERIFY2(box.text.startsWith(QStringLiteral("无法保存波形文件") + bad + QStringLiteral("：")), qPrintable(box.text));
+    QVERIFY2(box.text.endsWith(QStringLiteral("\n原有的文件保持不变。")), qPrintable(box.text));
+    QVERIFY2(box.text.size() > (QStringLiteral("无法保存波形文件：\n原有的文件保持不变。") + bad).size(),
+             "the cause is named");
+    QCOMPARE(box.caption, QStringLiteral("保存波形"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY(!QFile::exists(bad));
 }
 
 // As the engineer tunes: the same move twice from the window, the speed gain

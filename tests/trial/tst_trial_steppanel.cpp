@@ -17,7 +17,7 @@
 #include "trial/GainPageIds.h"
 #include "trial/RunParamPageIds.h"
 #include "trial/RunTestDlgIds.h"
-#include "trial/TrialMove.h"
+#include "trial/MoveFigures.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>

@@ -2,7 +2,7 @@
 // from: a speed's plateau before the deceleration, a position's travel to its
 // end, a following error's steady state off the ramps. Synthetic captures of
 // a first-order lag behind the move, whose figures are known in closed form.
-#include "trial/TrialMove.h"
+#include "trial/MoveFigures.h"
 
 #include <QTest>
 
@@ -73,7 +73,7 @@ void TestTrialMove::plan_data()
     const double s = std::sqrt(0.6);
     QTest::newRow("triangle") << 10000.0 << 1000.0 << 100.0 << 100.0 << true << false << 0.1 * s
                               << 0.1 * s << 0.2 * s;
-    QTest::newRow("endless") << 0.0 << 600.0 << 50.0 << 50.0 << true << true << 0.05 << never
+    QTest::newRow("endless") << 0.0 << 600.0 << 50.0 << 50.0 << true << true << 0.03 << never
                              << never;
     QTest::newRow("no ramp takes 1 ms") << 10000.0 << 600.0 << 0.0 << 0.0 << true << true << 0.001
                                         << 0.1 << 0.101;

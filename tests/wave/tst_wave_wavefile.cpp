@@ -89,6 +89,8 @@ private slots:
     void pathProblem();
     void pointIndex_data();
     void pointIndex();
+    void plotRules_data();
+    void plotRules();
     void signalCodes_data();
     void signalCodes();
     void sortedSignalNames();
@@ -467,6 +469,65 @@ void TestWaveFile::pointIndex()
     QFETCH(int, interval);
     QFETCH(int, index);
     QCOMPARE(wavefile::pointIndex(time, interval), index);
+}
+
+// What a plotting window takes of a file: the wave monitor every line and
+// its interval as written, the trial run its interval in 16 bits and no line
+// before time 0 (judged by the interval it takes).
+void TestWaveFile::plotRules_data()
+{
+    QTest::addColumn<bool>("interval16Bits");
+    QTest::addColumn<bool>("dropBeforeZero");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QList<qint64>>("times");
+    QTest::addColumn<QString>("message"); // empty: taken
+    QTest::addColumn<int>("taken");      // the interval as taken
+    QTest::addColumn<QList<qint64>>("kept");
+    const QList<qint64> times = {-140000, 0, 70000};
+    QTest::newRow("monitor: as written") << false << false << 70000 << times << QString() << 70000 << times;
+    QTest::newRow("monitor: negative interval") << false << false << -5 << times << QString() << -5 << times;
+    QTest::newRow("trial: low 16 bits") << true << false << 65586 << times << QString() << 50 << times;
+    QTest::newRow("trial: 16 bits of 0") << true << false << 65536 << times
+                                         << QStringLiteral("非法采样间隔:65536") << 0 << QList<qint64>{};
+    QTest::newRow("trial: negative") << true << false << -100 << times << QStringLiteral("非法采样间隔:-100")
+                                     << 0 << QList<qint64>{};
+    QTest::newRow("trial: negative in 16 bits") << true << false << 40000 << times
+                                                << QStringLiteral("非法采样间隔:40000") << 0 << QList<qint64>{};
+    QTest::newRow("trial: lines before time 0 dropped")
+        << true << true << 100 << QList<qint64>{-250, -100, -99, 0, 100} << QString() << 100
+        << QList<qint64>{-99, 0, 100};
+    QTest::newRow("trial: dropped by the interval taken")
+        << true << true << 65636 << QList<qint64>{-100, 99, 100} << QString() << 100 << QList<qint64>{99, 100};
+}
+
+void TestWaveFile::plotRules()
+{
+    QFETCH(bool, interval16Bits);
+    QFETCH(bool, dropBeforeZero);
+    QFETCH(int, interval);
+    QFETCH(QList<qint64>, times);
+    QFETCH(QString, message);
+    QFETCH(int, taken);
+    QFETCH(QList<qint64>, kept);
+    Content c = goldenContent();
+    c.interval = interval;
+    c.rows.clear();
+    for (qint64 t : times)
+        c.rows.push_back(Row{t, {float(t), 0, 0, 0}});
+    wavefile::PlotRules rules;
+    rules.interval16Bits = interval16Bits;
+    rules.dropBeforeZero = dropBeforeZero;
+    const std::optional<QString> refused = wavefile::applyPlotRules(c, rules);
+    QCOMPARE(refused.value_or(QString()), message);
+    if (refused)
+        return;
+    QCOMPARE(c.interval, taken);
+    QList<qint64> left;
+    for (const Row &row : c.rows) {
+        QCOMPARE(row.value[0], float(row.time)); // each line keeps its values
+        left << row.time;
+    }
+    QCOMPARE(left, kept);
 }
 
 void TestWaveFile::signalCodes_data()

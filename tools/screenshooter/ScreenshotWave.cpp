@@ -1,5 +1,7 @@
 #include "tools/screenshooter/ScreenshotWave.h"
 
+#include "common/DriveCommands.h"
+#include "common/DriveRegisters.h"
 #include "ui/ControlId.h"
 #include "linkport/CLinkport.h"
 #include "wave/WaveDlgIds.h"
@@ -8,12 +10,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-
-namespace {
-// The trial move's registers: revolutions, speed (rpm), the run command.
-constexpr unsigned short kRevolutions = 97, kSpeed = 99, kRun = 53;
-constexpr short kRunMove = 2;
-} // namespace
 
 bool startWaveScene(QWidget *view, CLinkport *link, unsigned char device)
 {
@@ -43,9 +39,9 @@ bool startWaveScene(QWidget *view, CLinkport *link, unsigned char device)
     // Moves of 15 revolutions at 1500 rpm, forth and back.
     auto *moves = new QTimer(dlg);
     auto move = [link, device, forth = true]() mutable {
-        link->WriteValue(device, kRevolutions, forth ? 15 : -15);
-        link->WriteValue(device, kSpeed, 1500);
-        link->WriteValue(device, kRun, kRunMove);
+        link->WriteValue(device, drivereg::kRevolutions, forth ? 15 : -15);
+        link->WriteValue(device, drivereg::kSpeed, 1500);
+        link->WriteValue(device, drivereg::kRun, DRIVE_RUN_WORD);
         forth = !forth;
     };
     QObject::connect(moves, &QTimer::timeout, dlg, move);

@@ -1,46 +1,12 @@
-#include "trial/TrialMove.h"
+#include "trial/MoveFigures.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tuning {
 
 namespace {
-// The drive runs a ramp of at least one millisecond.
-constexpr double kShortestRamp = 0.001;
 constexpr double kLastShare = 0.1; // the share of the samples the final level is taken over
 } // namespace
-
-MovePlan planMove(const TrialMove &move)
-{
-    MovePlan p;
-    const double v = std::fabs(move.speedRpm) / 60.0 * kPulsesPerRev;
-    if (!(v > 0) || !std::isfinite(v))
-        return p;
-    p.moves = true;
-    double ta = std::max(kShortestRamp, move.accelMs / 1000.0);
-    double td = std::max(kShortestRamp, move.decelMs / 1000.0);
-    if (move.travelPulses == 0) { // runs at speed until stopped
-        p.plateau = true;
-        p.accelEnd = ta;
-        return p;
-    }
-    const double travel = std::fabs(move.travelPulses);
-    const double ramps = v * (ta + td) / 2;
-    double cruise = 0;
-    if (ramps <= travel) {
-        cruise = (travel - ramps) / v;
-        p.plateau = true;
-    } else { // a triangle: both ramps shortened alike
-        const double scale = std::sqrt(travel / ramps);
-        ta *= scale;
-        td *= scale;
-    }
-    p.accelEnd = ta;
-    p.decelStart = ta + cruise;
-    p.end = ta + cruise + td;
-    return p;
-}
 
 StepFigures speedStep(const std::vector<double> &samples, double interval, const MovePlan &plan)
 {
