@@ -13,33 +13,24 @@ bool CDownloadEachWorker::start(CLinkport *link, std::uint8_t device,
 {
     if (m_bRunning.load())
         return false;
-    if (m_thread.joinable())
-        m_thread.join(); // the previous run has ended; collect its thread
+    m_thread.join(); // the previous run has posted its end; collect its thread
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_bStop = false;
         m_failure.reset();
         m_refusals.clear();
     }
     m_bRunning = true;
-    m_thread = std::thread(&CDownloadEachWorker::run, this, link, device, std::move(values), notify);
-    return true;
+    return m_thread.start([this, link, device, values = std::move(values), notify](WorkerThread::Stop stop) {
+        run(stop, link, device, values, notify);
+    });
 }
 
-void CDownloadEachWorker::stop()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bStop = true;
-    }
-    m_wake.notify_all();
-}
+void CDownloadEachWorker::stop() { m_thread.requestStop(); }
 
 void CDownloadEachWorker::join()
 {
     stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.join();
 }
 
 std::optional<CDownloadEachWorker::Failure> CDownloadEachWorker::failure() const
@@ -54,15 +45,15 @@ std::vector<CDownloadEachWorker::Refusal> CDownloadEachWorker::refusals() const
     return m_refusals;
 }
 
-void CDownloadEachWorker::run(CLinkport *link, std::uint8_t device,
-                              std::vector<std::int16_t> values, QObject *notify)
+void CDownloadEachWorker::run(const WorkerThread::Stop &stop, CLinkport *link, std::uint8_t device,
+                              const std::vector<std::int16_t> &values, QObject *notify)
 {
     const int n = static_cast<int>(values.size());
     eachdownload::Caller caller;
     caller.onStep = [&](const eachdownload::Step &step) {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (step.error && !step.refused()) {
-            if (!m_bStop)
+            if (!stop.requested())
                 m_failure = Failure{step.reg, n - 1, linkfailure::causeText(*step.error, link)};
             return false;
         }
@@ -72,15 +63,12 @@ void CDownloadEachWorker::run(CLinkport *link, std::uint8_t device,
         postMessage(notify, WM_DOWNLOAD_PROGRESS, std::uintptr_t(step.reg + 1), step.took() ? 1 : 0);
         return true;
     };
-    caller.pause = [this](std::chrono::milliseconds pause) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return !m_wake.wait_for(lock, pause, [this] { return m_bStop; });
-    };
+    caller.pause = [&stop](std::chrono::milliseconds pause) { return stop.pause(pause); };
     eachdownload::WriteEach(link, device, values, caller);
     {
         // A stopped run (its window closes, the program ends) tells nothing.
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bStop)
+        if (stop.requested())
             m_refusals.clear();
     }
     // Not running any more before the window hears of it, so a start right

@@ -13,21 +13,22 @@
 // which tells the user once, when WM_DOWNLOAD_DONE arrives; a stopped run
 // keeps neither.
 //
-// The worker works on a copy of the values taken at the start. stop() asks it
-// to end after the write in progress; the destructor stops and joins it, so it
-// is gone before its window is.
+// The worker works on a copy of the values taken at the start, on the
+// program's worker thread (common/WorkerThread.h). stop() asks it to end after
+// the write in progress (a pause ends at once); the destructor stops and
+// joins it, so it is gone before its window is.
 
 #include "params/EachDownload.h"
+
+#include "common/WorkerThread.h"
 
 #include <QObject>
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class CLinkport;
@@ -60,14 +61,14 @@ public:
     std::vector<Refusal> refusals() const;
 
 private:
-    void run(CLinkport *link, std::uint8_t device, std::vector<std::int16_t> values,
-             QObject *notify);
+    void run(const WorkerThread::Stop &stop, CLinkport *link, std::uint8_t device,
+             const std::vector<std::int16_t> &values, QObject *notify);
 
-    std::thread m_thread;
+    // Cleared just before the run's end is posted (the thread returns right
+    // after), so a start on that notice is taken.
     std::atomic<bool> m_bRunning{false};
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_bStop = false;             // guarded by m_mutex
     std::optional<Failure> m_failure; // guarded by m_mutex
     std::vector<Refusal> m_refusals;  // guarded by m_mutex
+    WorkerThread m_thread;            // last: gone before what the run uses
 };

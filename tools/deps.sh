@@ -1,19 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, testing and running need,
-# only those that are missing. Uses sudo when not run as root.
+# The Debian 12 packages Axtune needs, installed when missing.
+#
+#   tools/deps.sh [--demo] [PACKAGE...]
+#
+# Without --demo: what building, testing and running everything needs (the
+# tests, benchmarks and package checks included); --demo: only what building
+# and running the program and the simulated drive needs (tools/demo). Further
+# packages can be named after it. Says which packages are missing and installs
+# them with apt-get, as root or through sudo; without either it prints the one
+# command that installs them and exits with status 1.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build pkg-config
+demo=(g++ cmake ninja-build pkg-config
       qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite qt6-svg-dev libqt6svg6
-      libmodbus-dev libsqlite3-dev libbenchmark-dev fonts-wqy-microhei
-      qt6-translations-l10n xdg-utils)
+      libmodbus-dev libsqlite3-dev libfftw3-dev fonts-wqy-microhei qt6-translations-l10n)
+# Tests and benchmarks: Google Benchmark, xdg-open for the About box's links,
+# appstreamcli to validate the AppStream metainfo.
+full=("${demo[@]}" libbenchmark-dev xdg-utils appstream)
+pkgs=("${full[@]}")
+if [ "${1:-}" = "--demo" ]; then
+  pkgs=("${demo[@]}")
+  shift
+fi
 pkgs+=("$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+cmd="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+echo "deps.sh: missing Debian packages: ${missing[*]}" >&2
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo=(sudo)
+else
+  echo "deps.sh: not root and no sudo here; install them as root with:" >&2
+  echo "  su -c '$cmd'" >&2
+  exit 1
+fi
+echo "deps.sh: installing them (${sudo[*]:-as root} apt-get)" >&2
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -88,6 +88,15 @@ private:
         return QString();
     }
 
+    // The two kinds of drive the settling must work with: one that refuses
+    // the marker (function 4) with an exception, one that answers it with a
+    // value. Rows of the settle tests run against both (column
+    // "valueMarker").
+    static const char *markerKind(bool valueMarker)
+    {
+        return valueMarker ? "value marker" : "exception marker";
+    }
+
     static QString portClosedText()
     {
         return QStringLiteral("%1: port closed").arg(int(LinkErrorKind::PortClosed));
@@ -455,14 +464,18 @@ private slots:
 
     void lateRepliesNeverPassForAnother_data()
     {
+        QTest::addColumn<bool>("valueMarker");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<double>("lost");
         QTest::addColumn<int>("timeoutMs");
-        QTest::newRow("reply just after the time-out") << 60 << 0.0 << 50;
-        QTest::newRow("reply while the next request waits") << 80 << 0.0 << 50;
-        QTest::newRow("reply after two time-outs") << 130 << 0.0 << 50;
-        QTest::newRow("reply after three time-outs") << 160 << 0.0 << 50;
-        QTest::newRow("late and lost replies") << 80 << 0.3 << 50;
+        for (bool value : {false, true}) {
+            const char *drive = markerKind(value);
+            QTest::addRow("reply just after the time-out, %s", drive) << value << 60 << 0.0 << 50;
+            QTest::addRow("reply while the next request waits, %s", drive) << value << 80 << 0.0 << 50;
+            QTest::addRow("reply after two time-outs, %s", drive) << value << 130 << 0.0 << 50;
+            QTest::addRow("reply after three time-outs, %s", drive) << value << 160 << 0.0 << 50;
+            QTest::addRow("late and lost replies, %s", drive) << value << 80 << 0.3 << 50;
+        }
     }
 
     // A drive slower than the time-out: every read of two registers of the
@@ -471,6 +484,8 @@ private slots:
     // is in step within a few calls.
     void lateRepliesNeverPassForAnother()
     {
+        QFETCH(bool, valueMarker);
+        m_sim->setInputRegisters(valueMarker);
         QFETCH(int, delayMs);
         QFETCH(double, lost);
         QFETCH(int, timeoutMs);
@@ -539,6 +554,7 @@ private slots:
     void settleAfterFailure_data()
     {
         using drivesim::NamedFault;
+        QTest::addColumn<bool>("valueMarker");
         QTest::addColumn<FaultOptions>("faults");
         QTest::addColumn<LinkErrorKind>("kind");
         QTest::addColumn<bool>("settles");
@@ -551,21 +567,27 @@ private slots:
             f.named = {fault};
             return f;
         };
-        QTest::newRow("reply lost") << onFirstRead(NamedFault::Kind::LoseReply)
-                                    << LinkErrorKind::Timeout << true;
-        QTest::newRow("reply cut short") << onFirstRead(NamedFault::Kind::ShortReply)
-                                         << LinkErrorKind::Timeout << true;
-        QTest::newRow("another register count")
-            << onFirstRead(NamedFault::Kind::WrongByteCount) << LinkErrorKind::BadFrame << true;
-        FaultOptions f;
-        f.badCrcShare = 1.0;
-        QTest::newRow("bad CRC") << f << LinkErrorKind::BadCrc << true;
-        f = {};
-        f.replyStation = 7;
-        QTest::newRow("another station") << f << LinkErrorKind::WrongAddress << true;
-        // A whole, valid reply: nothing more is coming.
-        QTest::newRow("exception reply") << onFirstRead(NamedFault::Kind::Exception)
-                                         << LinkErrorKind::Exception << false;
+        FaultOptions badCrc;
+        badCrc.badCrcShare = 1.0;
+        FaultOptions otherStation;
+        otherStation.replyStation = 7;
+        for (bool value : {false, true}) {
+            const char *drive = markerKind(value);
+            QTest::addRow("reply lost, %s", drive)
+                << value << onFirstRead(NamedFault::Kind::LoseReply) << LinkErrorKind::Timeout << true;
+            QTest::addRow("reply cut short, %s", drive)
+                << value << onFirstRead(NamedFault::Kind::ShortReply) << LinkErrorKind::Timeout << true;
+            QTest::addRow("another register count, %s", drive)
+                << value << onFirstRead(NamedFault::Kind::WrongByteCount) << LinkErrorKind::BadFrame
+                << true;
+            QTest::addRow("bad CRC, %s", drive) << value << badCrc << LinkErrorKind::BadCrc << true;
+            QTest::addRow("another station, %s", drive)
+                << value << otherStation << LinkErrorKind::WrongAddress << true;
+            // A whole, valid reply: nothing more is coming.
+            QTest::addRow("exception reply, %s", drive)
+                << value << onFirstRead(NamedFault::Kind::Exception) << LinkErrorKind::Exception
+                << false;
+        }
     }
 
     // After an exchange that may leave (part of) a reply on its way, the next
@@ -574,6 +596,8 @@ private slots:
     // reply leaves nothing on the way, and the next call goes straight out.
     void settleAfterFailure()
     {
+        QFETCH(bool, valueMarker);
+        m_sim->setInputRegisters(valueMarker);
         QFETCH(FaultOptions, faults);
         QFETCH(LinkErrorKind, kind);
         QFETCH(bool, settles);
@@ -602,10 +626,15 @@ private slots:
 
     void lostMarker_data()
     {
+        QTest::addColumn<bool>("valueMarker");
         QTest::addColumn<bool>("answeredBefore");
         QTest::addColumn<int>("markers");
-        QTest::newRow("drive that answered a marker before") << true << 2;
-        QTest::newRow("drive that never answered one") << false << 1;
+        for (bool value : {false, true}) {
+            QTest::addRow("drive that answered a marker before, %s", markerKind(value))
+                << value << true << 2;
+            QTest::addRow("drive that never answered one, %s", markerKind(value))
+                << value << false << 1;
+        }
     }
 
     // The marker of a settling is lost as well as the reply before it. Calls
@@ -616,6 +645,8 @@ private slots:
     void lostMarker()
     {
         using drivesim::NamedFault;
+        QFETCH(bool, valueMarker);
+        m_sim->setInputRegisters(valueMarker);
         QFETCH(bool, answeredBefore);
         QFETCH(int, markers);
         m_sim->setRegister(10, 111);

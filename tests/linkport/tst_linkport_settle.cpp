@@ -1,7 +1,9 @@
 // The settling of the line over a real pty, against both kinds of drive: one
-// that answers the marker (function 4) with an exception, as the simulator
-// does, and one that answers it with a register value (a small slave of the
-// test's own). Lost replies must cost one failed call each with either.
+// that answers the marker (function 4) with an exception (the simulator by
+// default), and one that answers it with a register value (the simulator
+// with its input registers on, and a small slave of the test's own that
+// frames its replies independently of the simulator). Lost replies must cost
+// one failed call each with every one of them.
 #include "ValueMarkerSlave.h"
 #include "linkport/CLinkport.h"
 #include "sim/DriveSim.h"
@@ -13,7 +15,7 @@
 
 namespace {
 
-enum class Drive { ExceptionMarker, ValueMarker };
+enum class Drive { ExceptionMarker, SimValueMarker, OwnValueMarker };
 
 // One drive behind a pty, whichever kind.
 class TestDrive {
@@ -27,6 +29,7 @@ public:
 
 class SimDrive : public TestDrive {
 public:
+    explicit SimDrive(bool valueMarker) { m_sim.setInputRegisters(valueMarker); }
     bool start(std::string *error) { return m_sim.start(error); }
     std::string path() const override { return m_sim.portPath(); }
     void setRegister(uint16_t address, uint16_t value) override { m_sim.setRegister(address, value); }
@@ -82,8 +85,8 @@ class TestSettle : public QObject {
 
     void startDrive(Drive kind)
     {
-        if (kind == Drive::ExceptionMarker) {
-            auto sim = std::make_unique<SimDrive>();
+        if (kind != Drive::OwnValueMarker) {
+            auto sim = std::make_unique<SimDrive>(kind == Drive::SimValueMarker);
             std::string error;
             QVERIFY2(sim->start(&error), error.c_str());
             m_drive = std::move(sim);
@@ -105,8 +108,9 @@ private slots:
         const struct {
             const char *name;
             Drive drive;
-        } drives[] = {{"exception answer", Drive::ExceptionMarker},
-                      {"value answer", Drive::ValueMarker}};
+        } drives[] = {{"simulator, exception answer", Drive::ExceptionMarker},
+                      {"simulator, value answer", Drive::SimValueMarker},
+                      {"own slave, value answer", Drive::OwnValueMarker}};
         for (const auto &d : drives) {
             QTest::addRow("%s, one reply lost", d.name) << d.drive << std::set<int>{3} << 1;
             QTest::addRow("%s, two replies lost apart", d.name)

@@ -2,97 +2,16 @@
 // what each kind of answer to the marker does, how long the settling waits
 // for it, and what the next call inherits. Times are those of the scripted
 // clock (one time-out is 100 ms), so every case runs in no time and exactly.
-#include "common/ModbusCrc.h"
-#include "linkport/LineSettler.h"
+#include "SettleChecks.h"
 
 #include <QtTest>
 
-#include <deque>
-#include <vector>
-
 using namespace linkport;
-using Bytes = std::vector<uint8_t>;
+using namespace settlechecks;
 
 namespace {
 
 constexpr int kTimeoutMs = 100;
-
-// bytes with their CRC appended.
-Bytes framed(Bytes bytes)
-{
-    const uint16_t crc = modbuscrc::crc16(bytes.data(), bytes.size());
-    bytes.push_back(uint8_t(crc & 0xFF));
-    bytes.push_back(uint8_t(crc >> 8));
-    return bytes;
-}
-
-// What a drive may send: bytes arriving atMs after the marker went out.
-struct Arrival {
-    int atMs;
-    Bytes bytes;
-};
-using Answer = std::vector<Arrival>; // what follows one marker, or what is in already
-
-// A line whose bytes arrive as scripted, on a clock that moves only while the
-// settling waits for bytes. Each marker sent takes the next answer of the
-// script (none left: the drive stays silent).
-class ScriptedLine : public LineBytes, public LineClock {
-public:
-    std::deque<Answer> answers;
-    Answer pending; // already in the input at the start, atMs 0
-    int markersSent = 0;
-
-    LineTime now() const override { return LineTime(std::chrono::milliseconds(m_nowMs)); }
-    int nowMs() const { return m_nowMs; }
-
-    void dropInput() override
-    {
-        std::erase_if(m_due, [&](const Arrival &a) { return a.atMs <= m_nowMs; });
-    }
-
-    MaybeFailure send(const uint8_t *request, int length) override
-    {
-        if (length != 6 || request[1] != 4)
-            return LinkFailure{LinkErrorKind::BadRequest, "not a marker"};
-        ++markersSent;
-        if (!answers.empty()) {
-            for (const Arrival &a : answers.front())
-                m_due.push_back({m_nowMs + a.atMs, a.bytes});
-            answers.pop_front();
-        }
-        sortDue();
-        return std::nullopt;
-    }
-
-    MaybeFailure receive(std::chrono::milliseconds wait, Bytes &bytes) override
-    {
-        if (!m_due.empty() && m_due.front().atMs <= m_nowMs + wait.count()) {
-            m_nowMs = std::max(m_nowMs, m_due.front().atMs);
-            bytes.insert(bytes.end(), m_due.front().bytes.begin(), m_due.front().bytes.end());
-            m_due.pop_front();
-        } else {
-            m_nowMs += int(wait.count());
-        }
-        return std::nullopt;
-    }
-
-    // The pending bytes are in from now on.
-    void start()
-    {
-        m_due.insert(m_due.begin(), pending.begin(), pending.end());
-        sortDue();
-    }
-
-private:
-    void sortDue()
-    {
-        std::stable_sort(m_due.begin(), m_due.end(),
-                         [](const Arrival &a, const Arrival &b) { return a.atMs < b.atMs; });
-    }
-
-    int m_nowMs = 0;
-    std::deque<Arrival> m_due;
-};
 
 const Bytes kValueAnswer = framed({1, 4, 2, 0x12, 0x34});  // the normal 7-byte answer
 const Bytes kExceptionAnswer = framed({1, 0x84, 1});       // illegal function
@@ -271,6 +190,22 @@ private slots:
         line.answers = {{{1, kValueAnswer}}};
         settler.settle(1, std::chrono::milliseconds(kTimeoutMs));
         QCOMPARE(line.markersSent, markers);
+    }
+
+    // The fuzz target's kept inputs (seeds, and any that once failed it).
+    void keptFuzzInputs()
+    {
+        QDir corpus(QStringLiteral(LINKSETTLE_CORPUS));
+        const QStringList names = corpus.entryList(QDir::Files);
+        QVERIFY2(!names.isEmpty(), LINKSETTLE_CORPUS);
+        for (const QString &name : names) {
+            QFile file(corpus.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray input = file.readAll();
+            const std::string failure = checkSettling(
+                reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size()));
+            QCOMPARE(name + u' ' + QString::fromStdString(failure), name + u' ');
+        }
     }
 
     // A port opened afresh needs no settling; a closed one forgets its
