@@ -3,16 +3,28 @@
 # build tree. THREADS marks a test whose code starts threads (the link, the
 # simulator, a window with a worker): the ThreadSanitizer build runs those
 # (label "threads", built by the target threaded_tests).
+# EXPECT_RACE frame (ThreadSanitizer build only): the executable carries a
+# deliberate data race in the function frame; its test passes only when the
+# run fails because TSan reported that race (tests/tsan/ExpectRace.cmake).
 function(axtune_add_test name)
-  cmake_parse_arguments(T "THREADS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS" "EXPECT_RACE" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   set(wd ${CMAKE_BINARY_DIR}/tests/work/${name})
   file(MAKE_DIRECTORY ${wd})
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${wd})
+  if(T_EXPECT_RACE)
+    if(NOT AXTUNE_TSAN)
+      message(FATAL_ERROR "${name}: EXPECT_RACE needs the ThreadSanitizer build (AXTUNE_TSAN)")
+    endif()
+    add_test(NAME ${name} WORKING_DIRECTORY ${wd}
+             COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DFRAME=${T_EXPECT_RACE}
+                     -DTSAN_EXITCODE=66 -P ${CMAKE_SOURCE_DIR}/tests/tsan/ExpectRace.cmake)
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${wd})
+  endif()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${wd};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${wd};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1:exitcode=66"
     TIMEOUT 300)
   if(T_THREADS)
     set_tests_properties(${name} PROPERTIES LABELS threads)

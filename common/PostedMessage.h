@@ -12,6 +12,30 @@
 #include <QObject>
 #include <cstdint>
 
+// ThreadSanitizer does not see into Qt (not built with it): the event queue's
+// lock is Qt's own, inline in the library, so the hand-over of a posted
+// message from a worker to the receiving thread is invisible to it, and
+// everything the worker wrote before posting (the event itself, the results
+// its receiver then reads) would look unordered with the receiver's reads.
+// In a TSan build the post releases the event's address and the receiver's
+// first look at it (messageOf, message(), ...) acquires it: the order the
+// queue gives, told to TSan. The event is made with TSan not looking, so a
+// reader that looks at its type before that (an application-wide event
+// filter) is not taken for a race either; it is written once, here, and read
+// only after the queue has handed it over.
+#if defined(__SANITIZE_THREAD__)
+#define AXTUNE_TSAN_HANDOVER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define AXTUNE_TSAN_HANDOVER 1
+#endif
+#endif
+#ifdef AXTUNE_TSAN_HANDOVER
+#include <sanitizer/tsan_interface.h>
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
 constexpr unsigned WM_CLOSE = 0x0010;
 constexpr unsigned WM_NCLBUTTONDOWN = 0x00A1;
 constexpr unsigned HTCAPTION = 2;
@@ -34,17 +58,61 @@ public:
     CPostedMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
         : QEvent(kType), m_nMsg(msg), m_wParam(wParam), m_lParam(lParam) {}
 
-    unsigned message() const { return m_nMsg; }
-    std::uintptr_t wParam() const { return m_wParam; }
-    std::intptr_t lParam() const { return m_lParam; }
+    unsigned message() const
+    {
+        received();
+        return m_nMsg;
+    }
+    std::uintptr_t wParam() const
+    {
+        received();
+        return m_wParam;
+    }
+    std::intptr_t lParam() const
+    {
+        received();
+        return m_lParam;
+    }
+
+    // A message ready for the queue: made unseen by TSan and released for
+    // its receiver (see above). Only postMessage makes one.
+    static CPostedMessage *make(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
+    {
+#ifdef AXTUNE_TSAN_HANDOVER
+        __tsan_ignore_thread_begin();
+        auto *event = new CPostedMessage(msg, wParam, lParam);
+        __tsan_ignore_thread_end();
+        __tsan_release(event);
+        return event;
+#else
+        return new CPostedMessage(msg, wParam, lParam);
+#endif
+    }
 
     // The message carried by an event, or 0 when it is no posted message.
+    // Takes the hand-over before it reads the event's type: the event's
+    // memory itself came from the sender's thread.
     static unsigned messageOf(const QEvent *e)
     {
-        return e && e->type() == kType ? static_cast<const CPostedMessage *>(e)->message() : 0;
+        if (!e)
+            return 0;
+        received(e);
+        return e->type() == kType ? static_cast<const CPostedMessage *>(e)->message() : 0;
     }
 
 private:
+    // The receiver's side: whatever the sender wrote before the post is seen.
+    // Harmless on any other event (nothing was released at its address).
+    static void received(const QEvent *e)
+    {
+#ifdef AXTUNE_TSAN_HANDOVER
+        __tsan_acquire(const_cast<QEvent *>(e));
+#else
+        (void)e;
+#endif
+    }
+    void received() const { received(this); }
+
     unsigned m_nMsg;
     std::uintptr_t m_wParam;
     std::intptr_t m_lParam;
@@ -54,6 +122,7 @@ private:
 inline void postMessage(QObject *target, unsigned msg, std::uintptr_t wParam = 0,
                         std::intptr_t lParam = 0)
 {
-    if (target)
-        QCoreApplication::postEvent(target, new CPostedMessage(msg, wParam, lParam));
+    if (!target)
+        return;
+    QCoreApplication::postEvent(target, CPostedMessage::make(msg, wParam, lParam));
 }

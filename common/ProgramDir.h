@@ -1,11 +1,16 @@
 #pragma once
 // The program directory: where the drive database and the Settings folder
-// lie, beside the running program; an installed program finds its database
-// in ../share/axtune/ from its own folder instead (DataFile). Header-only, Qt Core only: the windows,
-// the plain modules and the command line find the database the same way.
+// lie, beside the running program. An installed program (no database beside
+// it, the sample in ../share/axtune/) keeps them where Linux keeps a user's
+// files instead: the user's copy of the database in $XDG_DATA_HOME/Axtune/,
+// the settings in $XDG_CONFIG_HOME/Axtune/. Header-only, Qt Core only: the
+// windows, the plain modules and the command line find them the same way.
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QString>
 #include <functional>
 
@@ -55,6 +60,56 @@ inline QString DataFile(const QString &name)
         return beside;
     const QString installed = CutLastComponent(dir) + QStringLiteral("/share/axtune/") + name;
     return QFileInfo(installed).isFile() ? installed : beside;
+}
+
+// The program runs installed: no drive database beside it, the installed
+// sample in ../share/axtune/ from its folder.
+inline bool RunsInstalled()
+{
+    const QString dir = GetExeDir();
+    return !QFileInfo(dir + QStringLiteral("/LumoDB.db")).isFile() &&
+           QFileInfo(CutLastComponent(dir) + QStringLiteral("/share/axtune/LumoDB.db")).isFile();
+}
+
+// The file the program reads and writes for a data file: DataFile(name) when
+// it runs from its folder; installed, the user's copy
+// $XDG_DATA_HOME/Axtune/name (~/.local/share/Axtune/name), made from the
+// installed sample the first time and never replaced after, so an update of
+// the package keeps what the user saved. The copy is written under another
+// name and renamed, so a copy cut short is never taken for the user's. When
+// it cannot be made, the installed sample.
+inline QString UserDataFile(const QString &name)
+{
+    const QString sample = DataFile(name);
+    if (!RunsInstalled())
+        return sample;
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Axtune");
+    const QString copy = dir + u'/' + name;
+    if (QFileInfo(copy).isFile())
+        return copy;
+    const QString part = copy + QStringLiteral(".part");
+    QFile::remove(part);
+    if (QDir().mkpath(dir) && QFile::copy(sample, part) &&
+        QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther) &&
+        QFile::rename(part, copy))
+        return copy;
+    QFile::remove(part);
+    // Another program made the copy meanwhile.
+    return QFileInfo(copy).isFile() ? copy : sample;
+}
+
+// The settings file: Settings/Setting.ini beside the program when it runs
+// from its folder; installed, $XDG_CONFIG_HOME/Axtune/Setting.ini
+// (~/.config/Axtune/Setting.ini), its folder made when missing.
+inline QString SettingsFile()
+{
+    if (!RunsInstalled())
+        return GetExeDir() + QStringLiteral("/Settings/Setting.ini");
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Axtune");
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/Setting.ini");
 }
 
 } // namespace programdir

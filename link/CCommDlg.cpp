@@ -1,6 +1,7 @@
 #include "link/CCommDlg.h"
 
 #include "common/DriveRegisters.h"
+#include "common/ProgramDir.h"
 #include "ui/ControlId.h"
 #include "ui/DecimalText.h"
 #include "ui/DialogSeam.h"
@@ -162,8 +163,8 @@ void CCommDlg::FillPortList()
 
 QString CCommDlg::settingsPath() const
 {
-    const QString exeDir = m_pMainWnd ? m_pMainWnd->GetExeDir() : QString();
-    return exeDir + QStringLiteral("/Settings/Setting.ini");
+    // Beside the program, or the user's when it runs installed.
+    return m_pMainWnd ? programdir::SettingsFile() : QStringLiteral("/Settings/Setting.ini");
 }
 
 void CCommDlg::LoadSettings()

@@ -1,7 +1,8 @@
 #pragma once
 // The connection dialog: drive model, serial port, baud rate and device
 // number; connects to the drive, disconnects, or switches to offline mode,
-// and remembers the four choices in Settings/Setting.ini beside the program.
+// and remembers the four choices in Settings/Setting.ini beside the program
+// (~/.config/Axtune/Setting.ini when it runs installed).
 
 #include "ui/CChildDialog.h"
 
@@ -24,7 +25,7 @@ public:
     void LoadSettings();
     void SaveSettings();
 
-    // GetExeDir() + "/Settings/Setting.ini".
+    // programdir::SettingsFile() (common/ProgramDir.h).
     QString settingsPath() const;
 
     // The button reads "断开" while the port is open, "连接" otherwise; every

@@ -102,7 +102,7 @@ private:
 
 namespace drivedb {
 
-// The drive database's path: programdir::DataFile("LumoDB.db").
+// The drive database's path: programdir::UserDataFile("LumoDB.db").
 QString DatabasePath();
 // A name quoted as an SQL identifier, "ab""c": whatever it holds stays a name.
 QString QuoteIdentifier(const QString &name);

@@ -35,6 +35,8 @@ private slots:
     void exeDirComesFromTheProgramPath();
     void dataFileBesideTheProgramOrInstalled_data();
     void dataFileBesideTheProgramOrInstalled();
+    void userFilesWhereLinuxKeepsThem_data();
+    void userFilesWhereLinuxKeepsThem();
 };
 
 void TestHelpers::decimalToInt_data()
@@ -236,6 +238,83 @@ void TestHelpers::dataFileBesideTheProgramOrInstalled()
     const QString path = programdir::DataFile(QStringLiteral("LumoDB.db"));
     programdir::setProgramPathSource(nullptr);
     QCOMPARE(path, root.filePath(found));
+}
+
+void TestHelpers::userFilesWhereLinuxKeepsThem_data()
+{
+    // Below a scratch root: the program ROOT/bin/Axtune, XDG_DATA_HOME
+    // ROOT/data, XDG_CONFIG_HOME ROOT/config. Each sample file holds its path.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QByteArray>("userCopy"); // already in ROOT/data/Axtune/LumoDB.db
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("settings");
+    const QStringList both{"bin/LumoDB.db", "share/axtune/LumoDB.db"};
+    const QStringList installed{"share/axtune/LumoDB.db"};
+    QTest::newRow("build folder: beside, no copy") << both << QByteArray() << "bin/LumoDB.db"
+                                                   << QByteArray("bin/LumoDB.db") << "bin/Settings/Setting.ini";
+    QTest::newRow("installed: copied on first use")
+        << installed << QByteArray() << "data/Axtune/LumoDB.db" << QByteArray("share/axtune/LumoDB.db")
+        << "config/Axtune/Setting.ini";
+    QTest::newRow("installed: the user's copy kept")
+        << installed << QByteArray("ticks saved") << "data/Axtune/LumoDB.db" << QByteArray("ticks saved")
+        << "config/Axtune/Setting.ini";
+    QTest::newRow("installed: no copy possible, the sample")
+        << (installed + QStringList{"data"}) << QByteArray() << "share/axtune/LumoDB.db"
+        << QByteArray("share/axtune/LumoDB.db") << "config/Axtune/Setting.ini";
+    QTest::newRow("neither: beside") << QStringList{} << QByteArray() << "bin/LumoDB.db" << QByteArray()
+                                     << "bin/Settings/Setting.ini";
+}
+
+void TestHelpers::userFilesWhereLinuxKeepsThem()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QByteArray, userCopy);
+    QFETCH(QString, database);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, settings);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QDir(root.path()).mkpath(QStringLiteral("bin"));
+    for (const QString &f : files) {
+        QVERIFY(QDir(root.path()).mkpath(QFileInfo(f).path()));
+        QFile file(root.filePath(f));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(f.toUtf8()); // "data" as a file: no folder can be made there
+    }
+    if (!userCopy.isEmpty()) {
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("data/Axtune")));
+        QFile file(root.filePath(QStringLiteral("data/Axtune/LumoDB.db")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(userCopy);
+    }
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
+    const QString exe = root.filePath(QStringLiteral("bin/Axtune"));
+    programdir::setProgramPathSource([exe] { return exe; });
+    const QString db = programdir::UserDataFile(QStringLiteral("LumoDB.db"));
+    const QString again = programdir::UserDataFile(QStringLiteral("LumoDB.db"));
+    const QString ini = programdir::SettingsFile();
+    programdir::setProgramPathSource(nullptr);
+    qputenv("XDG_DATA_HOME", oldData);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    QCOMPARE(db, root.filePath(database));
+    QCOMPARE(again, db);
+    QFile file(db);
+    if (!content.isEmpty()) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+        QVERIFY(file.permissions() & QFile::WriteOwner);
+    }
+    QCOMPARE(ini, root.filePath(settings));
+    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("data/Axtune/LumoDB.db.part"))));
+    if (userCopy.isEmpty() && !database.startsWith(QLatin1String("data/")))
+        QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("data/Axtune/LumoDB.db"))));
+    // Settings are only written into a folder there is (the build folder's
+    // Settings/ as before); the user's folder is made for them.
+    QCOMPARE(QFileInfo(QFileInfo(ini).path()).isDir(), settings.startsWith(QLatin1String("config/")));
 }
 
 void TestHelpers::plotPictureSizeGoesThroughTheSeam_data()

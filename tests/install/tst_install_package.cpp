@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -101,16 +104,27 @@ private slots:
     void installedCliReadsTheDriveWithTheInstalledDatabase();
     void anotherProgramBuildsAgainstTheLibraries();
     void debianPackageInstallsAndReadsTheDrive();
+    void packageKeepsTheUsersDatabaseOverAReinstall();
 
 private:
     QString m_work;   // this test's scratch folder
     QString m_prefix; // cmake --install goes here
+    QString m_deb;    // the package CPack made
+    QString m_root;   // where it was unpacked
 };
 
 void TestInstallPackage::initTestCase()
 {
     m_work = QDir::currentPath();
     m_prefix = m_work + QStringLiteral("/prefix");
+    // The installed programs keep the user's files here, not in this
+    // machine's home folder.
+    for (const char *var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        const QString dir = m_work + QStringLiteral("/home/") + QLatin1String(var);
+        QDir(dir).removeRecursively();
+        QVERIFY(QDir().mkpath(dir));
+        qputenv(var, QFile::encodeName(dir));
+    }
     QDir(m_prefix).removeRecursively();
     const Run r = installtest::run(QStringLiteral(AXTUNE_CMAKE),
                                    {QStringLiteral("--install"), QStringLiteral(AXTUNE_BUILD_DIR),
@@ -288,6 +302,8 @@ void TestInstallPackage::debianPackageInstallsAndReadsTheDrive()
     QDir(root).removeRecursively();
     r = installtest::run(QStringLiteral("dpkg"), {QStringLiteral("-x"), deb, root});
     QVERIFY2(r.status == 0, qPrintable(fail(r)));
+    m_deb = deb;
+    m_root = root;
     const QString cli = root + QStringLiteral("/usr/bin/axtune-cli");
     r = installtest::run(cli, {QStringLiteral("--version")}, {QStringLiteral("LD_LIBRARY_PATH")});
     QVERIFY2(r.status == 0, qPrintable(fail(r)));
@@ -337,6 +353,46 @@ void TestInstallPackage::debianPackageInstallsAndReadsTheDrive()
                                     .arg(QFileInfo(elf).fileName(), soname, package)));
         }
     }
+}
+
+void TestInstallPackage::packageKeepsTheUsersDatabaseOverAReinstall()
+{
+    if (m_root.isEmpty())
+        QSKIP("no package was unpacked");
+    const QString cli = m_root + QStringLiteral("/usr/bin/axtune-cli");
+    const QString copy = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Axtune/LumoDB.db");
+    // Without --model the program names the models of the database it uses,
+    // before it opens any port.
+    const auto models = [&] {
+        const Run r = installtest::run(cli, {QStringLiteral("params"), QStringLiteral("read"), QStringLiteral("--port"),
+                                             QStringLiteral("/dev/null/none"), QStringLiteral("--device"),
+                                             QStringLiteral("1")},
+                                       {QStringLiteral("LD_LIBRARY_PATH")});
+        return r.status == 2 ? QString::fromUtf8(r.err).section(QStringLiteral("holds "), 1).trimmed() : fail(r);
+    };
+    QFile::remove(copy);
+    const QString sampleModels = models();
+    QVERIFY2(sampleModels.contains(QStringLiteral("KTA_X")), qPrintable(sampleModels));
+    QVERIFY2(QFileInfo(copy).isFile(), "the user's copy of the database was not made on first use");
+
+    // A model the user added to the copy, as with sqlite3.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("user-copy"));
+        db.setDatabaseName(copy);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(QStringLiteral("Create Table ParametersTableKTF As Select * From ParametersTableKTB")),
+                 qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("user-copy"));
+    const QString withKtf = models();
+    QVERIFY2(withKtf.contains(QStringLiteral("KTF")) && withKtf != sampleModels, qPrintable(withKtf));
+
+    // The package unpacked again, as an update installs it: the user's copy
+    // stays as it is.
+    const Run r = installtest::run(QStringLiteral("dpkg"), {QStringLiteral("-x"), m_deb, m_root});
+    QVERIFY2(r.status == 0, qPrintable(fail(r)));
+    QCOMPARE(models(), withKtf);
 }
 
 QTEST_GUILESS_MAIN(TestInstallPackage)

@@ -121,7 +121,9 @@ bool mayInclude(const QString &file, const QString &header, QString *reason,
         // line on no window code at all.
         if (facts->plainFiles.contains(file))
             return no(QStringLiteral("a plain module includes only plain modules"));
-        if (from == QLatin1String("cli"))
+        // `wave png` draws a wave file the way the wave monitor does, on
+        // Plotix: that one piece of window code is the command line's too.
+        if (from == QLatin1String("cli") && header != QLatin1String("wave/WavePlot.h"))
             return no(QStringLiteral("the command line includes only the plain modules"));
     }
     if (facts && (to == QLatin1String("ui") || to == QLatin1String("plot"))

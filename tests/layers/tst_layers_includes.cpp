@@ -55,12 +55,7 @@ void TestLayers::theTreeKeepsItsFloors()
     QVERIFY(facts.guiHeaders.contains(QStringLiteral("QWidget")));
     QVERIFY(facts.guiHeaders.contains(QStringLiteral("QColor")));
     QVERIFY(!facts.guiHeaders.contains(QStringLiteral("QString")));
-    QStringList found = layers::violations(QStringLiteral(AXTUNE_SOURCE_DIR), &facts);
-    // TRANSITIONAL: the command line still reaches window code while its
-    // commands move onto the plain modules; this filter goes once they have.
-    found.removeIf([](const QString &line) {
-        return line.startsWith(QLatin1String("cli/")) && line.contains(QLatin1String("the command line"));
-    });
+    const QStringList found = layers::violations(QStringLiteral(AXTUNE_SOURCE_DIR), &facts);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
 }
 
@@ -143,6 +138,8 @@ void TestLayers::plainRules_data()
     QTest::newRow("command line on window code") << "cli/ParamsCommand.cpp" << "params/CParamListCtrl.h" << false;
     QTest::newRow("command line on the ground floor") << "cli/ParamsCommand.cpp" << "ui/DialogSeam.h" << false;
     QTest::newRow("command line on the plot") << "cli/WaveCommands.cpp" << "plot/Plotix.h" << true;
+    QTest::newRow("command line's picture of a wave file") << "cli/WaveCommands.cpp" << "wave/WavePlot.h" << true;
+    QTest::newRow("command line on the wave window") << "cli/WaveCommands.cpp" << "wave/CWaveDlg.h" << false;
     QTest::newRow("window code on the ground floor") << "params/CParamDlg.cpp" << "ui/DialogSeam.h" << true;
 }
 

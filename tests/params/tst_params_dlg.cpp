@@ -91,6 +91,8 @@ private slots:
 
     void opensWithTableAndDriveValues();
     void opensWithoutDatabase();
+    void opensWithATableThatFails_data();
+    void opensWithATableThatFails();
     void uploadKeepsWhatItHas_data();
     void uploadKeepsWhatItHas();
     void openingReadKeepsTheTable();
@@ -128,7 +130,9 @@ private:
     void startProgram();
     // The model's table with n parameters; the addresses in blank get a
     // blank name; every third parameter is common.
-    void makeTable(const QString &model, int n, const QList<int> &blank = {});
+    // The model's table of n rows (those in blank without a name), then the
+    // statements of extra.
+    void makeTable(const QString &model, int n, const QList<int> &blank = {}, const QStringList &extra = {});
     CParamDlg *openWindow();
     QPushButton *button(CParamDlg *dlg, int id) const;
     QList<Req> requests() const;
@@ -193,7 +197,7 @@ void TestParamDlg::startProgram()
     m_app->mainFrame()->EnableDriveCommands();
 }
 
-void TestParamDlg::makeTable(const QString &model, int n, const QList<int> &blank)
+void TestParamDlg::makeTable(const QString &model, int n, const QList<int> &blank, const QStringList &extra)
 {
     const QString t = QStringLiteral("ParametersTable") + model;
     QStringList sql{dbfixture::createParamTable(t)};
@@ -202,6 +206,7 @@ void TestParamDlg::makeTable(const QString &model, int n, const QList<int> &blan
                                       blank.contains(a) ? QStringLiteral("  ") : QStringLiteral("参数%1").arg(a),
                                       QStringLiteral("-1000~1000"), QStringLiteral("10"), QStringLiteral("ms"),
                                       QStringLiteral("备注%1").arg(a), a % 3 == 0 ? 1 : 0);
+    sql << extra;
     const QString path = m_app->programDir() + QStringLiteral("/LumoDB.db");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maketable"));
@@ -339,6 +344,49 @@ void TestParamDlg::opensWithoutDatabase()
     QCOMPARE(dlg->paramSlots().m_nValue[120], std::int16_t(driveValue(120)));
     QCOMPARE(dlg->list()->GetItemCount(), 0);
     QVERIFY(!QFile::exists(m_app->programDir() + QStringLiteral("/LumoDB.db")));
+}
+
+// What goes wrong reading the table is told in boxes of the program's title,
+// one per message and in the order they arose; the drive is read all the same.
+void TestParamDlg::opensWithATableThatFails_data()
+{
+    const QString t = QStringLiteral("ParametersTableKTB");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<int>("count");
+    QTest::newRow("a NULL name: where, then why")
+        << QStringList{QStringLiteral("UPDATE %1 SET Name=NULL WHERE Address=14").arg(t)}
+        << QStringList{"error address:13,err line:14", "Connection error:column Name holds NULL"} << 160;
+    QTest::newRow("a second record for an address")
+        << QStringList{dbfixture::insertParam(t, 3, "X", "Again", "0~1", "0", "", "", 0)}
+        << QStringList{"参数表 ParametersTableKTB 中地址 3 有不止一条记录：每个地址只能有一条，参数表未读入。"} << 160;
+    QTest::newRow("records outside the slots: read all the same")
+        << QStringList{dbfixture::insertParam(t, 200, "X", "Outside", "0~1", "0", "", "", 0),
+                       dbfixture::insertParam(t, -1, "X", "Outside", "0~1", "0", "", "", 0)}
+        << QStringList{"参数表 ParametersTableKTB 中有 2 条记录未读入：地址不在 0~199 之内，或已超过 200 条。"} << 45;
+}
+
+void TestParamDlg::opensWithATableThatFails()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QStringList, boxes);
+    QFETCH(int, count);
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45, {}, extra);
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        m_app->dialogs.answerNext(QMessageBox::Ok);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QStringList shown;
+    for (const auto &b : m_app->dialogs.boxes()) {
+        shown << b.text;
+        QCOMPARE(b.caption, QStringLiteral("Axtune"));
+        QCOMPARE(b.icon, QMessageBox::NoIcon);
+    }
+    QCOMPARE(shown, boxes);
+    m_app->dialogs.clearBoxes();
+    QCOMPARE(int(g_nParamCount), count);
+    QCOMPARE(requests().first(), (Req{3, 0, 20}));
 }
 
 void TestParamDlg::uploadKeepsWhatItHas_data()

@@ -323,7 +323,7 @@ void TestCapture::driveBackOnTheSamePathIsNotRead()
     // Slow polls: the whole swap of drives falls between two of them.
     startWorker(types, points, 60s, reading ? 100ms : 3s);
     if (reading)
-        QTRY_VERIFY_WITH_TIMEOUT(blockReads().size() >= 50, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_worker->blocksRead() >= 50, 30000); // placed, not only asked for
     else
         QTRY_COMPARE_WITH_TIMEOUT(countReads(), 1, 10000);
 
