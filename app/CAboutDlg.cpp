@@ -1,6 +1,7 @@
 #include "app/CAboutDlg.h"
 
 #include "app/CMainFrame.h"
+#include "common/ProgramDir.h"
 #include "ui/DialogSeam.h"
 #include "ui/DialogUnits.h"
 #include "ui/Pictures.h"
@@ -21,6 +22,14 @@ QString programDir()
     if (CMainFrame *f = CMainFrame::mainFrame())
         return f->GetExeDir();
     return QCoreApplication::applicationDirPath();
+}
+
+// Where README.md and docs/ lie: beside the program (the build copies them
+// there), or in share/doc/axtune/ of an installed program's prefix.
+QString documentDir()
+{
+    const QString dir = programDir();
+    return programdir::RunsInstalled() ? programdir::CutLastComponent(dir) + QStringLiteral("/share/doc/axtune") : dir;
 }
 
 CAboutDlg::UrlOpener &urlOpener()
@@ -97,13 +106,14 @@ void CAboutDlg::OpenLink(const QUrl &url)
 }
 
 // The build copies README.md and docs/ into the program directory, so both
-// links work from a build tree and from an unpacked bundle alike.
+// links work from a build tree and from an unpacked bundle alike; an
+// installation has them in share/doc/axtune/.
 QUrl CAboutDlg::readmeUrl() const
 {
-    return QUrl::fromLocalFile(QDir(programDir()).filePath(QStringLiteral("README.md")));
+    return QUrl::fromLocalFile(QDir(documentDir()).filePath(QStringLiteral("README.md")));
 }
 
 QUrl CAboutDlg::docsUrl() const
 {
-    return QUrl::fromLocalFile(QDir(programDir()).filePath(QStringLiteral("docs")) + u'/');
+    return QUrl::fromLocalFile(QDir(documentDir()).filePath(QStringLiteral("docs")) + u'/');
 }

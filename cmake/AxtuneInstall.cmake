@@ -5,6 +5,7 @@
 #   include/axtune/           the two libraries' public headers, spelled as in
 #                             this tree ("plot/Plotix.h", "linkport/CLinkport.h")
 #   share/axtune/LumoDB.db    the sample drive database
+#   share/doc/axtune/         README.md and its pictures (docs/)
 #   share/applications, share/icons/hicolor, share/metainfo, share/man/man1,
 #   share/bash-completion, share/zsh
 #
@@ -90,6 +91,10 @@ _axtune_install_library(Linkport linkport CLinkport.h)
 
 # The sample drive database, made by the build from data/LumoDB.sql.
 install(FILES ${LUMODB_DB} DESTINATION ${CMAKE_INSTALL_DATADIR}/axtune)
+
+# The README and its pictures, which the About box links to.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/axtune)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/axtune/docs)
 
 # Desktop entry, AppStream metainfo, the icon (SVG and PNG in the usual
 # hicolor sizes, rendered by data/rendericon), manual page and completions.

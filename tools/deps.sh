@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The Debian 12 packages Axtune needs, installed when missing.
 #
-#   tools/deps.sh [--demo] [PACKAGE...]
+#   tools/deps.sh [--list] [--demo] [PACKAGE...]
 #
 # Without --demo: what building, testing and running everything needs (the
 # tests, benchmarks and package checks included); --demo: only what building
 # and running the program and the simulated drive needs (tools/demo). Further
 # packages can be named after it. Says which packages are missing and installs
 # them with apt-get, as root or through sudo; without either it prints the one
-# command that installs them and exits with status 1.
+# command that installs them and exits with status 1. --list prints the
+# packages, one a line, and installs nothing.
 set -euo pipefail
 demo=(g++ cmake ninja-build pkg-config
       qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite qt6-svg-dev libqt6svg6
@@ -16,12 +17,21 @@ demo=(g++ cmake ninja-build pkg-config
 # Tests and benchmarks: Google Benchmark, xdg-open for the About box's links,
 # appstreamcli to validate the AppStream metainfo.
 full=("${demo[@]}" libbenchmark-dev xdg-utils appstream)
+list=0
+if [ "${1:-}" = "--list" ]; then
+  list=1
+  shift
+fi
 pkgs=("${full[@]}")
 if [ "${1:-}" = "--demo" ]; then
   pkgs=("${demo[@]}")
   shift
 fi
 pkgs+=("$@")
+if [ $list -eq 1 ]; then
+  printf '%s\n' "${pkgs[@]}"
+  exit 0
+fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -10,6 +10,7 @@
 #include "ui/LinkState.h"
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
+#include "common/ProgramDir.h"
 #include "link/CCommDlg.h"
 #include "link/CommDlgIds.h"
 #include "link/CPortSource.h"
@@ -111,6 +112,7 @@ private slots:
     void qtsOwnTextsAreChinese();
     void idleTextAfterAFlyByText();
     void aboutBoxLinkThatCannotOpen();
+    void aboutBoxLinksOfAnInstalledProgram();
     void aboutBox();
     void plotBoxesGoThroughTheSeam();
     void plotShowsTheProgramsStrings_data();
@@ -581,6 +583,23 @@ void TestMainFrame::idleTextAfterAFlyByText()
     QCOMPARE(bar->currentMessage(), QStringLiteral("就绪"));
     bar->clearMessage();
     QCOMPARE(bar->currentMessage(), QStringLiteral("就绪"));
+}
+
+void TestMainFrame::aboutBoxLinksOfAnInstalledProgram()
+{
+    // Installed: no database beside the program, the sample in ../share/axtune/.
+    const QString dir = m_app->programDir();
+    const QString prefix = programdir::CutLastComponent(dir);
+    QFile::remove(dir + QStringLiteral("/LumoDB.db"));
+    QVERIFY(QDir().mkpath(prefix + QStringLiteral("/share/axtune")));
+    QFile sample(prefix + QStringLiteral("/share/axtune/LumoDB.db"));
+    QVERIFY(sample.open(QIODevice::WriteOnly));
+    sample.close();
+    CAboutDlg dlg(m_app->mainFrame());
+    const QUrl readme = dlg.readmeUrl(), docs = dlg.docsUrl();
+    QDir(prefix + QStringLiteral("/share")).removeRecursively();
+    QCOMPARE(readme, QUrl::fromLocalFile(prefix + QStringLiteral("/share/doc/axtune/README.md")));
+    QCOMPARE(docs, QUrl::fromLocalFile(prefix + QStringLiteral("/share/doc/axtune/docs/")));
 }
 
 void TestMainFrame::aboutBoxLinkThatCannotOpen()

@@ -139,7 +139,8 @@ void TestInstallPackage::installedFiles_data()
     for (const char *p : {"bin/Axtune", "bin/axtune-cli", "bin/drivesim", "share/axtune/LumoDB.db",
                           "include/axtune/plot/Plotix.h", "include/axtune/linkport/CLinkport.h",
                           "share/man/man1/axtune-cli.1", "share/bash-completion/completions/axtune-cli",
-                          "share/zsh/vendor-completions/_axtune-cli"})
+                          "share/zsh/vendor-completions/_axtune-cli", "share/doc/axtune/README.md",
+                          "share/doc/axtune/docs/main-window.png"})
         QTest::newRow(p) << QString::fromLatin1(p);
     for (const char *name : {"Plotix", "Linkport"}) {
         const QString n = QString::fromLatin1(name);
