@@ -20,19 +20,10 @@ struct CCaptureWorker::State {
     std::uint64_t generation = 0; // the connection the capture belongs to
 
     std::atomic<int> m_bRunning{0};
-    std::atomic<bool> ended{false};
 
-    std::mutex mutex; // guards listener, outcome and the pause below
-    std::condition_variable wake;
+    std::mutex mutex; // guards listener and outcome
     CaptureListener *listener;
     CaptureOutcome outcome;
-
-    // Sleeps for d unless the run is stopped first.
-    void pause(std::chrono::milliseconds d)
-    {
-        std::unique_lock lock(mutex);
-        wake.wait_for(lock, d, [this] { return m_bRunning.load() == 0; });
-    }
     template <typename Fn> void note(Fn change)
     {
         std::lock_guard lock(mutex);
@@ -73,11 +64,11 @@ struct CCaptureWorker::State {
     }
 
     enum class Wait { Full, TimedOut, LinkEnded, Stopped };
-    Wait WaitForCapture(int blocksTotal);
+    Wait WaitForCapture(int blocksTotal, const WorkerThread::Stop &stop);
     enum class Read { Read, Failed, LinkEnded };
     Read readBlock(int channel, const capture::Block &b);
     // The run from the wait to the last block; how it ended.
-    CaptureOutcome::End Capture();
+    CaptureOutcome::End Capture(const WorkerThread::Stop &stop);
 };
 
 std::array<SelectorWrite, 6> CCaptureWorker::SelectorWrites(std::uint16_t channels,
@@ -135,14 +126,10 @@ CCaptureWorker::CCaptureWorker(CLinkport *link, std::uint8_t device, const Captu
 
 CCaptureWorker::~CCaptureWorker()
 {
+    // The thread holds the link: it is never left behind. Every exchange
+    // ends within the link's time-out, so it ends soon after the stop.
     stop();
-    if (m_thread.joinable()) {
-        // Every exchange ends within the link's time-out, so the worker ends
-        // soon after a stop; should it not, it keeps its own state alive.
-        if (join(std::chrono::seconds(10)))
-            return;
-        m_thread.detach();
-    }
+    m_thread.join();
 }
 
 void CCaptureWorker::start()
@@ -150,32 +137,22 @@ void CCaptureWorker::start()
     // Running from before the thread exists, so a stop right after the start
     // is never undone by the thread.
     m_bRunning = 1;
-    m_thread = std::thread(&CCaptureWorker::CaptureThread, m_state);
+    m_thread.start([s = m_state](WorkerThread::Stop stop) { s->finish(s->Capture(stop)); });
 }
 
 void CCaptureWorker::stop()
 {
-    std::lock_guard lock(m_state->mutex);
-    m_bRunning = 0;
-    m_state->listener = nullptr;
-    m_state->wake.notify_all();
-}
-
-bool CCaptureWorker::finished() const { return m_state->ended.load(); }
-
-bool CCaptureWorker::join(std::chrono::milliseconds bound)
-{
-    if (!m_thread.joinable())
-        return true;
-    const auto until = Clock::now() + bound;
-    while (!m_state->ended.load()) {
-        if (Clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_bRunning = 0;
+        m_state->listener = nullptr;
     }
-    m_thread.join();
-    return true;
+    m_thread.requestStop(); // cuts a pause between two reads of the count short
 }
+
+bool CCaptureWorker::finished() const { return m_thread.finished(); }
+
+bool CCaptureWorker::join(std::chrono::milliseconds bound) { return m_thread.join(bound); }
 
 bool CCaptureWorker::completed() const { return outcome().end == CaptureOutcome::End::Whole; }
 
@@ -193,7 +170,8 @@ bool CCaptureWorker::countReadFailed() const { return outcome().countFailed; }
 
 int CCaptureWorker::blocksRead() const { return outcome().blocksRead; }
 
-CCaptureWorker::State::Wait CCaptureWorker::State::WaitForCapture(int blocksTotal)
+CCaptureWorker::State::Wait CCaptureWorker::State::WaitForCapture(int blocksTotal,
+                                                                  const WorkerThread::Stop &stop)
 {
     const int n = setup.points;
     const auto start = Clock::now();
@@ -223,7 +201,7 @@ CCaptureWorker::State::Wait CCaptureWorker::State::WaitForCapture(int blocksTota
         // A failed read tells nothing about the drive's progress.
         if (count >= 0)
             progress(static_cast<std::uint32_t>(std::int64_t(count) * blocksTotal / n), 2 * blocksTotal);
-        pause(setup.pollPeriod);
+        stop.pause(setup.pollPeriod);
     }
     return m_bRunning.load() == 0 ? Wait::Stopped : Wait::TimedOut;
 }
@@ -252,7 +230,7 @@ CCaptureWorker::State::Read CCaptureWorker::State::readBlock(int channel, const 
     return Read::Failed;
 }
 
-CaptureOutcome::End CCaptureWorker::State::Capture()
+CaptureOutcome::End CCaptureWorker::State::Capture(const WorkerThread::Stop &stop)
 {
     using End = CaptureOutcome::End;
     const int n = setup.points;
@@ -263,7 +241,7 @@ CaptureOutcome::End CCaptureWorker::State::Capture()
     const int total = channels * blocks;
     note([total](CaptureOutcome &o) { o.blocksTotal = total; });
 
-    switch (WaitForCapture(total)) {
+    switch (WaitForCapture(total, stop)) {
     case Wait::Full: break;
     case Wait::TimedOut: return End::TimedOut;
     case Wait::LinkEnded: return End::LinkEnded;
@@ -294,10 +272,4 @@ CaptureOutcome::End CCaptureWorker::State::Capture()
         ++k;
     }
     return failed == 0 ? End::Whole : End::Gaps;
-}
-
-void CCaptureWorker::CaptureThread(std::shared_ptr<State> s)
-{
-    s->finish(s->Capture());
-    s->ended = true;
 }

@@ -16,17 +16,17 @@
 // count or of a block is read once more before the block counts as failed.
 // A failed block keeps its place and the read-back goes on with the next.
 
+#include "common/WorkerThread.h"
+
 #include <QString>
 
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class CLinkport;
@@ -118,7 +118,8 @@ public:
 
     CCaptureWorker(CLinkport *link, std::uint8_t device, const CaptureSetup &setup,
                    CaptureListener *listener);
-    // Stops the worker and waits for it (see release()).
+    // Stops the worker and waits for its thread to end, however long its
+    // last exchange takes (it holds the link, so it is never left behind).
     ~CCaptureWorker();
     CCaptureWorker(const CCaptureWorker &) = delete;
     CCaptureWorker &operator=(const CCaptureWorker &) = delete;
@@ -152,9 +153,8 @@ public:
 
 private:
     struct State;
-    static void CaptureThread(std::shared_ptr<State> s);
 
     std::shared_ptr<State> m_state;
     std::atomic<int> &m_bRunning;
-    std::thread m_thread;
+    WorkerThread m_thread;
 };

@@ -33,15 +33,15 @@
 #include <memory>
 #include <vector>
 
+class CaptureListener;
 class CCaptureWorker;
-class CColorComboBox;
+class CChannelSelector;
 class CGainPage;
 class CLinkport;
 class CRunParamPage;
 class CStepPanel;
 class Plotix;
 struct SelectorRefusal;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -118,8 +118,7 @@ private:
     CGainPage *m_gainPage = nullptr;
     CRunParamPage *m_runPage = nullptr;
     std::array<COLORREF, 4> m_crChannel{};
-    std::array<CColorComboBox *, 4> m_cbChannel{};
-    std::array<QCheckBox *, 4> m_chkChannel{};
+    CChannelSelector *m_channels = nullptr; // CH1..CH4: shown or not, and their signals
     QComboBox *m_cbInterval = nullptr;
     QPushButton *m_btnStart = nullptr;
     QLabel *m_lblProgress = nullptr;
@@ -138,7 +137,7 @@ private:
     std::array<QString, 4> m_runNames;
 
     std::chrono::milliseconds m_waitLimit{120000};
-    std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<CaptureListener> m_listener; // a Listener: posts what the worker tells
     std::unique_ptr<CCaptureWorker> m_worker;           // owns the capture buffers
     std::vector<std::unique_ptr<CCaptureWorker>> m_retired; // stopped, not yet ended
     bool m_bBoxOpen = false; // a box about the capture is showing

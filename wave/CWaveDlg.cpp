@@ -1,20 +1,22 @@
 #include "wave/CWaveDlg.h"
 
-#include "ui/CColorComboBox.h"
 #include "ui/ControlId.h"
 #include "common/DecimalText.h"
 #include "ui/DialogSeam.h"
 #include "ui/DialogUnits.h"
 #include "ui/LinkState.h"
 #include "ui/MainWnd.h"
+#include "common/DriveRegisters.h"
 #include "common/PostedMessage.h"
 #include "linkport/CLinkport.h"
 #include "linkport/LinkRetry.h"
+#include "wave/CChannelSelector.h"
 #include "wave/ChannelSignals.h"
 #include "wave/ScreenPoints.h"
 #include "wave/WaveDlgIds.h"
+#include "wave/WavePlot.h"
 
-#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -34,11 +36,14 @@ const QString kStop = QStringLiteral("停止");
 constexpr COLORREF kDefaultColors[4] = {colorref::rgb(255, 0, 0), colorref::rgb(255, 255, 0),
                                         colorref::rgb(0, 128, 255), colorref::rgb(255, 128, 0)};
 // Initial positions in the sorted lists of CH1..CH4.
-constexpr int kInitialSel[4] = {1, 3, 0, 5};
-// The template's positions of the channel lists and check boxes.
-constexpr int kListX[4] = {35, 157, 283, 407};
-constexpr int kListY[4] = {311, 310, 310, 310};
-constexpr int kShowX[4] = {5, 129, 253, 377};
+constexpr std::array<int, 4> kInitialSel = {1, 3, 0, 5};
+// The template's positions of the channels' check boxes and lists.
+const std::array<CChannelSelector::Place, 4> kChannelPlaces = {{
+    {QRect(5, 311, 28, 10), QRect(35, 311, 80, 14)},
+    {QRect(129, 311, 28, 10), QRect(157, 310, 80, 14)},
+    {QRect(253, 311, 28, 10), QRect(283, 310, 80, 14)},
+    {QRect(377, 311, 28, 10), QRect(407, 310, 80, 14)},
+}};
 
 // The poll runs on the user-interface thread: outside 100..1000 ms it would
 // either hog it or be no monitor.
@@ -82,23 +87,8 @@ void CWaveDlg::createControls()
     connect(&m_plot, &Plotix::rangeExportRequested, this, &CWaveDlg::OnExportRange);
     connect(m_btnStartStop, &QPushButton::clicked, this, &CWaveDlg::OnStartStop);
 
-    const QStringList names = channelsignals::sortedNames();
-    void (CWaveDlg::*const onCh[4])() = {&CWaveDlg::OnCh1, &CWaveDlg::OnCh2, &CWaveDlg::OnCh3,
-                                         &CWaveDlg::OnCh4};
-    for (int ch = 0; ch < 4; ++ch) {
-        m_chkShow[ch] = new QCheckBox(QStringLiteral("CH%1").arg(ch + 1), this);
-        m_chkShow[ch]->setObjectName(idName(kShowIds[ch]));
-        dlgunits::place(m_chkShow[ch], f, kShowX[ch], 311, 28, 10);
-        connect(m_chkShow[ch], &QCheckBox::clicked, this, onCh[ch]);
-
-        m_cbChannel[ch] = new CColorComboBox(this);
-        m_cbChannel[ch]->setObjectName(idName(kSignalIds[ch]));
-        m_cbChannel[ch]->setEditable(true);
-        m_cbChannel[ch]->setInsertPolicy(QComboBox::NoInsert);
-        m_cbChannel[ch]->setMaxVisibleItems(12);
-        m_cbChannel[ch]->addItems(names); // the sort style: in collation order
-        dlgunits::place(m_cbChannel[ch], f, kListX[ch], kListY[ch], 80, 14);
-    }
+    m_channels = new CChannelSelector(this, kChannelPlaces, 12);
+    connect(m_channels, &CChannelSelector::showClicked, this, &CWaveDlg::showChannel);
 
     auto *label = new QLabel(QStringLiteral("采样间隔(ms)"), this);
     dlgunits::place(label, f, 501, 312, 50, 10);
@@ -115,16 +105,10 @@ void CWaveDlg::createControls()
 void CWaveDlg::OnInitDialog()
 {
     m_pMainWnd = CMainWnd::instance();
-    for (int ch = 0; ch < 4; ++ch) {
-        m_crChannel[ch] = kDefaultColors[ch];
-        m_cbChannel[ch]->SetBackColor(m_crChannel[ch]);
-    }
     for (int ch = 0; ch < 4; ++ch)
-        m_cbChannel[ch]->SetForeColor(0);
-    for (int ch = 0; ch < 4; ++ch) {
-        m_cbChannel[ch]->setCurrentIndex(kInitialSel[ch]);
-        m_chkShow[ch]->setChecked(true);
-    }
+        m_crChannel[ch] = kDefaultColors[ch];
+    m_channels->setColors({m_crChannel[0], m_crChannel[1], m_crChannel[2], m_crChannel[3]});
+    m_channels->reset(kInitialSel);
     m_cbInterval->setCurrentIndex(1);
     m_nInterval = 150; // the selected interval, until a start reads it
 
@@ -184,11 +168,10 @@ void CWaveDlg::OnStartStop()
 void CWaveDlg::GatherSettings()
 {
     for (int ch = 0; ch < 4; ++ch)
-        m_bShow[ch] = m_chkShow[ch]->isChecked() ? 1 : 0;
+        m_bShow[ch] = m_channels->shown(ch) ? 1 : 0;
     for (int ch = 0; ch < 4; ++ch) {
-        const int sel = m_cbChannel[ch]->currentIndex();
-        m_nSel[ch] = static_cast<std::int16_t>(sel);
-        m_strChannel[ch] = sel < 0 ? QString() : m_cbChannel[ch]->itemText(sel);
+        m_nSel[ch] = static_cast<std::int16_t>(m_channels->selected(ch));
+        m_strChannel[ch] = m_channels->signalName(ch);
         // The curve of a signal the monitor block carries; any other shows
         // nothing rather than a made-up value.
         const std::uint16_t code = channelsignals::typeCode(m_strChannel[ch]);
@@ -236,8 +219,8 @@ void CWaveDlg::OnTimer()
         // stops the monitor.
         if (link)
             ok = monitorblock::registersOf(
-                linkretry::batchRead(*link, deviceAddress(), monitormap::kFirstRegister,
-                                     monitormap::kRegisterCount),
+                linkretry::batchRead(*link, deviceAddress(), drivereg::kMonitorFirst,
+                                     drivereg::kMonitorCount),
                 regs);
     } catch (const std::exception &) {
         ok = false;
@@ -275,27 +258,16 @@ void CWaveDlg::feedCurves(const monitorblock::Registers &regs)
 
 void CWaveDlg::showChannel(int ch)
 {
-    const int show = m_chkShow[ch]->isChecked() ? 1 : 0;
-    switch (ch) {
-    case 0: m_plot.SetDisplayCHN1(show); break;
-    case 1: m_plot.SetDisplayCHN2(show); break;
-    case 2: m_plot.SetDisplayCHN3(show); break;
-    default: m_plot.SetDisplayCHN4(show); break;
-    }
-    m_plot.RefreshDisplay();
+    waveplot::showChannel(m_plot, ch, m_channels->shown(ch));
 }
 
-void CWaveDlg::OnCh1() { showChannel(0); }
-void CWaveDlg::OnCh2() { showChannel(1); }
-void CWaveDlg::OnCh3() { showChannel(2); }
-void CWaveDlg::OnCh4() { showChannel(3); }
 
 void CWaveDlg::OnChannelColor(std::uintptr_t channel, std::intptr_t color)
 {
     if (channel < 1 || channel > 4)
         return;
     m_crChannel[channel - 1] = static_cast<COLORREF>(color);
-    m_cbChannel[channel - 1]->SetBackColor(m_crChannel[channel - 1]);
+    m_channels->setColor(int(channel) - 1, m_crChannel[channel - 1]);
 }
 
 bool CWaveDlg::event(QEvent *e)

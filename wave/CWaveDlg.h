@@ -13,8 +13,7 @@
 #include <QString>
 #include <cstdint>
 
-class CColorComboBox;
-class QCheckBox;
+class CChannelSelector;
 class QComboBox;
 class QPushButton;
 
@@ -25,10 +24,6 @@ public:
     ~CWaveDlg() override;
 
     void OnStartStop();
-    void OnCh1();
-    void OnCh2();
-    void OnCh3();
-    void OnCh4();
     void OnSave();
     void OnLoad();
     // Writes the plot's curves to path; true when the file was written.
@@ -60,14 +55,14 @@ private:
     void GatherSettings();
     void OnTimer();
     void OnChannelColor(std::uintptr_t channel, std::intptr_t color);
+    // The user ticked or unticked CH ch's box: its curve shows or not.
     void showChannel(int ch);
     // The plot shows the curves of these signals (0: none), set at start and
     // by a load.
     void feedCurves(const monitorblock::Registers &regs);
 
     COLORREF m_crChannel[4] = {};
-    CColorComboBox *m_cbChannel[4] = {}; // signal lists of CH1..CH4
-    QCheckBox *m_chkShow[4] = {};
+    CChannelSelector *m_channels = nullptr; // CH1..CH4: shown or not, and their signals
     QComboBox *m_cbInterval = nullptr;
     QPushButton *m_btnStartStop = nullptr;
     int m_nInterval = 0;

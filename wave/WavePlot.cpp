@@ -80,6 +80,17 @@ void showFile(Plotix &plot, const wavefile::Content &c, const QString &xUnits)
     endFile(plot, c, xUnits);
 }
 
+void showChannel(Plotix &plot, int channel, bool show)
+{
+    switch (channel) {
+    case 0: plot.SetDisplayCHN1(show); break;
+    case 1: plot.SetDisplayCHN2(show); break;
+    case 2: plot.SetDisplayCHN3(show); break;
+    default: plot.SetDisplayCHN4(show); break;
+    }
+    plot.RefreshDisplay();
+}
+
 int realEnd(int interval, int points)
 {
     return int(std::clamp<long long>((long long)interval * points, INT_MIN, INT_MAX));

@@ -39,6 +39,9 @@ void beginFile(Plotix &plot, const wavefile::Content &header);
 void addRow(Plotix &plot, const wavefile::Content &header, const wavefile::Row &row);
 void endFile(Plotix &plot, const wavefile::Content &header, const QString &xUnits);
 
+// Shows or hides a channel's curve (0..3: CH1..CH4) and redraws the plot.
+void showChannel(Plotix &plot, int channel, bool show);
+
 // interval x points as the time axis's real end, held within int.
 int realEnd(int interval, int points);
 

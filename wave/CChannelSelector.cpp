@@ -1,0 +1,71 @@
+#include "wave/CChannelSelector.h"
+
+#include "ui/CColorComboBox.h"
+#include "ui/ControlId.h"
+#include "ui/DialogUnits.h"
+#include "wave/ChannelSignals.h"
+
+#include <QCheckBox>
+
+CChannelSelector::CChannelSelector(QWidget *window, const std::array<Place, kChannels> &places, int visibleItems)
+    : QWidget(window)
+{
+    const QFont f = window->font();
+    // The pixels of each box and list as the window places them; the control
+    // covers exactly those and puts them back at the same place within it.
+    std::array<QRect, kChannels> boxAt, listAt;
+    QRect covered;
+    for (std::size_t ch = 0; ch < kChannels; ++ch) {
+        boxAt[ch] = dlgunits::toPixels(f, places[ch].box);
+        listAt[ch] = dlgunits::toPixels(f, places[ch].list);
+        covered |= boxAt[ch] | listAt[ch];
+    }
+    setGeometry(covered);
+    const QPoint origin = covered.topLeft();
+    const QStringList names = channelsignals::sortedNames();
+    for (std::size_t ch = 0; ch < kChannels; ++ch) {
+        auto *box = new QCheckBox(QStringLiteral("CH%1").arg(ch + 1), this);
+        box->setObjectName(idName(kFirstBoxId + 2 * int(ch)));
+        box->setGeometry(boxAt[ch].translated(-origin));
+        connect(box, &QCheckBox::clicked, this, [this, ch] { emit showClicked(int(ch)); });
+        m_box[ch] = box;
+
+        auto *list = new CColorComboBox(this);
+        list->setObjectName(idName(kFirstListId + 2 * int(ch)));
+        list->setEditable(true);
+        list->setInsertPolicy(QComboBox::NoInsert);
+        if (visibleItems > 0)
+            list->setMaxVisibleItems(visibleItems);
+        list->addItems(names); // the sort style: in collation order
+        list->setGeometry(listAt[ch].translated(-origin));
+        m_list[ch] = list;
+    }
+}
+
+void CChannelSelector::setColors(const std::array<COLORREF, kChannels> &colors)
+{
+    for (int ch = 0; ch < kChannels; ++ch)
+        setColor(ch, colors[std::size_t(ch)]);
+    for (CColorComboBox *list : m_list)
+        list->SetForeColor(0);
+}
+
+void CChannelSelector::setColor(int channel, COLORREF color) { list(channel)->SetBackColor(color); }
+
+void CChannelSelector::reset(const std::array<int, kChannels> &entries)
+{
+    for (std::size_t ch = 0; ch < kChannels; ++ch) {
+        m_list[ch]->setCurrentIndex(entries[ch]);
+        m_box[ch]->setChecked(true);
+    }
+}
+
+int CChannelSelector::selected(int channel) const { return list(channel)->currentIndex(); }
+
+QString CChannelSelector::signalName(int channel) const
+{
+    const int sel = selected(channel);
+    return sel < 0 ? QString() : list(channel)->itemText(sel);
+}
+
+bool CChannelSelector::shown(int channel) const { return box(channel)->isChecked(); }
