@@ -55,6 +55,8 @@ bool DriveModel::selectModel(const std::string &name)
     return true;
 }
 
+void DriveModel::setLoad(const LoadSettings &load) { m_servo.setLoad(load); }
+
 void DriveModel::powerCycle()
 {
     std::copy_n(m_stored.begin(), reg::ParameterSlots, m_regs.begin());
@@ -65,7 +67,9 @@ void DriveModel::powerCycle()
     m_regs[reg::SaveCommand] = 0;
     m_regs[reg::Alarm1] = 0;
     m_regs[reg::Alarm2] = 0;
+    const LoadSettings load = m_servo.load();
     m_servo = ServoModel();
+    m_servo.setLoad(load);
     m_servo.setHeld(asSigned(m_regs[reg::Enable]) > 0); // as stored
     m_capture = Capture();
     m_regs[reg::CaptureCount] = 0;
