@@ -45,8 +45,6 @@ void setLostPortChecks(const LostPortChecks &checks)
     g_checkIo = checks.failedIo;
 }
 
-LostPortChecks lostPortChecks() { return {g_checkHangUp, g_checkNode, g_checkIo}; }
-
 // EIO from a pty whose other side hung up or a tty hung up on unplugging,
 // ENXIO or ENODEV from a device that is gone, ECONNRESET for a read that
 // returned nothing (libmodbus's word for end of file).

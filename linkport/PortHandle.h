@@ -30,7 +30,6 @@ struct LostPortChecks {
 
 // For every port handle of the process from now on (tests only).
 LINKPORT_EXPORT void setLostPortChecks(const LostPortChecks &checks);
-LINKPORT_EXPORT LostPortChecks lostPortChecks();
 
 // Whether the errno of a failed read, write or poll says the port went away
 // (under the failed-I/O check).

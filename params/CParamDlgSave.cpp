@@ -16,12 +16,19 @@ void CParamDlg::OnSaveToDrive()
 {
     if (isBusy())
         return;
-    // A save word that failed is not told: the status poll says whether the
-    // drive saved.
-    if (CLinkport *l = link())
-        m_save.Start(*l, deviceAddress(), g_strModel);
-    else
+    // A save word whose reply was lost may have been taken: the status poll
+    // says whether the drive saved. One the drive refused started no save,
+    // and a drive that is not saving reads 0 as well, so that is a failed
+    // save at once.
+    if (CLinkport *l = link()) {
+        const auto failed = m_save.Start(*l, deviceAddress(), g_strModel);
+        if (failed && failed->error.kind() == LinkErrorKind::Exception) {
+            FinishSave(false);
+            return;
+        }
+    } else {
         m_save.Restart(deviceAddress(), g_strModel);
+    }
     m_bSaving = true;
     UpdateLinkButtons();
     m_saveTimer.start(drivesave::kPollInterval);

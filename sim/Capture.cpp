@@ -8,16 +8,7 @@
 
 namespace drivesim {
 
-int Capture::pointsFor(int channels)
-{
-    switch (channels) {
-    case 1: return 8192;
-    case 2: return 4096;
-    case 3:
-    case 4: return 2048;
-    default: return 0;
-    }
-}
+int Capture::pointsFor(int channels) { return drivereg::captureSamples(channels); }
 
 void Capture::arm(std::uint16_t *regs)
 {
@@ -25,8 +16,8 @@ void Capture::arm(std::uint16_t *regs)
     // The recorded channels are those with a signal, packed in CH1..CH4 order.
     m_channels = 0;
     for (int k = 1; k <= 4; ++k)
-        if (regs[kSetUp + k] != 0)
-            m_signals[m_channels++] = regs[kSetUp + k];
+        if (const std::uint16_t signal = regs[drivereg::captureSignalRegister(k)])
+            m_signals[m_channels++] = signal;
     m_points = pointsFor(m_channels);
     m_count = 0;
     m_recording = false;

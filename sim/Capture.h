@@ -5,6 +5,7 @@
 // one after the other, N samples each, a sample in two registers with the low
 // half first; positions as int32, the other signals as IEEE-754 float bits.
 
+#include "common/DriveRegisters.h"
 #include "sim/ServoModel.h"
 
 #include <cstdint>
@@ -13,10 +14,10 @@ namespace drivesim {
 
 class Capture {
 public:
-    static constexpr std::uint16_t kSetUp = 9801;    // channel count, then 9802..9805 signals
-    static constexpr std::uint16_t kInterval = 9806; // microseconds
-    static constexpr std::uint32_t kMemory = 10000;
-    static constexpr int kMemoryRegisters = 2 * 8192;
+    static constexpr std::uint16_t kSetUp = drivereg::kCaptureChannels; // then the signals
+    static constexpr std::uint16_t kInterval = drivereg::kCaptureInterval; // microseconds
+    static constexpr std::uint32_t kMemory = drivereg::kCaptureMemory;
+    static constexpr int kMemoryRegisters = drivereg::kCaptureMemoryRegisters;
 
     // Points per channel for a number of recorded channels.
     static int pointsFor(int channels);

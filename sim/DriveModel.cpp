@@ -31,7 +31,7 @@ const lumodb::Model *findModel(const std::string &name)
 
 DriveModel::DriveModel()
 {
-    put32(330, 10000); // position increment of a jog step
+    put32(drivereg::kPositionIncrement, 10000); // pulses of a jog step
     selectModel("KTA_X");
 }
 
@@ -43,15 +43,15 @@ bool DriveModel::selectModel(const std::string &name)
     m_model = name;
     m_params = m;
     m_nParams = m->count;
-    const uint16_t alarm = m_regs[reg::Alarm1]; // active alarms stay
-    std::fill_n(m_regs.begin(), reg::ParameterSlots, uint16_t(0));
+    const uint16_t alarm = m_regs[drivereg::kAlarm1]; // active alarms stay
+    std::fill_n(m_regs.begin(), drivereg::kParameterSlots, uint16_t(0));
     for (int a = 0; a < m->count; ++a)
         m_regs[static_cast<std::size_t>(a)] = static_cast<uint16_t>(m->parameters[a].value);
-    m_regs[reg::Alarm1] = alarm;
+    m_regs[drivereg::kAlarm1] = alarm;
     // The table's entry of the bus voltage monitor is the model's supply.
     const int bus = monitormap::kBusVoltageRegister;
     m_busVoltage = m->count > bus ? static_cast<uint16_t>(m->parameters[bus].value) : 310;
-    std::copy_n(m_regs.begin(), reg::ParameterSlots, m_stored.begin());
+    std::copy_n(m_regs.begin(), drivereg::kParameterSlots, m_stored.begin());
     return true;
 }
 
@@ -59,20 +59,20 @@ void DriveModel::setLoad(const LoadSettings &load) { m_servo.setLoad(load); }
 
 void DriveModel::powerCycle()
 {
-    std::copy_n(m_stored.begin(), reg::ParameterSlots, m_regs.begin());
+    std::copy_n(m_stored.begin(), drivereg::kParameterSlots, m_regs.begin());
     const bool cutOff = m_saving;
     m_saving = false;
     m_saveDone.reset();
-    m_regs[reg::SaveStatus] = 0;
-    m_regs[reg::SaveCommand] = 0;
-    m_regs[reg::Alarm1] = 0;
-    m_regs[reg::Alarm2] = 0;
+    m_regs[drivereg::kSaveStatus] = 0;
+    m_regs[drivereg::kSaveCommand] = 0;
+    m_regs[drivereg::kAlarm1] = 0;
+    m_regs[drivereg::kAlarm2] = 0;
     const LoadSettings load = m_servo.load();
     m_servo = ServoModel();
     m_servo.setLoad(load);
-    m_servo.setHeld(asSigned(m_regs[reg::Enable]) > 0); // as stored
+    m_servo.setHeld(asSigned(m_regs[drivereg::kEnable]) > 0); // as stored
     m_capture = Capture();
-    m_regs[reg::CaptureCount] = 0;
+    m_regs[drivereg::kCaptureCount] = 0;
     m_lastAdvance.reset();
     m_clockDebt = 0;
     m_lastRequest.reset();
@@ -82,26 +82,20 @@ void DriveModel::powerCycle()
 
 void DriveModel::heardFromMaster(Clock::time_point now)
 {
-    const int timeoutMs = asSigned(m_regs[reg::CommTimeout]);
+    const int timeoutMs = asSigned(m_regs[drivereg::kCommWatchdog]);
     if (timeoutMs > 0 && m_lastRequest && now - *m_lastRequest > std::chrono::milliseconds(timeoutMs))
         raiseAlarm(kAlarmCommTimeout);
     m_lastRequest = now;
 }
 
-bool DriveModel::isStatusRegister(uint16_t address)
-{
-    return (address >= reg::MonitorFirst && address < reg::MonitorFirst + reg::MonitorCount) ||
-           address == reg::Alarm1 || address == reg::Alarm2;
-}
-
 void DriveModel::raiseAlarm(uint16_t code)
 {
-    if (code == 0 || m_regs[reg::Alarm1] == code || m_regs[reg::Alarm2] == code)
+    if (code == 0 || m_regs[drivereg::kAlarm1] == code || m_regs[drivereg::kAlarm2] == code)
         return;
-    if (m_regs[reg::Alarm1] == 0)
-        m_regs[reg::Alarm1] = code;
-    else if (m_regs[reg::Alarm2] == 0)
-        m_regs[reg::Alarm2] = code;
+    if (m_regs[drivereg::kAlarm1] == 0)
+        m_regs[drivereg::kAlarm1] = code;
+    else if (m_regs[drivereg::kAlarm2] == 0)
+        m_regs[drivereg::kAlarm2] = code;
 }
 
 void DriveModel::put32(uint32_t address, uint32_t value)
@@ -122,7 +116,7 @@ int DriveModel::writeRefusal(uint16_t address, const uint16_t *values, uint16_t 
     if (end > 0x10000)
         return 2;
     // The sample count and the capture memory belong to the drive.
-    if ((address <= reg::CaptureCount && end > reg::CaptureCount) || end > reg::CaptureMemory)
+    if ((address <= drivereg::kCaptureCount && end > drivereg::kCaptureCount) || end > drivereg::kCaptureMemory)
         return 2;
     // A parameter takes only values of its range, as signed 16-bit numbers.
     const lumodb::Parameter *table = m_params->parameters;
@@ -142,13 +136,13 @@ void DriveModel::write(uint16_t address, uint16_t value, Clock::time_point now)
     m_regs[address] = value;
     const auto word = asSigned(value);
     switch (address) {
-    case reg::SaveCommand:
+    case drivereg::kSaveCommand:
         // The KTA family's save status is the command register itself,
         // busy until it falls to 0; the other models report in register 200
         // and keep the command word.
         if (word == DRIVE_SAVE_WORD) {
             if (!ktaFamily())
-                m_regs[reg::SaveStatus] = 1; // busy
+                m_regs[drivereg::kSaveStatus] = 1; // busy
             m_saving = true;
             m_saveDone.reset();
             if (m_timing.saveMs >= 0)
@@ -156,28 +150,28 @@ void DriveModel::write(uint16_t address, uint16_t value, Clock::time_point now)
             advance(now);
         }
         break;
-    case reg::AlarmClear:
-    case reg::AlarmClearKta:
+    case drivereg::kAlarmClear:
+    case drivereg::kAlarmClearKta:
         if (word == DRIVE_ALARM_CLEAR_WORD &&
-            (address == reg::AlarmClearKta) == ktaFamily()) {
-            m_regs[reg::Alarm1] = 0;
-            m_regs[reg::Alarm2] = 0;
+            (address == drivereg::kAlarmClearKta) == ktaFamily()) {
+            m_regs[drivereg::kAlarm1] = 0;
+            m_regs[drivereg::kAlarm2] = 0;
             m_regs[address] = 0;
             m_servo.clearTrip(); // a tripped servo may run again
         }
         break;
-    case reg::CaptureArm:
+    case drivereg::kCaptureArm:
         if (word == DRIVE_CAPTURE_ARM_WORD) {
             m_capture.arm(m_regs.data());
             if (m_servo.moving())
                 m_capture.start(); // already moving: record from now
-            m_regs[reg::CaptureCount] = 0;
+            m_regs[drivereg::kCaptureCount] = 0;
         }
         break;
-    case reg::Run:
+    case drivereg::kRun:
         // 2 starts the trial move (the run records an armed capture); any
         // other value ramps the motor down and ends the run.
-        if (word == 2) {
+        if (word == DRIVE_RUN_WORD) {
             // A tripped drive does not run until its alarm is cleared; an
             // armed capture waits for a move that runs.
             m_servo.setGains(ServoGains::fromRegisters(m_regs.data()));
@@ -187,7 +181,7 @@ void DriveModel::write(uint16_t address, uint16_t value, Clock::time_point now)
             m_servo.stop();
         }
         break;
-    case reg::Enable:
+    case drivereg::kEnable:
         m_servo.setHeld(word > 0);
         break;
     default:
@@ -200,8 +194,8 @@ void DriveModel::advance(Clock::time_point now)
     if (m_saveDone && now >= *m_saveDone) {
         m_saveDone.reset();
         m_saving = false;
-        std::copy_n(m_regs.begin(), reg::ParameterSlots, m_stored.begin());
-        m_regs[ktaFamily() ? reg::SaveCommand : reg::SaveStatus] = 0;
+        std::copy_n(m_regs.begin(), drivereg::kParameterSlots, m_stored.begin());
+        m_regs[drivereg::saveStatusRegister(ktaFamily())] = 0;
         ++m_nSaves;
     }
     advanceServo(now);
@@ -210,11 +204,11 @@ void DriveModel::advance(Clock::time_point now)
 MoveSettings DriveModel::moveSettings() const
 {
     MoveSettings move;
-    move.travelPulses = asSigned(m_regs[reg::Revolutions]) * MoveProfile::kPulsesPerRev +
-                        asSigned(m_regs[reg::Pulses]);
-    move.speedRpm = asSigned(m_regs[reg::Speed]);
-    move.accelMs = asSigned(m_regs[reg::AccelTime]);
-    move.decelMs = asSigned(m_regs[reg::DecelTime]);
+    move.travelPulses = asSigned(m_regs[drivereg::kRevolutions]) * MoveProfile::kPulsesPerRev +
+                        asSigned(m_regs[drivereg::kPulses]);
+    move.speedRpm = asSigned(m_regs[drivereg::kSpeed]);
+    move.accelMs = asSigned(m_regs[drivereg::kAccelTime]);
+    move.decelMs = asSigned(m_regs[drivereg::kDecelTime]);
     return move;
 }
 
@@ -263,7 +257,7 @@ void DriveModel::advanceServo(Clock::time_point now)
     int count = m_capture.count();
     if (m_timing.captureStallAt >= 0)
         count = std::min(count, m_timing.captureStallAt);
-    m_regs[reg::CaptureCount] = static_cast<uint16_t>(count);
+    m_regs[drivereg::kCaptureCount] = static_cast<uint16_t>(count);
     updateMonitor();
 }
 

@@ -5,6 +5,7 @@
 // monitor block, and the high-rate capture. Not thread-safe; the owner
 // serialises access. Time-dependent state advances on every access.
 
+#include "common/DriveRegisters.h"
 #include "sim/DriveSim.h"
 #include "sim/Capture.h"
 #include "sim/ServoModel.h"
@@ -21,23 +22,6 @@ namespace lumodb {
 struct Model;
 }
 
-namespace reg {
-constexpr uint16_t ConnectionTest = 2;
-constexpr uint16_t ControlMode = 4;
-constexpr uint16_t AccelTime = 29, DecelTime = 30;
-constexpr uint16_t Run = 53;
-constexpr uint16_t Enable = 95;
-constexpr uint16_t CommTimeout = 86; // ms without a request before AL-21, 0: off
-constexpr uint16_t Revolutions = 97, Pulses = 98, Speed = 99;
-constexpr uint16_t MonitorFirst = 140, MonitorCount = 16;
-constexpr uint16_t Alarm1 = 160;
-constexpr uint16_t SaveStatus = 200, AlarmClear = 201, Alarm2 = 202;
-constexpr uint16_t SaveCommand = 500, AlarmClearKta = 501;
-constexpr uint16_t CaptureChannels = 9801, CaptureInterval = 9806, CaptureArm = 9807,
-                   CaptureCount = 9808;
-constexpr uint32_t CaptureMemory = 10000;
-constexpr int ParameterSlots = 200;
-} // namespace reg
 
 class DriveModel {
 public:
@@ -51,15 +35,15 @@ public:
     // nothing changed, for a model the database does not have.
     bool selectModel(const std::string &name);
     const std::string &model() const { return m_model; }
-    // "KTA" and "KTA_X": the save status is register 500 and the alarm clear
-    // word goes to 501; the other models use 200 and 201.
-    bool ktaFamily() const { return m_model == "KTA" || m_model == "KTA_X"; }
+    // "KTA" and "KTA_X" keep their save status and alarm clear apart from
+    // the other models (common/DriveRegisters.h).
+    bool ktaFamily() const { return drivereg::ktaFamily(m_model); }
     // Number of parameters in the model's table, at addresses 0..count-1.
     int parameterCount() const { return m_nParams; }
     // Registers the drive fills itself: the monitor block and the two alarm
     // registers. Writes to them are taken and ignored (a download of the
     // whole parameter table writes the monitor block back).
-    static bool isStatusRegister(uint16_t address);
+    static bool isStatusRegister(uint16_t address) { return drivereg::isStatusRegister(address); }
 
     // Off and on again: the parameters come back from the non-volatile copy
     // (what the last finished save stored), the motor stands, the capture
@@ -104,7 +88,7 @@ private:
     void put32(uint32_t address, uint32_t value);
 
     std::array<uint16_t, 65536> m_regs{};
-    std::array<uint16_t, reg::ParameterSlots> m_stored{}; // the drive's non-volatile copy
+    std::array<uint16_t, drivereg::kParameterSlots> m_stored{}; // the drive's non-volatile copy
     Timing m_timing;
     std::string m_model;
     const lumodb::Model *m_params = nullptr; // the model's entry of the sample database

@@ -378,8 +378,8 @@ void DriveSim::setAlarms(uint16_t first, uint16_t second)
 {
     std::lock_guard lock(d->mutex);
     for (const auto &drive : d->drives) {
-        drive->model.poke(reg::Alarm1, first);
-        drive->model.poke(reg::Alarm2, second);
+        drive->model.poke(drivereg::kAlarm1, first);
+        drive->model.poke(drivereg::kAlarm2, second);
     }
 }
 
@@ -473,8 +473,8 @@ void StationDrive::powerCycle()
 void StationDrive::setAlarms(uint16_t first, uint16_t second)
 {
     with(0, [&](auto &drive) {
-        drive.model.poke(reg::Alarm1, first);
-        drive.model.poke(reg::Alarm2, second);
+        drive.model.poke(drivereg::kAlarm1, first);
+        drive.model.poke(drivereg::kAlarm2, second);
         return 0;
     });
 }

@@ -12,6 +12,17 @@
 
 namespace drivesim {
 
+namespace {
+
+bool sameSettings(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+} // namespace
+
 PtyLine::~PtyLine() { close(); }
 
 bool PtyLine::open(std::string *error)
@@ -97,6 +108,10 @@ bool PtyLine::tidyIfLeft()
         while (read(m_notice, events, sizeof events) > 0) {
         }
     }
+    // What a gone master left, to tell whether another has set the line by
+    // the time it would be put back.
+    termios left{};
+    const bool known = m_slave >= 0 && tcgetattr(m_slave, &left) == 0;
     // The master side sees a hang-up once no descriptor of the slave side is
     // open, so the simulator's own is given up for a moment to look. A
     // master's exclusive use would keep an unprivileged simulator from
@@ -110,18 +125,25 @@ bool PtyLine::tidyIfLeft()
         m_slave = -1;
     }
     pollfd p{m_master, POLLIN, 0};
-    const bool left = poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+    const bool gone = poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
     // Fails only when a master came meanwhile and took the line for itself;
     // the next look tries again.
     if (!openOwnEnd())
         return false;
-    if (!left) {
+    if (!gone) {
         if (exclusive)
             ioctl(m_slave, TIOCEXCL);
         return false;
     }
-    tcsetattr(m_slave, TCSANOW, &m_fresh);
-    tcflush(m_slave, TCIFLUSH); // replies the gone master never read
+    // Checked right before: a master that came since the look has set the
+    // line as it wants.
+    termios now{};
+    if (tcgetattr(m_slave, &now) == 0 && !sameSettings(now, m_fresh) &&
+        (!known || sameSettings(now, left)))
+        tcsetattr(m_slave, TCSANOW, &m_fresh);
+    // Replies the gone master never read; a request of the next one is
+    // answered only after this.
+    tcflush(m_slave, TCIFLUSH);
     tcflow(m_slave, TCOON);     // output it may have suspended
     return true;
 }

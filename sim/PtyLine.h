@@ -14,6 +14,15 @@
 // master holds the slave side any more, the line is therefore put back as it
 // was when the simulator opened it. The start of a request a master never
 // finished needs nothing: the simulator drops it after the frame time-out.
+//
+// That happens a moment after the master has gone, and the next master may
+// have opened the line and set it by then. Its settings are left alone: put
+// back over them, they read to the C library, which checks a change of a pty's
+// settings by reading them again, as no change at all, and that master's open
+// fails ("Invalid argument"). So the settings are put back only where the gone
+// master left others than the line had when the simulator opened it (a master
+// that ends cleanly puts back what it found) and only while they are still
+// what it left.
 
 #include <mutex>
 #include <string>

@@ -71,20 +71,20 @@ double LoadSettings::damping(double rotorInertia) const
 ServoGains ServoGains::fromRegisters(const std::uint16_t *regs)
 {
     ServoGains g;
-    g.positionGain = nonNegative(regs[5]);
-    g.positionFeedForward = std::min(nonNegative(regs[6]), 100.0) / 100;
-    g.gearNumerator = std::max(1.0, nonNegative(regs[9]));
-    g.gearDenominator = std::max(1.0, nonNegative(regs[10]));
-    g.speedBandwidth = 2 * kPi * nonNegative(regs[17]);
-    g.inertiaRatio = nonNegative(regs[58]) / 100;
-    g.speedIntegralTime = nonNegative(regs[18]) * 1e-4;
-    g.speedFilterTime = nonNegative(regs[19]) * 1e-5;
-    g.torqueFeedForward = std::min(nonNegative(regs[80]), 200.0) / 100;
-    g.torqueFilterTime = nonNegative(regs[50]) * 1e-5;
-    g.currentBandwidth = 2 * kPi * nonNegative(regs[43]) * 10;
-    g.currentIntegralTime = nonNegative(regs[44]) * 1e-5;
-    g.forwardTorqueLimit = std::min(nonNegative(regs[40]) / 100, kPeakTorque / kRatedTorque);
-    g.reverseTorqueLimit = std::min(nonNegative(regs[41]) / 100, kPeakTorque / kRatedTorque);
+    g.positionGain = nonNegative(regs[drivereg::kPositionGain]);
+    g.positionFeedForward = std::min(nonNegative(regs[drivereg::kPositionFeedForward]), 100.0) / 100;
+    g.gearNumerator = std::max(1.0, nonNegative(regs[drivereg::kGearNumerator]));
+    g.gearDenominator = std::max(1.0, nonNegative(regs[drivereg::kGearDenominator]));
+    g.speedBandwidth = 2 * kPi * nonNegative(regs[drivereg::kSpeedGain]);
+    g.inertiaRatio = nonNegative(regs[drivereg::kInertiaRatio]) / 100;
+    g.speedIntegralTime = nonNegative(regs[drivereg::kSpeedIntegralTime]) * 1e-4;
+    g.speedFilterTime = nonNegative(regs[drivereg::kSpeedFilter]) * 1e-5;
+    g.torqueFeedForward = std::min(nonNegative(regs[drivereg::kSpeedFeedForward]), 200.0) / 100;
+    g.torqueFilterTime = nonNegative(regs[drivereg::kTorqueFilter]) * 1e-5;
+    g.currentBandwidth = 2 * kPi * nonNegative(regs[drivereg::kCurrentGain]) * 10;
+    g.currentIntegralTime = nonNegative(regs[drivereg::kCurrentIntegralTime]) * 1e-5;
+    g.forwardTorqueLimit = std::min(nonNegative(regs[drivereg::kForwardTorqueLimit]) / 100, kPeakTorque / kRatedTorque);
+    g.reverseTorqueLimit = std::min(nonNegative(regs[drivereg::kReverseTorqueLimit]) / 100, kPeakTorque / kRatedTorque);
     g.notch1Hz = nonNegative(regs[drivereg::kNotch1Frequency]);
     g.notch1Depth = int(nonNegative(regs[drivereg::kNotch1Depth]));
     g.notch2Hz = nonNegative(regs[drivereg::kNotch2Frequency]);

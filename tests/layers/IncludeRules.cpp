@@ -34,7 +34,7 @@ const QHash<QString, QStringList> &allowed()
         r["alarms"] << "params";
         r["trial"] << "wave";
         r["app"] = QStringList{"ui"} + kFeatures + kBottom;
-        r["cli"] = QStringList{"ui"} + kFeatures + kBottom;
+        r["cli"] = kFeatures + kBottom; // their plain parts (see mayInclude)
         // The tools' programs (the screenshot tool) stand on the program's top.
         r["tools"] = QStringList{"app", "ui"} + kFeatures + kBottom;
         return r;

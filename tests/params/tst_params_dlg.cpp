@@ -113,6 +113,7 @@ private slots:
     void tabWalksTheValues();
     void saveToDrive_data();
     void saveToDrive();
+    void aRefusedSaveWordIsAFailedSave();
     void closingDuringTheSavePollWritesTheFlags();
     void hiddenDuringTheSavePollTellsWhenShown();
     void parameterFileRoundTrip();
@@ -1186,6 +1187,34 @@ void TestParamDlg::saveToDrive()
     QCOMPARE(attr(1), 1);
     QCOMPARE(attr(3), 1);
     QCOMPARE(int(dlg->paramSlots().m_nAttr[1]), 1);
+}
+
+void TestParamDlg::aRefusedSaveWordIsAFailedSave()
+{
+    // A drive that refuses the save word stores nothing, and one that is not
+    // saving reads 0 in its save status: polling would report a success.
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    dlg->list()->SetCheck(1, true);
+    NamedFault refuse;
+    refuse.kind = NamedFault::Kind::Exception;
+    refuse.access = NamedFault::Access::Write;
+    refuse.reg = 500;
+    setFaults({refuse});
+    const std::uint64_t saves = m_sim->saveCount();
+    m_sim->clearRequests();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_SAVE)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->dialogs.boxes().size(), 1, 5000);
+    expectBox(QStringLiteral("保存参数  失败!"), QStringLiteral("保存参数"));
+    QVERIFY(!dlg->isBusy());
+    QCOMPARE(requests(), (QList<Req>{{6, 500, 1}}));
+    QCOMPARE(m_sim->saveCount(), saves);
+    // The flags are written all the same.
+    const QString db = m_app->programDir() + QStringLiteral("/LumoDB.db");
+    QCOMPARE(dbfixture::queryValue(db, QStringLiteral("SELECT Attribute FROM ParametersTableKTB WHERE Address=1")).toInt(), 1);
 }
 
 void TestParamDlg::hiddenDuringTheSavePollTellsWhenShown()

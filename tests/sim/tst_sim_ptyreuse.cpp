@@ -162,6 +162,49 @@ private slots:
         QCOMPARE(said, QByteArray::number(kValue));
     }
 
+    void mastersBackToBack_data()
+    {
+        QTest::addColumn<char>("parity");
+        QTest::newRow("even") << 'E';
+        QTest::newRow("odd") << 'O';
+    }
+
+    // Masters one right after the other, as a script polling the drive runs
+    // them: each opens the line, sets it, reads a register and puts the
+    // settings back as it found them. The simulator looks at the line a
+    // moment after each has gone, when the next one may be setting it: put
+    // back then, the next master's settings would read to the C library as
+    // no change (a pty takes no parity bit) and its open would fail with
+    // "Invalid argument", now and then (once in a few thousand opens here,
+    // more often on a loaded machine).
+    void mastersBackToBack()
+    {
+        QFETCH(char, parity);
+        DriveSim sim(1);
+        sim.setRegister(kReg, kValue);
+        std::string error;
+        QVERIFY2(sim.start(&error), error.c_str());
+        const std::string path = sim.portPath();
+        QStringList refused;
+        for (int i = 0; i < 4000 && refused.size() < 3; ++i) {
+            modbus_t *mb = modbus_new_rtu(path.c_str(), 115200, parity, 8, 1);
+            QVERIFY(mb);
+            if (modbus_connect(mb) != 0) {
+                refused << QStringLiteral("master %1: %2").arg(i).arg(modbus_strerror(errno));
+            } else {
+                // An exchange as each master has one; what it reads is not
+                // the point here.
+                modbus_set_slave(mb, 1);
+                modbus_set_response_timeout(mb, 0, 500000);
+                uint16_t v = 0;
+                modbus_read_registers(mb, kReg, 1, &v);
+                modbus_close(mb);
+            }
+            modbus_free(mb);
+        }
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.join("; ")));
+    }
+
     // A master gone after a request and the first bytes of the next, while
     // the drive is busy answering the first: the reply nobody reads and the
     // unfinished request are dropped, and the drive still stops when told to.

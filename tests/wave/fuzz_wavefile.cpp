@@ -2,10 +2,13 @@
 // point count and no more rows than lines, every value a finite number or a
 // missing sample (NaN, never infinite), and what it holds survives being
 // written and read again (values to the six decimals of the format, a
-// missing sample as missing).
+// missing sample as missing). Under the trial run's rules a file is either
+// refused with a message or keeps an interval above 0 and only lines at a
+// point of 0 or above, in their order.
 #include "wave/WaveFile.h"
 
 #include <cmath>
+#include <optional>
 #include <cstdint>
 #include <cstdlib>
 
@@ -52,5 +55,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (ascii)
             check(again.names[ch] == c.names[ch]);
     }
+
+    wavefile::PlotRules trial;
+    trial.interval16Bits = true;
+    trial.dropBeforeZero = true;
+    wavefile::Content shown = c;
+    if (const std::optional<QString> refused = wavefile::applyPlotRules(shown, trial)) {
+        check(!refused->isEmpty() && std::int16_t(c.interval) <= 0);
+        return 0;
+    }
+    check(shown.interval > 0 && shown.interval == std::int16_t(c.interval));
+    check(shown.rows.size() <= c.rows.size());
+    size_t next = 0; // the kept lines are those of the file, in order
+    for (const wavefile::Row &row : shown.rows) {
+        check(wavefile::pointIndex(row.time, shown.interval) >= 0);
+        while (next < c.rows.size() && c.rows[next].time != row.time)
+            check(wavefile::pointIndex(c.rows[next++].time, shown.interval) < 0);
+        check(next < c.rows.size());
+        ++next;
+    }
+    wavefile::Content asIs = c;
+    check(!wavefile::applyPlotRules(asIs, wavefile::PlotRules{}) && asIs.rows.size() == c.rows.size() &&
+          asIs.interval == c.interval);
     return 0;
 }
