@@ -7,6 +7,7 @@
 #include "cli/CommandHelp.h"
 #include "cli/Commands.h"
 #include "cli/OwnedMove.h"
+#include "common/ProgramDir.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -39,7 +40,12 @@ const char kUsage[] =
     "                                  trial run lists it (电机位置, 瞬时转速, 跟随误差, ...);\n"
     "                                  the motor is stopped after the read-back unless\n"
     "                                  --keep-running; a move without end (0 revs, 0 pulses)\n"
-    "                                  needs --keep-running\n"
+    "                                  needs --keep-running; the file's Interval(ms) line and\n"
+    "                                  Time(ms) column hold microseconds (the layout the windows\n"
+    "                                  share keeps the names); in Python, times in ms:\n"
+    "                                    w = pandas.read_csv(FILE, skiprows=8, encoding=\"gbk\",\n"
+    "                                                        usecols=range(5))\n"
+    "                                    w[\"Time(ms)\"] = w[\"Time(ms)\"] / 1000\n"
     "  stop                            ends the trial move of each drive: the stop word to\n"
     "                                  register 53, read back\n"
     "\n"
@@ -51,6 +57,8 @@ const char kUsage[] =
     "\n"
     "Defaults: --baud 9600, --parity odd (8 data bits, 1 stop bit). --model is required\n"
     "  by params and alarms (without it they list the models of the drive database).\n"
+    "  --db FILE (or the environment's AXTUNE_DB): the drive database to use instead\n"
+    "  of the user's LumoDB.db; a missing or unreadable FILE fails the run (status 3).\n"
     "  --help, --version; COMMAND --help for one command\n"
     "\n"
     "Exit status: 0 success; 1 params diff found differences (only that);\n"
@@ -109,6 +117,18 @@ int main(int argc, char **argv)
     if (args.first() == QLatin1String("--version")) {
         std::printf("axtune-cli %s\n", AXTUNE_VERSION);
         return 0;
+    }
+    // --db PATH anywhere on the line (or AXTUNE_DB): the drive database to use
+    // instead of the user's; a path that cannot be used stops the run before
+    // any drive traffic.
+    const QString dbOption = programdir::TakeDatabaseOption(args);
+    if (!dbOption.isEmpty()) {
+        usageLine(dbOption);
+        return cli::kExitUsage;
+    }
+    if (const QString problem = programdir::GivenDatabaseProblem(); !problem.isEmpty()) {
+        cli::warn(QStringLiteral("drive database %1").arg(problem));
+        return cli::kExitFailed;
     }
     if (cli::asksForHelp(args)) {
         const QString help = cli::commandHelp(QString::fromUtf8(kUsage), args);
