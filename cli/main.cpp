@@ -6,6 +6,7 @@
 #include "cli/CliOutput.h"
 #include "cli/CommandHelp.h"
 #include "cli/Commands.h"
+#include "cli/LocaleText.h"
 #include "cli/OwnedMove.h"
 #include "common/ProgramDir.h"
 
@@ -37,7 +38,11 @@ const char kUsage[] =
     "          [--wait S] [--keep-running]\n"
     "                                  a trial move recorded by the drive (100 us steps by\n"
     "                                  default) and read back into a wave file; NAME as the\n"
-    "                                  trial run lists it (电机位置, 瞬时转速, 跟随误差, ...);\n"
+    "                                  trial run lists it (电机位置, 瞬时转速, 跟随误差, ...)\n"
+    "                                  or its English name: motor-position, position-command,\n"
+    "                                  following-error, speed-command, current-a, current-b,\n"
+    "                                  current-c, torque-command, actual-torque,\n"
+    "                                  absolute-position, actual-speed;\n"
     "                                  the motor is stopped after the read-back unless\n"
     "                                  --keep-running; a move without end (0 revs, 0 pulses)\n"
     "                                  needs --keep-running; the file's Interval(ms) line and\n"
@@ -50,11 +55,13 @@ const char kUsage[] =
     "                                  register 53, read back\n"
     "\n"
     "Wave files:\n"
-    "  wave show FILE.csv [--lines N]  header and the first N data lines (10) as UTF-8,\n"
-    "                                  reading no further (FILE - is stdin, for every wave command)\n"
+    "  wave show FILE.csv [--lines N]  header and the first N data lines (10) as text in the\n"
+    "                                  locale's encoding (UTF-8, GBK), reading no further\n"
+    "                                  (FILE - is stdin, for every wave command)\n"
     "  wave convert --to utf8|gbk IN OUT  OUT - writes to stdout\n"
     "  wave png FILE.csv -o OUT.png [--size WxH]\n"
     "\n"
+    "Names are read and printed in the locale's encoding (a GBK name in zh_CN.GBK).\n"
     "Defaults: --baud 9600, --parity odd (8 data bits, 1 stop bit). --model is required\n"
     "  by params and alarms (without it they list the models of the drive database).\n"
     "  --db FILE (or the environment's AXTUNE_DB): the drive database to use instead\n"
@@ -68,7 +75,7 @@ const char kUsage[] =
 
 void usageLine(const QString &problem)
 {
-    std::fprintf(stderr, "axtune-cli: %s\nTry 'axtune-cli --help'.\n", problem.toUtf8().constData());
+    std::fprintf(stderr, "axtune-cli: %s\nTry 'axtune-cli --help'.\n", cli::localeBytes(problem).constData());
 }
 
 // Qt's own notes (a missing runtime folder and the like) are no business of
@@ -76,7 +83,7 @@ void usageLine(const QString &problem)
 void quietQt(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "axtune-cli: %s\n", text.toUtf8().constData());
+        std::fprintf(stderr, "axtune-cli: %s\n", cli::localeBytes(text).constData());
 }
 
 // Only wave png draws (a plot widget rendered into an image): it alone needs
@@ -103,15 +110,16 @@ int main(int argc, char **argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication::setApplicationName(QStringLiteral("axtune-cli"));
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
+    // The arguments in the shell's character set (a GBK signal name in a
+    // zh_CN.GBK locale), not Qt's UTF-8.
+    QStringList args = cli::localeArguments(argc, argv);
 
     if (args.isEmpty()) {
         usageLine(QStringLiteral("no command"));
         return cli::kExitUsage;
     }
     if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        std::fputs(kUsage, stdout);
+        std::fputs(cli::localeBytes(QString::fromUtf8(kUsage)).constData(), stdout);
         return 0;
     }
     if (args.first() == QLatin1String("--version")) {
@@ -136,7 +144,7 @@ int main(int argc, char **argv)
             usageLine(QStringLiteral("unknown command \"%1\"").arg(args.first()));
             return cli::kExitUsage;
         }
-        std::fputs(help.toUtf8().constData(), stdout);
+        std::fputs(cli::localeBytes(help).constData(), stdout);
         return cli::kExitOk;
     }
     try {

@@ -138,14 +138,15 @@ inline QString DatabaseFile()
 }
 
 // Takes "--db PATH" or "--db=PATH" out of a program's arguments and chooses
-// that database. Returns what is wrong with the option (no path after it),
+// that database (a PATH beginning with '-' needs the --db= form). Returns what is wrong with the option (no path after it),
 // else an empty text; the last --db wins.
 inline QString TakeDatabaseOption(QStringList &args)
 {
     for (qsizetype i = 0; i < args.size();) {
         const QString &a = args[i];
         if (a == QLatin1String("--db")) {
-            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+            // An option after it ("--db --model KTB") is no path.
+            if (i + 1 >= args.size() || args[i + 1].isEmpty() || args[i + 1].startsWith(u'-'))
                 return QStringLiteral("option --db needs a database file");
             ChooseDatabase(args[i + 1]);
             args.remove(i, 2);

@@ -249,7 +249,7 @@ void TestCliParams::databaseChosen()
     else
         QVERIFY2(r.err.contains(err), r.err.constData());
     if (status == 0)
-        QCOMPARE(r.out, QByteArray("0=0\n1=1\n2=2\n"));
+        QCOMPARE(r.out, QByteArray("0=0\r\n1=1\r\n2=2\r\n"));
     else
         QCOMPARE(r.out, QByteArray());
 }
