@@ -128,7 +128,7 @@ void TestTwoMass::shaftResonatesWhereTheFormulaPutsIt()
     load.inertiaRatio = ratio;
     load.resonanceHz = hz;
     load.resonanceDamping = damping;
-    const double jm = ServoModel::kRotorInertia, jl = ratio * jm;
+    const double jm = ServoModel::rotorInertia(), jl = ratio * jm;
     QVERIFY(std::fabs(load.stiffness(jm) - std::pow(2 * M_PI * hz, 2) * jm * jl / (jm + jl)) <
             1e-9 * load.stiffness(jm));
 
