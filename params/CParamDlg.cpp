@@ -40,8 +40,11 @@ constexpr ButtonDef kButtons[] = {
     {IDC_SHOWALL, u"全部参数", 587, 44, 52, 16}, {IDC_SHOWCOMMON, u"常规参数", 587, 65, 52, 16},
 };
 // The buttons that use the link or change the values: held while the
-// one-by-one download or the save poll runs.
-constexpr int kLinkButtons[] = {IDC_UPLOAD, IDC_DOWNLOAD, IDC_DOWNLOADEACH, IDC_SAVE, IDC_READFILE};
+// one-by-one download or the save poll runs. The two filters are among them:
+// a refill during the save poll would drop the ticks the save is about to
+// write to the database.
+constexpr int kLinkButtons[] = {IDC_UPLOAD,   IDC_DOWNLOAD, IDC_DOWNLOADEACH, IDC_SAVE,
+                                IDC_READFILE, IDC_SHOWALL,  IDC_SHOWCOMMON};
 
 bool isEnterKey(const QEvent *e)
 {

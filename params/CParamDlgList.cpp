@@ -78,7 +78,15 @@ void CParamDlg::FillList(int first, int last, bool commonOnly)
     m_list->setUpdatesEnabled(true);
 }
 
-void CParamDlg::OnShowAll() { FillList(0, paramCount() - 1, false); }
+void CParamDlg::OnShowAll()
+{
+    if (!isBusy())
+        FillList(0, paramCount() - 1, false);
+}
 
-void CParamDlg::OnShowCommon() { FillList(0, 127, true); }
+void CParamDlg::OnShowCommon()
+{
+    if (!isBusy())
+        FillList(0, 127, true);
+}
 

@@ -90,6 +90,7 @@ private slots:
     void cleanup();
 
     void opensWithTableAndDriveValues();
+    void opensWithoutDatabase_data();
     void opensWithoutDatabase();
     void opensWithATableThatFails_data();
     void opensWithATableThatFails();
@@ -115,6 +116,7 @@ private slots:
     void saveToDrive();
     void aRefusedSaveWordIsAFailedSave();
     void closingDuringTheSavePollWritesTheFlags();
+    void filtersHeldDuringTheSavePoll();
     void hiddenDuringTheSavePollTellsWhenShown();
     void parameterFileRoundTrip();
     void parameterFileFailures();
@@ -331,9 +333,28 @@ void TestParamDlg::opensWithTableAndDriveValues()
     QCOMPARE(button(dlg, IDC_UPLOAD)->geometry(), dlgunits::toPixels(f, QRect(154, 3, 76, 26)));
 }
 
+// A missing file, and files SQLite opens but cannot read (it reads a file
+// only at its first statement): the same failed open.
+void TestParamDlg::opensWithoutDatabase_data()
+{
+    QTest::addColumn<QString>("kind"); // empty: no file
+    QTest::newRow("no file") << QString();
+    for (const QString &kind : dbfixture::notDatabaseKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
 void TestParamDlg::opensWithoutDatabase()
 {
+    QFETCH(QString, kind);
     startProgram();
+    const QString path = m_app->programDir() + QStringLiteral("/LumoDB.db");
+    QByteArray before;
+    if (!kind.isEmpty()) {
+        QVERIFY(dbfixture::makeNotDatabase(path, kind));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before = f.readAll();
+    }
     m_app->dialogs.answerNext(QMessageBox::Ok);
     CParamDlg *dlg = openWindow();
     QVERIFY(dlg);
@@ -344,7 +365,13 @@ void TestParamDlg::opensWithoutDatabase()
     QCOMPARE(requests().last(), (Req{3, 140, 20}));
     QCOMPARE(dlg->paramSlots().m_nValue[120], std::int16_t(driveValue(120)));
     QCOMPARE(dlg->list()->GetItemCount(), 0);
-    QVERIFY(!QFile::exists(m_app->programDir() + QStringLiteral("/LumoDB.db")));
+    if (kind.isEmpty()) {
+        QVERIFY(!QFile::exists(path));
+    } else { // left as it was
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
 }
 
 // What goes wrong reading the table is told in boxes of the program's title,
@@ -1215,6 +1242,45 @@ void TestParamDlg::aRefusedSaveWordIsAFailedSave()
     // The flags are written all the same.
     const QString db = m_app->programDir() + QStringLiteral("/LumoDB.db");
     QCOMPARE(dbfixture::queryValue(db, QStringLiteral("SELECT Attribute FROM ParametersTableKTB WHERE Address=1")).toInt(), 1);
+}
+
+// The filters refill the list from the database's flags: pressed during the
+// save poll they would drop the ticks the save then writes. They are held
+// with the other link buttons, and the ticks reach the database.
+void TestParamDlg::filtersHeldDuringTheSavePoll()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    drivesim::Timing timing;
+    timing.saveMs = 300;
+    m_sim->setTiming(timing);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    const int rows = dlg->list()->GetItemCount();
+    dlg->list()->SetCheck(0, false);
+    dlg->list()->SetCheck(1, true);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_SAVE)->click();
+    QVERIFY(dlg->isBusy());
+    for (int id : {IDC_SHOWALL, IDC_SHOWCOMMON}) {
+        QVERIFY(!button(dlg, id)->isEnabled());
+        button(dlg, id)->click();
+    }
+    dlg->OnShowCommon(); // not by the button either
+    QCOMPARE(dlg->list()->GetItemCount(), rows);
+    QVERIFY(!dlg->list()->GetCheck(0));
+    QVERIFY(dlg->list()->GetCheck(1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->dialogs.boxes().size(), 1, 20000);
+    expectBox(QStringLiteral("保存参数  成功!"), QStringLiteral("保存参数"));
+    const QString db = m_app->programDir() + QStringLiteral("/LumoDB.db");
+    auto attr = [&](int a) {
+        return dbfixture::queryValue(db, QStringLiteral("SELECT Attribute FROM ParametersTableKTB WHERE Address=%1")
+                                             .arg(a)).toInt();
+    };
+    QCOMPARE(attr(0), 0);
+    QCOMPARE(attr(1), 1);
+    for (int id : {IDC_SHOWALL, IDC_SHOWCOMMON})
+        QVERIFY(button(dlg, id)->isEnabled());
 }
 
 void TestParamDlg::hiddenDuringTheSavePollTellsWhenShown()

@@ -251,10 +251,13 @@ void TestParamTable::fileThatIsNoDatabase()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(4096, 'x'));
     f.close();
+    // SQLite opens such a file and fails at the first statement; the open
+    // reads the schema, so it is a failed open like a missing file.
     load(QString());
-    QCOMPARE(m_messages, QStringList({QStringLiteral("error address:0,err line:0"),
-                                             QStringLiteral("Connection error:file is not a database")}));
+    writeFlags(QString(), {{QStringLiteral("3"), true}});
+    QCOMPARE(m_messages, QStringList({kNoConnection, kNoConnection}));
     QCOMPARE(m_nCount, 160);
+    QCOMPARE(QFileInfo(m_dir->dbPath()).size(), 4096);
 }
 
 void TestParamTable::addressesOutsideTheSlots()
