@@ -1,12 +1,13 @@
 // Plotix interface: the calls the owning window makes (display rectangle,
 // ranges, channels, samples, refresh), the posted messages it sends and the
 // paint. Mouse, zoom and menu are in PlotixMouse.cpp; cursors, reference run
-// and export in PlotixMeasure.cpp.
+// and export in PlotixMeasure.cpp; the spectrum view in PlotixSpectrumView.cpp.
 
 #include "plot/Plotix.h"
 
 #include "plot/PlotixDialogSeam.h"
 #include "plot/PlotixPrivate.h"
+#include "plot/PlotixSpectrum.h"
 #include "common/PostedMessage.h"
 
 #include <QPainter>
@@ -147,6 +148,11 @@ unsigned short Plotix::CopyListPoints(tagMyPoint *p1, tagMyPoint *p2, tagMyPoint
 
 void Plotix::RefreshDisplay()
 {
+    if (d->spectrumShown()) {
+        // The time layers wait untouched until the time view is back.
+        refreshSpectrum();
+        return;
+    }
     PlotixState &st = d->st;
     if (d->grid.isNull()) {
         d->grid = newPlotLayer(st.m_rcScreen);
@@ -219,6 +225,10 @@ void Plotix::paintEvent(QPaintEvent *)
     if (d->compose.isNull())
         d->compose = newPlotLayer(d->st.m_rcScreen);
     QPainter p(this);
+    if (d->spectrumShown() && !d->spectrumLayer.isNull()) {
+        p.drawImage(0, 0, d->spectrumLayer);
+        return;
+    }
     if (d->dragging) {
         // The last composed frame with the rubber band ORed on top.
         p.drawImage(0, 0, d->compose);

@@ -4,7 +4,7 @@
 // dialog places it over its frame control and hands it the display rectangle
 // with ShowScreanRect; samples arrive through the Add* operations and show
 // after RefreshDisplay. Mouse: a dragged rectangle zooms in, a click zooms out,
-// the context menu recolours the channels.
+// the context menu recolours the channels and switches to the spectrum.
 
 #include <QColor>
 #include <QImage>
@@ -137,6 +137,14 @@ public:
     int ShownFirstPoint() const;
     int ShownPointCount() const;
 
+    // Spectrum view (also the context menu's "频谱"): each shown channel's
+    // magnitude spectrum of the records in the shown time window, with its
+    // strongest peaks listed. Samples keep being stored while it is shown;
+    // RefreshDisplay recomputes it. Switching back shows the time view with
+    // its zoom, cursors and reference as they were. Both refresh.
+    void ShowSpectrum(bool show);
+    bool IsSpectrumShown() const;
+
     // The program's dialog seam; an empty member restores the Qt dialog.
     static void setDialogs(PlotixDialogs dialogs);
     // The program's string table, read by WM_PLOT_SHOWTEXT.
@@ -163,6 +171,7 @@ private:
     void onCommand(unsigned id);
     void onShowText(unsigned id);
     void moveCursorTo(int cursor, int px);
+    void refreshSpectrum();
 
     std::unique_ptr<PlotixPrivate> d;
 };

@@ -60,11 +60,16 @@ PlotixFigures Plotix::GetCursorFigures(int channel) const
 QImage Plotix::GetPicture(QSize size)
 {
     const PlotixState &st = d->st;
-    if (d->grid.isNull())
+    if (d->spectrumShown() ? d->spectrumLayer.isNull() : d->grid.isNull())
         RefreshDisplay();
-    QImage frame(d->grid.size(), d->grid.format());
-    composeFrame(frame, d->grid, d->trace, st.m_rcPlot);
-    paintCursors(frame, st, d->cursors, d->fontLabel);
+    QImage frame;
+    if (d->spectrumShown()) {
+        frame = d->spectrumLayer;
+    } else {
+        frame = QImage(d->grid.size(), d->grid.format());
+        composeFrame(frame, d->grid, d->trace, st.m_rcPlot);
+        paintCursors(frame, st, d->cursors, d->fontLabel);
+    }
     // The display rectangle's part of the layers (they start at the origin).
     const QRect shown = st.m_rcScreen.toQRect() & frame.rect();
     QImage out = frame.copy(shown);

@@ -1,7 +1,8 @@
 // Plotix mouse, zoom and context menu: a dragged rectangle zooms in one
 // level, a click steps back out, Ctrl/Shift+click places a measuring cursor;
 // the menu (also reachable as WM_COMMAND from the owner) recolours the
-// channels, shows the cursors, keeps or clears the reference run and exports.
+// channels, shows the cursors, keeps or clears the reference run, exports
+// and switches between the time view and the spectrum.
 
 #include "plot/Plotix.h"
 
@@ -33,6 +34,7 @@ constexpr unsigned kCmdKeepReference = 1032;
 constexpr unsigned kCmdClearReference = 1033;
 constexpr unsigned kCmdExportPicture = 1034;
 constexpr unsigned kCmdExportRange = 1035;
+constexpr unsigned kCmdSpectrum = 1036; // the spectrum view on or off
 constexpr int kSnap = 10; // pixels within which a corner snaps onto the plot's side
 
 // The colour as the owner's WM_CHANNEL_COLOR carries it: red in the low byte.
@@ -50,7 +52,9 @@ void Plotix::mousePressEvent(QMouseEvent *e)
 {
     // Mouse events stay here (accepted), so the press keeps the mouse on the
     // plot for the drag; the default handling would hand them to the parent.
-    if (e->button() != Qt::LeftButton)
+    // The spectrum view has no zoom nor cursors of its own, and the time
+    // view's must stay as they are while it is hidden.
+    if (e->button() != Qt::LeftButton || d->spectrumShown())
         return;
     const PlotRect &plot = d->st.m_rcPlot;
     QPoint p = e->position().toPoint();
@@ -76,7 +80,7 @@ void Plotix::mousePressEvent(QMouseEvent *e)
 
 void Plotix::mouseMoveEvent(QMouseEvent *e)
 {
-    if (!(e->buttons() & Qt::LeftButton))
+    if (!(e->buttons() & Qt::LeftButton) || d->spectrumShown())
         return;
     const PlotRect &plot = d->st.m_rcPlot;
     QPoint p = e->position().toPoint();
@@ -117,8 +121,8 @@ void Plotix::mouseReleaseEvent(QMouseEvent *e)
 
 void Plotix::leftRelease(QPoint p)
 {
-    if (d->cursorDrag >= 0) {
-        // A cursor was placed or dragged: no zoom.
+    if (d->cursorDrag >= 0 || d->spectrumShown()) {
+        // A cursor was placed or dragged, or the spectrum is shown: no zoom.
         d->cursorDrag = -1;
         postMessage(parentWidget(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
         return;
@@ -242,6 +246,10 @@ void Plotix::contextMenuEvent(QContextMenuEvent *e)
     menu->addSeparator();
     menu->addAction(QStringLiteral("导出图片..."), this, [this] { onCommand(kCmdExportPicture); });
     menu->addAction(QStringLiteral("导出显示范围..."), this, [this] { onCommand(kCmdExportRange); });
+    menu->addSeparator();
+    QAction *spectrum = menu->addAction(QStringLiteral("频谱"), this, [this] { onCommand(kCmdSpectrum); });
+    spectrum->setCheckable(true);
+    spectrum->setChecked(d->spectrumShown());
     menu->popup(e->globalPos());
 }
 
@@ -263,6 +271,10 @@ void Plotix::onCommand(unsigned id)
     }
     if (id == kCmdExportRange) {
         emit rangeExportRequested();
+        return;
+    }
+    if (id == kCmdSpectrum) {
+        ShowSpectrum(!d->spectrumShown());
         return;
     }
     if (id == kCmdKeepReference) {

@@ -10,7 +10,10 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <memory>
 #include <optional>
+
+struct SpectrumView; // PlotixSpectrum.h
 
 struct PlotixPrivate {
     PlotixState st;
@@ -35,4 +38,10 @@ struct PlotixPrivate {
     CursorState cursors;
     PlotixReference reference; // off (empty) until a run is kept
     int cursorDrag = -1; // the measuring cursor being dragged, or -1
+    // The spectrum view, drawn instead of the time view while shown; the
+    // time view's state stays as it was and shows again when switched back.
+    // The view of its last refresh; null while the time view is shown.
+    std::unique_ptr<SpectrumView> spectrum;
+    QImage spectrumLayer;
+    bool spectrumShown() const { return spectrum != nullptr; }
 };

@@ -89,6 +89,7 @@ private slots:
     void loadSettings();
     void settingsAreReadAfresh();
     void settingsNeedTheSettingsFolder();
+    void installedProgramKeepsTheChoicesInTheUsersConfig();
 
 private:
     void startProgram(bool withSettingsDir = true);
@@ -781,6 +782,42 @@ void TestCommDlg::settingsNeedTheSettingsFolder()
     c.connect->click();
     expectBox(QStringLiteral("连接失败,可能线路异常或端口被占用!"), QStringLiteral("连接失败"));
     QVERIFY(!QFileInfo::exists(m_app->programDir() + QStringLiteral("/Settings")));
+}
+
+void TestCommDlg::installedProgramKeepsTheChoicesInTheUsersConfig()
+{
+    const QString port = startSimulator();
+    QVERIFY(!port.isEmpty());
+    startProgram();
+    // Installed: no database beside the program, the sample in ../share/axtune/.
+    const QString prefix = QFileInfo(m_app->programDir()).path();
+    QFile::remove(m_app->programDir() + QStringLiteral("/LumoDB.db"));
+    QVERIFY(QDir().mkpath(prefix + QStringLiteral("/share/axtune")));
+    writeFile(prefix + QStringLiteral("/share/axtune/LumoDB.db"), QByteArray());
+    const QString config = prefix + QStringLiteral("/xdg-config");
+    QDir(config).removeRecursively();
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QDir(prefix + QStringLiteral("/share")).removeRecursively();
+        QDir(config).removeRecursively();
+    });
+
+    Comm c = openDialog();
+    c.port->setCurrentIndex(0);
+    c.baud->setCurrentIndex(3);
+    c.device->setCurrentIndex(1);
+    c.connect->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QVERIFY(m_app->frame()->m_pLinkport->GetConnectStatus());
+
+    QVERIFY(!QFileInfo::exists(m_app->settingsFile()));
+    QSettings ini(config + QStringLiteral("/Axtune/Setting.ini"), QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("COMSetting"));
+    QCOMPARE(ini.value("Baudrate").toString(), QStringLiteral("3"));
+    QCOMPARE(ini.value("DeviceNo").toString(), QStringLiteral("1"));
+    QCOMPARE(openDialog().selection(), (QList<int>{0, 0, 3, 1}));
 }
 
 QTEST_MAIN(TestCommDlg)

@@ -28,6 +28,7 @@ namespace {
 enum class Symptom {
     HangUp,      // the drive hangs up its pty after a reply; its name goes with it
     NameRemoved, // the name of the port goes while the drive stays (a node that vanished)
+    NameMoved,   // the name names another drive's port now (another adapter got it)
 };
 enum class Seen { Idle, NextCall }; // by CheckLink, or by the next call
 
@@ -43,6 +44,7 @@ class TestLostPort : public QObject {
     Q_OBJECT
 
     std::unique_ptr<DriveSim> m_sim;
+    std::unique_ptr<DriveSim> m_other; // behind the moved name
     std::unique_ptr<CLinkport> m_link;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::string m_name;
@@ -64,6 +66,15 @@ class TestLostPort : public QObject {
     {
         if (symptom == Symptom::NameRemoved) {
             QVERIFY(unlink(m_name.c_str()) == 0);
+            return;
+        }
+        if (symptom == Symptom::NameMoved) {
+            m_other = std::make_unique<DriveSim>(1);
+            std::string error;
+            QVERIFY2(m_other->start(&error), error.c_str());
+            m_other->setRegister(2, 44);
+            QVERIFY(unlink(m_name.c_str()) == 0);
+            QVERIFY(symlink(m_other->portPath().c_str(), m_name.c_str()) == 0);
             return;
         }
         drivesim::NamedFault hangUp;
@@ -99,6 +110,7 @@ private slots:
         linkport::setLostPortChecks({});
         m_link.reset();
         m_sim.reset();
+        m_other.reset();
         m_dir.reset();
     }
 
@@ -126,9 +138,13 @@ private slots:
             << QStringLiteral("%1: cannot write to the serial port: %2").arg(int(LinkErrorKind::Io));
         QTest::newRow("name removed, node check, idle") << Symptom::NameRemoved << node << Seen::Idle << closed;
         QTest::newRow("name removed, node check, next call") << Symptom::NameRemoved << node << Seen::NextCall << closed;
-        // Only the node check can tell: the drive is still there.
+        QTest::newRow("name moved, node check, idle") << Symptom::NameMoved << node << Seen::Idle << closed;
+        // Only the node check can tell: the drive is still there, and the
+        // held port still reaches it, not the drive the name leads to now.
         QTest::newRow("name removed, the other checks, next call")
             << Symptom::NameRemoved << only(true, false, true) << Seen::NextCall << QStringLiteral("value 33");
+        QTest::newRow("name moved, the other checks, next call")
+            << Symptom::NameMoved << only(true, false, true) << Seen::NextCall << QStringLiteral("value 33");
     }
 
     // One sign of a lost port, one check looking for it. A port found gone

@@ -1,6 +1,7 @@
-// The player's cursor, reference and picture calls and their checks.
+// The player's cursor, reference, picture and spectrum calls and their checks.
 
 #include "PlotixCallsPlayer.h"
+#include "plot/PlotixSpectrum.h"
 
 namespace plotixcalls {
 
@@ -49,7 +50,7 @@ QString Player::cursorStep(Input &in, unsigned op)
         for (int n = (how >> 2) % 3; n > 0; --n)
             moves.push_back(point(in));
         const QPoint release = moves.empty() ? a : moves.back();
-        const bool inside = st().m_rcPlot.contains(a);
+        const bool inside = st().m_rcPlot.contains(a) && !m_p->IsSpectrumShown();
         const int L = st().m_nZoom;
         if (QString fault = mouseRound(a, moves, release, mods); !fault.isEmpty())
             return fault;
@@ -88,6 +89,7 @@ QString Player::cursorStep(Input &in, unsigned op)
         return {};
     case 6: return picture(in);
     case 8: return fitReference();
+    case 9: return spectrumCommand();
     default: return cursorCommand(in);
     }
 }
@@ -232,6 +234,63 @@ QString Player::referenceFault()
     }
     if (m_p->HasReference() != !m_reference.empty())
         return QStringLiteral("HasReference() %1").arg(m_p->HasReference());
+    return {};
+}
+
+QString Player::spectrumCommand()
+{
+    m_name = QStringLiteral("spectrum command");
+    m_drew = true;
+    const bool shown = m_p->IsSpectrumShown();
+    const int L = st().m_nZoom;
+    std::vector<LevelTables> before;
+    for (int k = 0; k <= L; ++k)
+        before.push_back(tablesOf(st(), k));
+    const CursorState cursors = d().cursors;
+    CPostedMessage m(kWmCommand, 1036, 0);
+    QCoreApplication::sendEvent(m_p, &m);
+    if (m_p->IsSpectrumShown() == shown)
+        return QStringLiteral("the command did not switch the spectrum");
+    if (st().m_nZoom != L)
+        return QStringLiteral("the spectrum switch moved the zoom level from %1 to %2").arg(L).arg(st().m_nZoom);
+    for (int k = 0; k <= L; ++k)
+        if (!(tablesOf(st(), k) == before[std::size_t(k)]))
+            return QStringLiteral("the spectrum switch changed the tables of level %1").arg(k);
+    if (!sameCursors(cursors, d().cursors))
+        return QStringLiteral("the spectrum switch moved a cursor");
+    return spectrumFault();
+}
+
+QString Player::spectrumFault()
+{
+    if (!m_p->IsSpectrumShown())
+        return d().spectrum ? QStringLiteral("a spectrum kept in the time view") : QString();
+    const SpectrumView &v = *d().spectrum;
+    if (!std::isfinite(v.sampleRate) || v.sampleRate < 0)
+        return QStringLiteral("sample rate %1").arg(v.sampleRate);
+    std::size_t want = 0;
+    for (int c = 0; c < kPlotChannels; ++c)
+        want += st().isDrawn(c);
+    if (v.curves.size() != want)
+        return QStringLiteral("%1 spectra for %2 drawn channels").arg(v.curves.size()).arg(want);
+    if (qsizetype(want) > v.legend.size())
+        return QStringLiteral("%1 legend lines for %2 channels").arg(v.legend.size()).arg(want);
+    for (const SpectrumCurve &c : v.curves) {
+        if (!st().isDrawn(c.channel))
+            return QStringLiteral("a spectrum of channel %1, which is not drawn").arg(c.channel + 1);
+        if (c.spectrum.empty() != (c.spectrum.segmentLength == 0) ||
+            c.spectrum.segmentLength > std::size_t(m_p->ShownPointCount()))
+            return QStringLiteral("channel %1: %2 samples a segment of %3 shown").arg(c.channel + 1)
+                .arg(c.spectrum.segmentLength).arg(m_p->ShownPointCount());
+        for (double db : c.spectrum.levelDb)
+            if (!std::isfinite(db))
+                return QStringLiteral("channel %1: a level of %2").arg(c.channel + 1).arg(db);
+        if (c.peaks.size() > kSpectrumPeaks)
+            return QStringLiteral("channel %1: %2 peaks").arg(c.channel + 1).arg(c.peaks.size());
+        for (const dsp::Peak &pk : c.peaks)
+            if (!(pk.hz > 0 && pk.hz <= v.sampleRate / 2) || !std::isfinite(pk.levelDb))
+                return QStringLiteral("channel %1: a peak at %2, %3 dB").arg(c.channel + 1).arg(pk.hz).arg(pk.levelDb);
+    }
     return {};
 }
 

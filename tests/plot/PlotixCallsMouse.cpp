@@ -34,6 +34,8 @@ QString Player::mouseRound(QPoint press, std::vector<QPoint> moves, QPoint relea
 {
     m_drew = true;
     const int L = st().m_nZoom;
+    const bool spectrum = m_p->IsSpectrumShown();
+    const CursorState cursors = d().cursors;
     std::vector<LevelTables> before;
     for (int k = 0; k <= L; ++k)
         before.push_back(tablesOf(st(), k));
@@ -45,6 +47,9 @@ QString Player::mouseRound(QPoint press, std::vector<QPoint> moves, QPoint relea
     const int N = st().m_nZoom;
     if (N < L - 1 || N > L + 1 || (N == L + 1 && L == kMaxZoom))
         return QStringLiteral("zoom level %1 to %2").arg(L).arg(N);
+    // The spectrum view keeps the hidden time view as it is.
+    if (spectrum && (N != L || !sameCursors(cursors, d().cursors)))
+        return QStringLiteral("a mouse round on the spectrum moved the time view");
     for (int k = 0; k <= L; ++k)
         if (!(tablesOf(st(), k) == before[std::size_t(k)]))
             return QStringLiteral("the tables of level %1 changed").arg(k);

@@ -29,12 +29,13 @@ namespace plotixcalls {
 constexpr int kMaxCalls = 96;
 constexpr qint64 kDrawnPixels = qint64(32) * 1024 * 1024;
 constexpr unsigned kWmCommand = 0x0111;
-// Operation bytes: 0..231 and 241..255 play op byte % 24; 232..240 play the
-// cursor, reference and export calls (kCursorOps). Those nine bytes reached
-// ops 16..23 and 0 through the wrap-around before, and no kept input of the
-// corpus uses them, so every kept input still plays the calls it was kept for.
+// Operation bytes: 0..231 and 242..255 play op byte % 24; 232..241 play the
+// cursor, reference, export and spectrum calls (kCursorOps). The first nine
+// bytes reached ops 16..23 and 0 through the wrap-around before, and no kept
+// input of the corpus uses them; 241, the spectrum switch, played op 1
+// (ShowScreanRect of a QRect), which op byte 1 still plays.
 constexpr unsigned kCursorOpsFirst = 232;
-constexpr unsigned kCursorOps = 9;
+constexpr unsigned kCursorOps = 10;
 // The picture export's sides in the fuzz calls: small, so a call costs little.
 constexpr int kPictureSide = 48;
 
@@ -226,6 +227,13 @@ private:
 
     // The reference run changes only when kept or cleared.
     QString referenceFault();
+
+    // The menu's spectrum switch, as the owner may send it: it toggles the
+    // view and leaves the time view's zoom, cursors and reference alone.
+    QString spectrumCommand();
+    // The spectrum view holds a curve per drawn channel, with finite levels
+    // up to half a finite sample rate and at most three peaks inside them.
+    QString spectrumFault();
 
     MessageSink m_sink;
     Plotix *m_p;

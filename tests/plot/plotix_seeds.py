@@ -75,7 +75,7 @@ class S:
     def paint(s): return s.u8(18)
     def color(s, id_, rgb): return s.u8(19).u8(id_ - 1024).u32(rgb)
     def showtext(s, id_): return s.u8(20).u16(id_)
-    # the cursor, reference and export calls (operation bytes 232..240)
+    # the cursor, reference, export and spectrum calls (operation bytes 232..241)
     def setcursor(s, k, x): return s.u8(232).u8(k + 1).real(x)
     def showcursor(s, k, show): return s.u8(233).u8(k + 1).u8(1 if show else 0)
     def cursordrag(s, mod, a, moves=()):
@@ -90,6 +90,7 @@ class S:
     def picture(s, w, h): return s.u8(238).u8(w).u8(h)
     def command(s, id_): return s.u8(239).u8(id_ - 1030)
     def fit(s): return s.u8(240)
+    def spectrum(s): return s.u8(241)  # the spectrum switch, WM_COMMAND 1036
 
 
 # An owner's usual set-up: two channels of signals, one filled, a refresh.
@@ -136,6 +137,16 @@ seeds['seed-reference-fitted'] = (ordinary(S()).keep().chrange(0, -5.0, 5.0).chr
 seeds['seed-small-pictures'] = (ordinary(S()).picture(16, 16).picture(1, 48).picture(0, 5)
                                 .setcursor(0, 300.0).setcursor(1, 700.0).picture(48, 20).rect4(5000, 0, 5100, 100)
                                 .refresh().picture(10, 10))
+seeds['seed-spectrum-zoomed-and-back'] = (ordinary(S()).fill(1, 3.0, 7.0, 9).setcursor(0, 200.0).dragrel((40, 20), (300, 120))
+                                           .spectrum().paint().dragrel((40, 20), (120, 120)).clickrel((50, 50))
+                                           .cursordrag(0, (60, 40)).picture(32, 16).fill(0, 1.0, 2.0, 5).refresh()
+                                           .spectrum().paint().clickrel((50, 50)).spectrum())
+seeds['seed-spectrum-lost-and-vast-samples'] = (ordinary(S(), 200, 200).add(0, 5, 'nan').add(0, 6, 'inf').add(0, 7, 'FLT_MAX')
+                                                .add(1, 9, '-FLT_MAX').spectrum().refresh().paint().buffer(12).refresh()
+                                                .buffer(0).refresh().picture(0, 0).spectrum())
+seeds['seed-spectrum-no-interval'] = (ordinary(S()).realrange(0, 0).spectrum().refresh().realrange(0, 2**31-1)
+                                      .refresh().rect4(0, 0, 20000, 15000).refresh().paint().rect4(0, 0, 30, 20).refresh()
+                                      .paint().spectrum())
 os.makedirs(out, exist_ok=True)
 for k, s in seeds.items():
     open(os.path.join(out, k), 'wb').write(bytes(s.b))
