@@ -251,7 +251,8 @@ void paintSpectrumView(QImage &img, const PlotixState &st, const SpectrumView &v
     p.drawRect(QRect(s.left, s.top, s.width() - 1, s.height() - 1));
     const int th = fm.height();
     const PlotRect plot = PlotRect::bounded(qint64(s.left) + fm.horizontalAdvance(QStringLiteral("-300")) + 12,
-                                            qint64(s.top) + th + 6, qint64(s.right) - 14,
+                                            qint64(s.top) + th + 6,
+                                            qint64(s.right) - fm.horizontalAdvance(QStringLiteral("00000")) / 2 - 6,
                                             qint64(s.bottom) - 2 * th - 8);
     if (plot.width() < 20 || plot.height() < 20)
         return;
