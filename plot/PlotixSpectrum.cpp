@@ -100,9 +100,10 @@ SpectrumView computeSpectrumView(const PlotixState &st, int first, int count)
             // A tone on a bin leaves the other bins at rounding noise, whose
             // bumps stand high over a silent floor: far below the strongest
             // peak they are no peaks of the signal.
-            std::erase_if(curve.peaks, [&](const dsp::Peak &pk) {
-                return pk.levelDb < curve.peaks.front().levelDb - kPeakRangeDb;
-            });
+            if (!curve.peaks.empty()) {
+                const double lowest = curve.peaks.front().levelDb - kPeakRangeDb;
+                std::erase_if(curve.peaks, [lowest](const dsp::Peak &pk) { return pk.levelDb < lowest; });
+            }
         }
         if (curve.spectrum.empty())
             v.legend << QStringLiteral("%1 数据不足").arg(channelName(c));
