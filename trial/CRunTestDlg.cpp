@@ -3,6 +3,7 @@
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "ui/MainWnd.h"
+#include "ui/WindowChoices.h"
 #include "wave/ScreenPoints.h"
 #include "plot/Plotix.h"
 #include "trial/CCaptureWorker.h"
@@ -126,6 +127,13 @@ void CRunTestDlg::buildControls()
     m_progress->setObjectName(idName(IDC_PROGRESS));
     m_progress->setTextVisible(false);
     dlgunits::place(m_progress, f, 498, 336 + dy, 76, 12);
+    growWith(m_plot); // enlarged, the plot takes the room
+}
+
+void CRunTestDlg::grown()
+{
+    m_plot->ShowScreanRect(QRect(QPoint(0, 0), m_plot->size()));
+    m_plot->RefreshDisplay();
 }
 
 void CRunTestDlg::OnInitDialog()
@@ -149,6 +157,14 @@ void CRunTestDlg::OnInitDialog()
     for (int us = 100; us < 10000; us += 100)
         m_cbInterval->addItem(QString::number(us));
     m_cbInterval->setCurrentIndex(0);
+
+    // The channels, interval and page of the last trial window, if one closed.
+    const CWindowChoices *choices = CWindowChoices::of(view());
+    const QVariantMap kept = choices ? choices->kept(QStringLiteral("trial")) : QVariantMap();
+    m_channels->restore(kept);
+    if (const int at = m_cbInterval->findText(kept.value(QStringLiteral("interval")).toString()); at >= 0)
+        m_cbInterval->setCurrentIndex(at);
+    m_tab->setCurrentIndex(kept.value(QStringLiteral("page"), 0).toInt());
 
     setUpPlot();
 }
