@@ -100,12 +100,13 @@ void CParamDlg::createControls()
     m_progress->setTextVisible(false);
     dlgunits::place(m_progress, f, 2, 322, 643, 11);
     // Made smaller, the window still shows every button: the top row whole
-    // and the two on the right above the progress bar.
+    // and the four on the right inside their group, above the progress bar
+    // (OnSize: the last ends 195 pixels down, the group 35 above the bottom).
     int right = 0;
     for (QPushButton *pb : std::as_const(m_buttons))
         if (pb->geometry().top() < m_group->geometry().top())
             right = std::max(right, pb->geometry().right() + 1);
-    setMinimumSize(right + 5, 150);
+    setMinimumSize(right + 5, 240);
 
     connect(m_buttons[IDC_READFILE], &QPushButton::clicked, this, &CParamDlg::OnReadFile);
     connect(m_buttons[IDC_SAVEFILE], &QPushButton::clicked, this, &CParamDlg::OnSaveFile);
