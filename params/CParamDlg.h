@@ -140,6 +140,9 @@ private:
     QTimer m_saveTimer;
     drivesave::SavePoll m_save;
     bool m_bSaving = false;
+    // This 保存 found the drive database unwritable and said so: the ticks
+    // are not written after the drive's save.
+    bool m_bFlagsRefused = false;
 
     bool m_bShown = false;
     bool m_bFactory = false; // 出厂比较 is on

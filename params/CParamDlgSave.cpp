@@ -16,6 +16,16 @@ void CParamDlg::OnSaveToDrive()
 {
     if (isBusy())
         return;
+    // The ticks are written to the drive database after the drive's save; a
+    // database that cannot take them says so before anything else, so no
+    // success box comes first. The drive's own save still runs: it keeps the
+    // drive's values and needs no database.
+    m_bFlagsRefused = false;
+    if (const auto problem = paramtable::AttributesWriteProblem(g_strModel)) {
+        m_bFlagsRefused = true;
+        AxMessageBox(this, *problem + QStringLiteral("\n常规参数的勾选不能保存, 驱动器参数照常保存."),
+                     QStringLiteral("保存参数"));
+    }
     // A save word whose reply was lost may have been taken: the status poll
     // says whether the drive saved. One the drive refused started no save,
     // and a drive that is not saving reads 0 as well, so that is a failed
@@ -55,6 +65,8 @@ void CParamDlg::FinishSave(bool saved)
 
 void CParamDlg::SaveAttributes()
 {
+    if (m_bFlagsRefused)
+        return;
     QList<paramtable::ListedRow> rows;
     for (int r = 0; r < m_list->GetItemCount(); ++r)
         rows.append({m_list->GetItemText(r, 0), m_list->GetCheck(r)});

@@ -103,6 +103,33 @@ TableRead LoadParamTable(const QString &model, CParamSlots &paramSlots)
     return read;
 }
 
+std::optional<QString> AttributesWriteProblem(const QString &model)
+{
+    CDbConnection db;
+    if (!db.Open())
+        return kNoConnection;
+    try {
+        db.Execute(QStringLiteral("BEGIN"));
+    } catch (const CDbError &e) {
+        return kConnectionError + e.description();
+    }
+    std::optional<QString> problem;
+    try {
+        // SQLite takes the write lock for an UPDATE even when no row matches,
+        // and refuses it on a file it opened read-only.
+        db.Execute(QStringLiteral("Update %1 Set Attribute=Attribute where 0")
+                       .arg(drivedb::QuoteIdentifier(TableName(model))));
+    } catch (const CDbError &e) {
+        problem = kConnectionError + e.description();
+    }
+    try {
+        db.Execute(QStringLiteral("ROLLBACK"));
+    } catch (const CDbError &) {
+        // Nothing was changed; the connection closes with db.
+    }
+    return problem;
+}
+
 std::optional<QString> SaveAttributes(const QString &model, CParamSlots &paramSlots,
                                       const QList<ListedRow> &rows)
 {

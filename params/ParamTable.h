@@ -57,6 +57,11 @@ struct ListedRow {
 // attribute word and writes the word into the model's table. Stops at the
 // first database error and returns its message; the words changed before it
 // stay changed. Nothing when every word was written.
+// Why the model's table cannot take the attribute words (a read-only or
+// locked database file, no table), found by a write that changes nothing in
+// a transaction that is rolled back; nothing when it can.
+std::optional<QString> AttributesWriteProblem(const QString &model);
+
 std::optional<QString> SaveAttributes(const QString &model, CParamSlots &paramSlots,
                                       const QList<ListedRow> &rows);
 

@@ -20,6 +20,8 @@
 #include "sim/DriveSim.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
@@ -30,7 +32,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace paramdlg;
 using drivesim::LoggedRequest;
@@ -115,6 +119,8 @@ private slots:
     void saveToDrive_data();
     void saveToDrive();
     void aRefusedSaveWordIsAFailedSave();
+    void saveWithAnUnwritableDatabase_data();
+    void saveWithAnUnwritableDatabase();
     void closingDuringTheSavePollWritesTheFlags();
     void filtersHeldDuringTheSavePoll();
     void factoryComparison();
@@ -1215,6 +1221,77 @@ void TestParamDlg::saveToDrive()
     QCOMPARE(attr(1), 1);
     QCOMPARE(attr(3), 1);
     QCOMPARE(int(dlg->paramSlots().m_nAttr[1]), 1);
+}
+
+void TestParamDlg::saveWithAnUnwritableDatabase_data()
+{
+    QTest::addColumn<bool>("readOnly"); // else another program holds the database locked
+    QTest::addColumn<QString>("reason"); // the box's first line
+    QTest::newRow("a read-only file") << true << "Connection error:attempt to write a readonly database";
+    // The lock keeps even the table's layout from being read: no connection.
+    QTest::newRow("locked by another program") << false << "数据连接库失败！";
+}
+
+// 保存 with a drive database that cannot take the ticks: the failure box
+// comes before anything else, the drive's save still runs and its success
+// box follows; the ticks stay as the database held them.
+void TestParamDlg::saveWithAnUnwritableDatabase()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    dlg->list()->SetCheck(1, true);
+    const QString db = m_app->programDir() + QStringLiteral("/LumoDB.db");
+    // Root writes a file whatever its mode: the file is made immutable too.
+    struct Immutable {
+        QString path;
+        ~Immutable()
+        {
+            if (!path.isEmpty())
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+        }
+    } immutable;
+    QSqlDatabase lock;
+    if (readOnly) {
+        QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        if (::geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty() &&
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), db}) == 0)
+            immutable.path = db;
+        const int fd = ::open(QFile::encodeName(db).constData(), O_RDWR);
+        if (fd >= 0) {
+            ::close(fd);
+            QSKIP("the database file stays writable here (root without chattr)");
+        }
+    } else {
+        lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
+        lock.setDatabaseName(db);
+        QVERIFY(lock.open());
+        QVERIFY(QSqlQuery(lock).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    }
+    m_sim->clearRequests();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_SAVE)->click();
+    // Said at once, before the drive is asked anything.
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    QCOMPARE(m_app->dialogs.boxes()[0].text, reason + QStringLiteral("\n常规参数的勾选不能保存, 驱动器参数照常保存."));
+    QCOMPARE(m_app->dialogs.boxes()[0].caption, QStringLiteral("保存参数"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->dialogs.boxes().size(), 2, 20000);
+    QCOMPARE(m_app->dialogs.boxes()[1].text, QStringLiteral("保存参数  成功!"));
+    QTest::qWait(50);
+    QCOMPARE(m_app->dialogs.boxes().size(), 2); // no box after it
+    QCOMPARE(requests().value(0), (Req{6, 500, 1}));
+    if (lock.isValid()) {
+        QSqlQuery(lock).exec(QStringLiteral("ROLLBACK"));
+        lock.close();
+        lock = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("lock"));
+    }
+    const auto attr = dbfixture::queryValue(db, QStringLiteral("SELECT Attribute FROM ParametersTableKTB WHERE Address=1"));
+    QCOMPARE(attr.toInt(), 0);
 }
 
 void TestParamDlg::aRefusedSaveWordIsAFailedSave()
