@@ -29,7 +29,7 @@ constexpr std::uint16_t kActualSpeed = 140; // rpm, the monitor block's first re
 constexpr std::int16_t kUserRevolutions = 3, kUserPulses = 500, kUserSpeed = 300, kUserWatchdog = 10000;
 const QString kNotStopped = QStringLiteral("通信中断，无法从本机停止电机！");
 
-enum class End { Release, DragOff, FocusMoves, AppInactive, WindowClosed, WindowHidden, KeepAliveRefused,
+enum class End { Release, DragOff, FocusMoves, AppInactive, WindowClosed, WindowHidden, ProgramEnds, KeepAliveRefused,
                  RunWordRefused, RunWordReplyLost };
 } // namespace
 Q_DECLARE_METATYPE(End)
@@ -95,6 +95,7 @@ private slots:
         QTest::newRow("another program becomes active") << End::AppInactive << 1 << true << none;
         QTest::newRow("window closed while held") << End::WindowClosed << 1 << true << none;
         QTest::newRow("window hidden by Escape") << End::WindowHidden << -1 << true << none;
+        QTest::newRow("main window closed by the window manager") << End::ProgramEnds << 1 << true << none;
         QTest::newRow("keep-alive refused by the drive")
             << End::KeepAliveRefused << 1 << true << QStringLiteral("点动中通信失败");
         QTest::newRow("run word refused") << End::RunWordRefused << 1 << false
@@ -186,6 +187,13 @@ private slots:
             QTest::keyClick(d, Qt::Key_Escape);
             QVERIFY(!d->isVisible());
             break;
+        case End::ProgramEnds: {
+            QPointer<QWidget> main(frame);
+            QCloseEvent close;
+            QCoreApplication::sendEvent(frame->windowHandle(), &close);
+            QTRY_VERIFY_WITH_TIMEOUT(main.isNull(), 10000);
+            break;
+        }
         case End::KeepAliveRefused:
         case End::RunWordRefused:
         case End::RunWordReplyLost:
