@@ -41,6 +41,17 @@ constexpr Address kSpeedFeedForward = 80;    // %
 constexpr Address kForwardTorqueLimit = 40; // % of rated torque
 constexpr Address kReverseTorqueLimit = 41; // % of rated torque
 constexpr Address kInertiaRatio = 58;       // load / rotor inertia, %
+// The torque command's notch filters: frequency (Hz, 5000: off), width 0..20,
+// depth 0..100 (% of the centre passed). Notch 1 has no width register (53 is
+// the run word): it keeps the factory width of notch 2.
+constexpr Address kNotch1Frequency = 52;
+constexpr Address kNotch1Depth = 54;
+constexpr Address kNotch2Frequency = 55;
+constexpr Address kNotch2Width = 56;
+constexpr Address kNotch2Depth = 57;
+// The motor's type code: which motor the drive drives (its data is the drive
+// database's MotorData row of that code).
+constexpr Address kMotorCode = 1;
 
 // The trial move: length kRevolutions x 10000 + kPulses pulses at kSpeed
 // rpm, ramps of kAccelTime / kDecelTime ms per 1000 rpm.

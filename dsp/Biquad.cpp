@@ -60,6 +60,15 @@ void Biquad::reset()
     m_x1 = m_x2 = m_y1 = m_y2 = 0;
 }
 
+void Biquad::retune(const Biquad &design)
+{
+    m_b0 = design.m_b0;
+    m_b1 = design.m_b1;
+    m_b2 = design.m_b2;
+    m_a1 = design.m_a1;
+    m_a2 = design.m_a2;
+}
+
 bool Biquad::passThrough() const
 {
     return m_b0 == 1 && m_b1 == 0 && m_b2 == 0 && m_a1 == 0 && m_a2 == 0;

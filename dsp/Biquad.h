@@ -34,6 +34,9 @@ public:
 
     double process(double x);
     void reset();
+    // Takes design's coefficients and keeps the samples seen so far, as a
+    // drive's filter takes a new setting while it runs.
+    void retune(const Biquad &design);
     bool passThrough() const;
 
     // Gain and phase at frequencyHz (for a filter run at sampleHz).

@@ -253,8 +253,11 @@ void Plotix::onShowText(unsigned id)
     const QString text = plotixseam::stringTable() ? plotixseam::stringTable()(id) : QString();
     const PlotRect &plot = d->st.m_rcPlot;
     const PlotRect &scr = d->st.m_rcScreen;
-    d->gridKey.reset(); // the layer now holds more than its key tells
-    QPainter p(&d->grid);
+    // The text goes on the layer shown now: the grid, or the spectrum.
+    QImage &layer = d->spectrumShown() ? d->spectrumLayer : d->grid;
+    if (!d->spectrumShown())
+        d->gridKey.reset(); // the layer now holds more than its key tells
+    QPainter p(&layer);
     p.setFont(f);
     p.setPen(QColor(255, 255, 0));
     const int x = scr.left + (plot.right - plot.left) / 2;

@@ -100,9 +100,10 @@ SpectrumView computeSpectrumView(const PlotixState &st, int first, int count)
             // A tone on a bin leaves the other bins at rounding noise, whose
             // bumps stand high over a silent floor: far below the strongest
             // peak they are no peaks of the signal.
-            std::erase_if(curve.peaks, [&](const dsp::Peak &pk) {
-                return pk.levelDb < curve.peaks.front().levelDb - kPeakRangeDb;
-            });
+            if (!curve.peaks.empty()) {
+                const double lowest = curve.peaks.front().levelDb - kPeakRangeDb;
+                std::erase_if(curve.peaks, [lowest](const dsp::Peak &pk) { return pk.levelDb < lowest; });
+            }
         }
         if (curve.spectrum.empty())
             v.legend << QStringLiteral("%1 数据不足").arg(channelName(c));
@@ -251,7 +252,8 @@ void paintSpectrumView(QImage &img, const PlotixState &st, const SpectrumView &v
     p.drawRect(QRect(s.left, s.top, s.width() - 1, s.height() - 1));
     const int th = fm.height();
     const PlotRect plot = PlotRect::bounded(qint64(s.left) + fm.horizontalAdvance(QStringLiteral("-300")) + 12,
-                                            qint64(s.top) + th + 6, qint64(s.right) - 14,
+                                            qint64(s.top) + th + 6,
+                                            qint64(s.right) - fm.horizontalAdvance(QStringLiteral("00000")) / 2 - 6,
                                             qint64(s.bottom) - 2 * th - 8);
     if (plot.width() < 20 || plot.height() < 20)
         return;

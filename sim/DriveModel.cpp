@@ -55,6 +55,8 @@ bool DriveModel::selectModel(const std::string &name)
     return true;
 }
 
+void DriveModel::setLoad(const LoadSettings &load) { m_servo.setLoad(load); }
+
 void DriveModel::powerCycle()
 {
     std::copy_n(m_stored.begin(), drivereg::kParameterSlots, m_regs.begin());
@@ -65,7 +67,9 @@ void DriveModel::powerCycle()
     m_regs[drivereg::kSaveCommand] = 0;
     m_regs[drivereg::kAlarm1] = 0;
     m_regs[drivereg::kAlarm2] = 0;
+    const LoadSettings load = m_servo.load();
     m_servo = ServoModel();
+    m_servo.setLoad(load);
     m_servo.setHeld(asSigned(m_regs[drivereg::kEnable]) > 0); // as stored
     m_capture = Capture();
     m_regs[drivereg::kCaptureCount] = 0;

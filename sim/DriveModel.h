@@ -65,6 +65,9 @@ public:
 
     void setTiming(const Timing &timing) { m_timing = timing; }
     const Timing &timing() const { return m_timing; }
+    // The machine the motor drives; it stays through a power cycle.
+    void setLoad(const LoadSettings &load);
+    const LoadSettings &load() const { return m_servo.load(); }
 
     // What a master reads; advances time-dependent state first.
     uint16_t read(uint16_t address, Clock::time_point now);

@@ -246,6 +246,7 @@ bool DriveSim::setStations(const std::vector<int> &stations)
         if (!drives.empty()) {
             drive->model.selectModel(drives.front()->model.model());
             drive->model.setTiming(drives.front()->model.timing());
+            drive->model.setLoad(drives.front()->model.load());
         }
         drives.push_back(std::move(drive));
     }
@@ -335,6 +336,19 @@ Timing DriveSim::timing() const
 {
     std::lock_guard lock(d->mutex);
     return d->drives.front()->model.timing();
+}
+
+void DriveSim::setLoad(const LoadSettings &load)
+{
+    std::lock_guard lock(d->mutex);
+    for (const auto &drive : d->drives)
+        drive->model.setLoad(load);
+}
+
+LoadSettings DriveSim::load() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->drives.front()->model.load();
 }
 
 bool DriveSim::setModel(const std::string &model)
@@ -444,6 +458,11 @@ std::string StationDrive::model() const
 void StationDrive::setTiming(const Timing &timing)
 {
     with(0, [&](auto &drive) { return drive.model.setTiming(timing), 0; });
+}
+
+void StationDrive::setLoad(const LoadSettings &load)
+{
+    with(0, [&](auto &drive) { return drive.model.setLoad(load), 0; });
 }
 
 void StationDrive::powerCycle()

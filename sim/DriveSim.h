@@ -5,6 +5,8 @@
 // can share the one pty as they share an RS-485 bus, each with a station
 // number, register file, model, alarms, save and servo of its own.
 
+#include "sim/ServoModel.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -94,6 +96,7 @@ public:
     bool setModel(const std::string &model);
     std::string model() const;
     void setTiming(const Timing &timing);
+    void setLoad(const LoadSettings &load);
     void powerCycle();
     void setAlarms(uint16_t first, uint16_t second);
     void raiseAlarm(uint16_t code);
@@ -179,6 +182,10 @@ public:
     // too) tell about the first; drive() reaches each on its own.
     void setTiming(const Timing &timing);
     Timing timing() const;
+    // The machine on each drive's motor (ServoModel's LoadSettings): a rigid
+    // load of three rotor inertias unless set. It stays through power cycles.
+    void setLoad(const LoadSettings &load);
+    LoadSettings load() const;
 
     // The drive model, as the connection dialog names it ("KTA_X", "KTA_W",
     // "KTB", "KTE", or "" for the generic model; "KTA_X" at first): its

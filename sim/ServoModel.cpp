@@ -22,8 +22,6 @@ constexpr double kInductance = 0.004;       // H
 constexpr double kRatedTorque = 1.27;       // Nm
 constexpr double kPeakTorque = 3 * kRatedTorque; // what the motor and the power stage give at most
 constexpr double kVoltageLimit = 310 / 1.7320508; // the bus, as a phase voltage
-constexpr double kInertia = ServoModel::kRotorInertia + ServoModel::kLoadInertia;
-constexpr double kCoulombFriction = 0.1;    // Nm
 constexpr double kViscousFriction = 2e-4;   // Nm s/rad
 constexpr double kFrictionSpeed = 0.5;      // rad/s over which the Coulomb friction builds up
 constexpr double kSpeedLimit = 5000 * 2 * kPi / 60; // rad/s
@@ -41,7 +39,34 @@ double lowPass(double state, double input, double tau, double dt)
     return tau <= 0 ? input : state + (input - state) * dt / (tau + dt);
 }
 
+constexpr double kControlHz = 1 / ServoModel::kTick;
+// Largest angle (rad) the shaft's mode turns by in one integration step.
+constexpr double kShaftStepAngle = 0.05;
+
+dsp::Biquad notch(double hz, int width, int depth)
+{
+    return dsp::Biquad::notch(hz, width, depth, kControlHz);
+}
+
 } // namespace
+
+double LoadSettings::stiffness(double rotorInertia) const
+{
+    if (rigid())
+        return 0;
+    const double load = inertiaRatio * rotorInertia;
+    const double w = 2 * kPi * resonanceHz;
+    return w * w * rotorInertia * load / (rotorInertia + load);
+}
+
+double LoadSettings::damping(double rotorInertia) const
+{
+    if (rigid())
+        return 0;
+    const double load = inertiaRatio * rotorInertia;
+    return 2 * std::max(0.0, resonanceDamping) * 2 * kPi * resonanceHz * rotorInertia * load /
+           (rotorInertia + load);
+}
 
 ServoGains ServoGains::fromRegisters(const std::uint16_t *regs)
 {
@@ -60,10 +85,57 @@ ServoGains ServoGains::fromRegisters(const std::uint16_t *regs)
     g.currentIntegralTime = nonNegative(regs[drivereg::kCurrentIntegralTime]) * 1e-5;
     g.forwardTorqueLimit = std::min(nonNegative(regs[drivereg::kForwardTorqueLimit]) / 100, kPeakTorque / kRatedTorque);
     g.reverseTorqueLimit = std::min(nonNegative(regs[drivereg::kReverseTorqueLimit]) / 100, kPeakTorque / kRatedTorque);
+    g.notch1Hz = nonNegative(regs[drivereg::kNotch1Frequency]);
+    g.notch1Depth = int(nonNegative(regs[drivereg::kNotch1Depth]));
+    g.notch2Hz = nonNegative(regs[drivereg::kNotch2Frequency]);
+    g.notch2Width = int(nonNegative(regs[drivereg::kNotch2Width]));
+    g.notch2Depth = int(nonNegative(regs[drivereg::kNotch2Depth]));
     return g;
 }
 
-ServoModel::ServoModel() = default;
+ServoModel::ServoModel()
+{
+    m_torqueFilter = dsp::Biquad::lowPass(m_gains.torqueFilterTime, kControlHz);
+    m_notch1 = notch(m_gains.notch1Hz, m_gains.notch1Width, m_gains.notch1Depth);
+    m_notch2 = notch(m_gains.notch2Hz, m_gains.notch2Width, m_gains.notch2Depth);
+    setLoad(m_load);
+}
+
+void ServoModel::setGains(const ServoGains &g)
+{
+    const ServoGains &was = m_gains;
+    if (g.torqueFilterTime != was.torqueFilterTime)
+        m_torqueFilter.retune(dsp::Biquad::lowPass(g.torqueFilterTime, kControlHz));
+    if (g.notch1Hz != was.notch1Hz || g.notch1Width != was.notch1Width ||
+        g.notch1Depth != was.notch1Depth)
+        m_notch1.retune(notch(g.notch1Hz, g.notch1Width, g.notch1Depth));
+    if (g.notch2Hz != was.notch2Hz || g.notch2Width != was.notch2Width ||
+        g.notch2Depth != was.notch2Depth)
+        m_notch2.retune(notch(g.notch2Hz, g.notch2Width, g.notch2Depth));
+    m_gains = g;
+}
+
+void ServoModel::setLoad(const LoadSettings &load)
+{
+    m_load = load;
+    m_load.inertiaRatio = std::max(0.0, load.inertiaRatio);
+    m_load.coulombFriction = std::max(0.0, load.coulombFriction);
+    m_loadInertia = m_load.inertiaRatio * kRotorInertia;
+    m_stiffness = m_load.stiffness(kRotorInertia);
+    m_damping = m_load.damping(kRotorInertia);
+    const double modeStep = 2 * kPi * m_load.resonanceHz * ServoModel::kTick / 2;
+    m_shaftSteps = m_load.rigid() ? 1 : int(std::clamp(std::ceil(modeStep / kShaftStepAngle), 1.0, 256.0));
+    m_loadAngle = m_angle; // unstrained
+    m_loadSpeed = m_speed;
+}
+
+void ServoModel::resetFilters()
+{
+    m_torqueFilter.reset();
+    m_notch1.reset();
+    m_notch2.reset();
+    m_torqueFiltered = 0;
+}
 
 bool ServoModel::startMove(const MoveSettings &move)
 {
@@ -104,7 +176,8 @@ void ServoModel::turnOn()
     m_commandSpeedPrev = 0;
     m_move.reset();
     m_speedFiltered = m_speed;
-    m_speedIntegral = m_torqueFiltered = m_currentIntegral = 0;
+    m_speedIntegral = m_currentIntegral = 0;
+    resetFilters();
 }
 
 void ServoModel::turnOff()
@@ -114,7 +187,8 @@ void ServoModel::turnOff()
     m_stopRequested = false;
     m_move.reset();
     m_currentRef = m_currentIntegral = m_voltage = 0;
-    m_speedIntegral = m_torqueFiltered = 0;
+    m_speedIntegral = 0;
+    resetFilters();
 }
 
 void ServoModel::step(std::int64_t ticks)
@@ -186,7 +260,8 @@ void ServoModel::control()
             m_speedIntegral -= increment; // no wind-up against the limit
         torque = std::clamp(torque, lower, upper);
     }
-    m_torqueFiltered = lowPass(m_torqueFiltered, torque, m_gains.torqueFilterTime, kTick);
+    // The torque-command filter, then the notches.
+    m_torqueFiltered = m_notch2.process(m_notch1.process(m_torqueFilter.process(torque)));
     m_currentRef = m_torqueFiltered / kTorqueConstant;
     m_speedRef = speedRef;
     m_torqueCommand = m_currentRef * kTorqueConstant;
@@ -221,10 +296,30 @@ void ServoModel::plant(double dt)
     } else {
         m_current = 0; // the power stage is off
     }
-    const double friction =
-        kCoulombFriction * std::tanh(m_speed / kFrictionSpeed) + kViscousFriction * m_speed;
-    m_speed += (kTorqueConstant * m_current - friction) / kInertia * dt;
-    m_angle += m_speed * dt;
+    const double motorTorque = kTorqueConstant * m_current;
+    if (m_load.rigid()) {
+        m_speed += (motorTorque - friction(m_speed)) / (kRotorInertia + m_loadInertia) * dt;
+        m_angle += m_speed * dt;
+        m_loadSpeed = m_speed;
+        m_loadAngle = m_angle;
+        return;
+    }
+    // Motor and load on their shaft, in steps short against the shaft's mode
+    // (speeds first, then angles: the step keeps the mode's energy).
+    const double h = dt / m_shaftSteps;
+    for (int k = 0; k < m_shaftSteps; ++k) {
+        const double shaft =
+            m_stiffness * (m_angle - m_loadAngle) + m_damping * (m_speed - m_loadSpeed);
+        m_speed += (motorTorque - friction(m_speed) - shaft) / kRotorInertia * h;
+        m_loadSpeed += shaft / m_loadInertia * h;
+        m_angle += m_speed * h;
+        m_loadAngle += m_loadSpeed * h;
+    }
+}
+
+double ServoModel::friction(double speed) const
+{
+    return m_load.coulombFriction * std::tanh(speed / kFrictionSpeed) + kViscousFriction * speed;
 }
 
 bool ServoModel::moving() const
@@ -236,7 +331,8 @@ bool ServoModel::atRest() const
 {
     if (m_on != (!m_tripLatched && (m_run || m_held)))
         return false; // about to turn on or off
-    if (std::fabs(m_speed) > 1e-3 || std::fabs(m_current) > 1e-4)
+    if (std::fabs(m_speed) > 1e-3 || std::fabs(m_current) > 1e-4 ||
+        std::fabs(m_loadSpeed) > 1e-3 || std::fabs(m_angle - m_loadAngle) > 1e-5)
         return false;
     if (!m_on)
         return true;

@@ -6,8 +6,15 @@
 //
 // Loop settings come from the drive's gain registers (ServoGains::fromRegisters
 // gives their units); the model takes new settings at any time, as a drive
-// takes a written gain at once.
+// takes a written gain at once. The torque command passes the drive's
+// torque-command filter and its two notch filters, run at the control rate.
+//
+// The load (LoadSettings) is the machine the motor drives: by default a rigid
+// load of three rotor inertias; with a resonance, a load on a shaft of finite
+// stiffness and damping (a two-mass system), whose mode rings in the speed
+// when the speed loop's gain is too high for it.
 
+#include "dsp/Biquad.h"
 #include "sim/MoveProfile.h"
 
 #include <cstdint>
@@ -33,9 +40,43 @@ struct ServoGains {
     double currentIntegralTime = 0.0012; // s, 0: none          (44, 0.01 ms)
     double forwardTorqueLimit = 2.5; // share of rated torque   (40, %)
     double reverseTorqueLimit = 2.5; //                          (41, %)
+    // The notch filters of the torque command: frequency (Hz, 5000: off),
+    // width 0..20 and depth 0..100 as dsp::Biquad::notch takes them.
+    double notch1Hz = dsp::kNotchOffHz; //                       (52)
+    int notch1Width = 2;  // fixed: the drive has no register for it
+    int notch1Depth = 0;  //                                     (54)
+    double notch2Hz = dsp::kNotchOffHz; //                       (55)
+    int notch2Width = 2;  //                                     (56)
+    int notch2Depth = 0;  //                                     (57)
 
     // The settings a register file holds (indexed by register address).
     static ServoGains fromRegisters(const std::uint16_t *regs);
+};
+
+// The machine on the motor's shaft. Only the simulator knows these values:
+// the drive and the program see them as physics alone.
+struct LoadSettings {
+    // The load's inertia as a share of the rotor's (the true one; the drive's
+    // register 58 is what it is told). 0: the bare motor.
+    double inertiaRatio = 3;
+    // Resonance of motor and load on their shaft, Hz: the frequency where the
+    // motor's speed response to torque peaks (the pole pair of the two-mass
+    // system), fr = sqrt(K (1/Jm + 1/Jl)) / 2 pi for shaft stiffness K, rotor
+    // inertia Jm and load inertia Jl. Its anti-resonance (the dip just below,
+    // where the load holds the motor still) lies at fr / sqrt(1 + ratio).
+    // 0, or no load: a rigid shaft.
+    double resonanceHz = 0;
+    // Damping ratio of the shaft's mode (the shaft's damping from it).
+    double resonanceDamping = 0.05;
+    // Coulomb friction at the motor, N m (it builds up over 0.5 rad/s); the
+    // viscous part stays 2e-4 N m s/rad.
+    double coulombFriction = 0.1;
+
+    bool rigid() const { return !(resonanceHz > 0) || !(inertiaRatio > 0); }
+    // The shaft's stiffness (N m/rad) and damping (N m s/rad) the resonance
+    // and its damping ratio give for a rotor of inertia rotorInertia.
+    double stiffness(double rotorInertia) const;
+    double damping(double rotorInertia) const;
 };
 
 class ServoModel {
@@ -44,15 +85,18 @@ public:
     static constexpr double kCountsPerRev = 10000; // encoder counts per motor revolution
     // Beyond this following error (counts) the drive trips.
     static constexpr double kFollowingErrorLimit = 5 * kCountsPerRev;
-    // The motor's rotor and the load on its shaft (kg m^2): a load of three
-    // times the rotor.
+    // The motor's rotor (kg m^2).
     static constexpr double kRotorInertia = 0.3e-4;
-    static constexpr double kLoadInertia = 0.9e-4;
 
     ServoModel();
 
-    void setGains(const ServoGains &gains) { m_gains = gains; }
+    // New gains act from the next control period; a filter whose setting
+    // changed is redesigned keeping what it has seen.
+    void setGains(const ServoGains &gains);
     const ServoGains &gains() const { return m_gains; }
+    // A new load (best set at rest: the shaft starts unstrained).
+    void setLoad(const LoadSettings &load);
+    const LoadSettings &load() const { return m_load; }
 
     // A move of the command from where it stands; the servo is on from now.
     // A move under way goes on unchanged (true); one ramping down to a stop
@@ -92,8 +136,16 @@ private:
     void turnOn();
     void turnOff();
     double position() const; // counts
+    void resetFilters();
+    double friction(double speed) const;
 
     ServoGains m_gains;
+    LoadSettings m_load;
+    // The load's inertia, the shaft's stiffness and damping, and the steps a
+    // half control period takes for the shaft's mode.
+    double m_loadInertia = 0, m_stiffness = 0, m_damping = 0;
+    int m_shaftSteps = 1;
+    dsp::Biquad m_torqueFilter, m_notch1, m_notch2;
     bool m_on = false;            // the power stage and the loops work
     bool m_run = false;           // a trial run is on (moving, or holding at its end)
     bool m_held = false;          // forced enable
@@ -111,6 +163,8 @@ private:
     double m_currentRef = 0, m_currentIntegral = 0, m_voltage = 0;
     // Motor state: angle (rad, mechanical), speed (rad/s), q-axis current (A).
     double m_angle = 0, m_speed = 0, m_current = 0;
+    // The load's angle and speed (rad, rad/s): the motor's on a rigid shaft.
+    double m_loadAngle = 0, m_loadSpeed = 0;
     // Observed at the last control period.
     double m_command = 0, m_speedRef = 0, m_torqueCommand = 0;
     double m_observedPosition = 0, m_observedSpeed = 0, m_observedCurrent = 0,

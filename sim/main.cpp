@@ -96,6 +96,19 @@ const char kUsage[] =
     "  --capture-speed F   the servo and its capture run F times faster than real\n"
     "                      time, 0: a capture is complete as soon as the move\n"
     "                      starts (default 1)\n"
+    "  --load-inertia RATIO\n"
+    "                      the load on the motor as a share of the rotor's\n"
+    "                      inertia, 0..100 (default 3); the drive is told of it\n"
+    "                      only by what register 58 is set to\n"
+    "  --resonance HZ      put the load on a shaft that resonates at HZ, 10..4000:\n"
+    "                      the peak of the motor's speed response (its\n"
+    "                      anti-resonance lies at HZ / sqrt(1 + RATIO)); the\n"
+    "                      shaft's stiffness follows from the inertias. Without\n"
+    "                      it the load is rigid\n"
+    "  --resonance-damping Z\n"
+    "                      damping ratio of that resonance, 0..1 (default 0.05)\n"
+    "  --friction NM       Coulomb friction at the motor in N m, 0..10 (default\n"
+    "                      0.1; the rated torque is 1.27 N m)\n"
     "  -h, --help          show this text\n"
     "\n"
     "faults on cue (repeatable; the first that hits a request decides it):\n"
@@ -210,6 +223,7 @@ int main(int argc, char **argv)
     bool inputRegisters = false;
     drivesim::FaultOptions faults;
     drivesim::Timing timing;
+    drivesim::LoadSettings load;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         if (opt == "--help" || opt == "-h") {
@@ -287,6 +301,14 @@ int main(int argc, char **argv)
             ok = integer(value, -1, 600000, timing.saveMs);
         else if (opt == "--capture-speed")
             ok = number(value, 0, 1e6, timing.captureSpeed);
+        else if (opt == "--load-inertia")
+            ok = number(value, 0, 100, load.inertiaRatio);
+        else if (opt == "--resonance")
+            ok = number(value, 10, 4000, load.resonanceHz);
+        else if (opt == "--resonance-damping")
+            ok = number(value, 0, 1, load.resonanceDamping);
+        else if (opt == "--friction")
+            ok = number(value, 0, 10, load.coulombFriction);
         else {
             std::fprintf(stderr, "drivesim: unknown option %s\n%s", opt.c_str(), kUsage);
             return 2;
@@ -328,6 +350,7 @@ int main(int argc, char **argv)
             return badModel(*settings.model);
     sim.setFaults(faults);
     sim.setTiming(timing);
+    sim.setLoad(load);
     sim.setStrictBroadcast(strictBroadcast);
     sim.setInputRegisters(inputRegisters);
     sim.setAlarms(uint16_t(all.alarm1.value_or(0)), uint16_t(all.alarm2.value_or(0)));

@@ -1,6 +1,7 @@
 #include "PortWait.h"
 #include "BenchTiming.h"
 
+#include "common/DriveRegisters.h"
 #include "linkport/CLinkport.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ Result measure(drivesim::DriveSim &sim, double lostShare, int seconds, bool oute
     try {
         for (int i = 0; i < 40; ++i) {
             const auto t0 = Clock::now();
-            link.BatchRead(1, 10000, 40);
+            link.BatchRead(1, drivereg::kCaptureMemory, 40);
             alone.push_back(msSince(t0));
         }
     } catch (const CLinkError &) {
@@ -61,7 +62,7 @@ Result measure(drivesim::DriveSim &sim, double lostShare, int seconds, bool oute
             if (outerMutex)
                 guard.lock();
             try {
-                link.BatchRead(1, 10000, 40);
+                link.BatchRead(1, drivereg::kCaptureMemory, 40);
             } catch (const CLinkError &) {
                 // a lost reply: the worker goes on, as a capture read-back retries
             }
@@ -77,7 +78,7 @@ Result measure(drivesim::DriveSim &sim, double lostShare, int seconds, bool oute
             std::unique_lock guard(outer, std::defer_lock);
             if (outerMutex)
                 guard.lock();
-            value = link.ReadValue(1, 5);
+            value = link.ReadValue(1, drivereg::kPositionGain);
         }
         // A call whose own reply was lost took its time-out on top of the wait.
         if (value == -1)

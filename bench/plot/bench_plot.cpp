@@ -2,8 +2,9 @@
 // 8192 points on the default 820 x 360 display, against a bare
 // QPainter::drawPolyline of all points of the same four traces onto a QImage
 // of that size, measured in the same run. Also one zoom-in step (press, drag,
-// release, paint). Prints milliseconds per frame and the ratios; lower is
-// better, the target for the refresh is at most 0.5.
+// release, paint), and the refresh of the spectrum view of the same traces.
+// Prints milliseconds per frame and the ratios; lower is better, the target
+// for the refresh is at most 0.5.
 //   bench_plot [rounds]
 
 #include "HeadlessDialogs.h"
@@ -106,6 +107,17 @@ int main(int argc, char **argv)
     }
     if (d.st.m_nZoom != 0)
         std::fprintf(stderr, "bench_plot: zoom did not return to level 0\n");
+    // The spectrum view's refresh (four 8192-point spectra, their peaks and
+    // the drawing), after the time view's figures, against the same reference.
+    plot.ShowSpectrum(true);
+    std::vector<double> spectrumMs, spectrumRatio;
+    for (int i = 0; i < rounds; ++i) {
+        const double tr = msPerCall(reference, kCalls);
+        const double ts = msPerCall(refresh, kCalls);
+        spectrumMs.push_back(ts);
+        spectrumRatio.push_back(ts / tr);
+    }
+    plot.ShowSpectrum(false);
     std::printf("bench_plot: 4 channels x %d points, display 820 x 360, %d rounds of %d\n", kPoints,
                 rounds, kCalls);
     std::printf("  reference drawPolyline (all points)   %8.3f ms\n", median(refMs));
@@ -113,5 +125,7 @@ int main(int argc, char **argv)
                 median(refreshMs), median(refreshRatio));
     std::printf("  zoom-in step (drag, release, paint)   %8.3f ms   ratio %.3f\n", median(zoomStepMs),
                 median(zoomRatio));
+    std::printf("  spectrum view: RefreshDisplay + paint %8.3f ms   ratio %.3f\n", median(spectrumMs),
+                median(spectrumRatio));
     return 0;
 }

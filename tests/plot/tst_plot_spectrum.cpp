@@ -320,6 +320,24 @@ private slots:
         QVERIFY(f.onScreen() != old);
     }
 
+    // The owner's text (WM_PLOT_SHOWTEXT) shows on the spectrum as on the
+    // time view, and goes with the next refresh.
+    void textOnSpectrum()
+    {
+        Fixture f;
+        f.fill(0, [&](int i) { return tone(500, 100, i); });
+        f.p->ShowSpectrum(true);
+        const QImage plain = f.onScreen();
+        Plotix::setStringTable([](unsigned id) { return QStringLiteral("等待触发 %1").arg(id); });
+        postMessage(f.p, WM_PLOT_SHOWTEXT, 7);
+        QCoreApplication::sendPostedEvents(f.p, CPostedMessage::kType);
+        Plotix::setStringTable({});
+        const QImage withText = f.onScreen();
+        QVERIFY(pixelsOf(withText, qRgb(255, 255, 0)) > pixelsOf(plain, qRgb(255, 255, 0)) + 20);
+        f.p->RefreshDisplay();
+        QCOMPARE(f.onScreen(), plain);
+    }
+
     // The menu entry "频谱" shows the spectrum and, checked, goes back; the
     // owner may send it as WM_COMMAND 1036.
     void menuEntry()
