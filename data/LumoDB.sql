@@ -13,6 +13,10 @@
 --
 -- AlarmTable: every alarm the drive can report, by its code as the drive
 -- shows it (AL- and the number), with name and cause.
+--
+-- MotorData: the motors a drive may drive, by their type code (P0-01), with
+-- what their name plate tells: rated torque (N·m), rotor inertia (kg·cm²)
+-- and torque constant (N·m/A). The drive simulator's motor is code 108.
 
 
 CREATE TABLE "ParametersTableKTA_X" (
@@ -922,3 +926,17 @@ INSERT INTO AlarmTable (Code, Name, Reason) VALUES
     ('AL-29', '惯量辨识失败', '负载惯量过大或波动；辨识行程不足；机械连接松动'),
     ('AL-30', '模拟量指令过大', '模拟量输入电压超出允许范围；模拟量偏置设置错误'),
     ('AL-31', '系统异常', '控制芯片运行异常；强干扰导致程序复位');
+
+CREATE TABLE MotorData (
+    Code INTEGER PRIMARY KEY,
+    Name TEXT NOT NULL,
+    RatedTorque REAL NOT NULL,
+    RotorInertia REAL NOT NULL,
+    TorqueConstant REAL NOT NULL
+);
+INSERT INTO MotorData (Code, Name, RatedTorque, RotorInertia, TorqueConstant) VALUES
+    (108, '400W 3000rpm 低惯量', 1.27, 0.30, 0.45),
+    (110, '400W 3000rpm 中惯量', 1.27, 0.67, 0.45),
+    (112, '750W 3000rpm 低惯量', 2.39, 1.13, 0.64),
+    (205, '1kW 2000rpm 中惯量', 4.77, 6.20, 0.92),
+    (301, '200W 3000rpm 低惯量', 0.64, 0.17, 0.36);

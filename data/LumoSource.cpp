@@ -1,6 +1,7 @@
 #include "data/LumoSource.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -149,6 +150,70 @@ bool readAlarms(sqlite3 *db, std::vector<int> &codes, std::string &error)
     return ok;
 }
 
+// MotorData(Code, RatedTorque, RotorInertia, TorqueConstant), optional:
+// every value a positive finite number, no code twice.
+bool readMotors(sqlite3 *db, std::vector<Motor> &motors, std::string &error)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'MotorData'",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    const bool present = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    if (!present)
+        return true;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT Code, RatedTorque, RotorInertia, TorqueConstant FROM MotorData "
+                           "ORDER BY Code",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        error = std::string("MotorData: ") + sqlite3_errmsg(db);
+        return false;
+    }
+    bool ok = true;
+    int rc = SQLITE_ROW;
+    while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        auto number = [&](int column, double &out) {
+            const int type = sqlite3_column_type(st, column);
+            out = sqlite3_column_double(st, column);
+            return (type == SQLITE_INTEGER || type == SQLITE_FLOAT) && std::isfinite(out) && out > 0;
+        };
+        Motor m;
+        const bool whole = sqlite3_column_type(st, 0) == SQLITE_INTEGER &&
+                           sqlite3_column_int64(st, 0) >= 0 && sqlite3_column_int64(st, 0) <= 32767;
+        m.code = whole ? int(sqlite3_column_int64(st, 0)) : -1;
+        double inertiaKgCm2 = 0;
+        if (!whole || (!motors.empty() && motors.back().code == m.code) ||
+            !number(1, m.ratedTorque) || !number(2, inertiaKgCm2) || !number(3, m.torqueConstant)) {
+            error = "MotorData, code " + (whole ? std::to_string(m.code) : std::string("?")) +
+                    ": a code 0..32767 once, and positive numbers for its torque, inertia and "
+                    "torque constant";
+            ok = false;
+            break;
+        }
+        m.rotorInertia = inertiaKgCm2 * 1e-4;
+        motors.push_back(m);
+    }
+    if (ok && rc != SQLITE_DONE) {
+        error = std::string("MotorData: ") + sqlite3_errmsg(db);
+        ok = false;
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+
+// A double as a literal that reads back the same.
+std::string exact(double v)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    std::string s = buf;
+    if (s.find_first_of(".e") == std::string::npos)
+        s += ".0";
+    return s;
+}
+
 // A range bound for the simulator, which compares signed 16-bit values
 // only: anything beyond one step outside that domain acts the same, and the
 // header then never holds a literal the compiler would read otherwise.
@@ -229,6 +294,8 @@ std::optional<Tables> readTables(sqlite3 *db, std::string &error)
     }
     if (!readAlarms(db, tables.alarmCodes, error))
         return std::nullopt;
+    if (!readMotors(db, tables.motors, error))
+        return std::nullopt;
     return tables;
 }
 
@@ -236,8 +303,8 @@ std::string headerText(const Tables &tables)
 {
     std::string h =
         "// Made by the build from data/LumoDB.sql, the sample drive database: the\n"
-        "// factory values and ranges of each model's parameters. Not to be edited.\n"
-        "#pragma once\n\n#include <cstdint>\n\nnamespace drivesim::lumodb {\n\n"
+        "// factory values and ranges of each model's parameters and the motors' data.\n// Not to be edited.\n"
+        "#pragma once\n\n#include <array>\n#include <cstdint>\n\nnamespace drivesim::lumodb {\n\n"
         "struct Parameter {\n    std::int32_t min, max;\n    std::int16_t value;\n};\n\n"
         "struct Model {\n    const char *name;\n    const Parameter *parameters; // by address\n"
         "    int count;\n};\n\n";
@@ -256,7 +323,13 @@ std::string headerText(const Tables &tables)
     h += "};\n\n// The codes of the alarm table.\ninline constexpr int kAlarmCodes[] = {";
     for (std::size_t i = 0; i < tables.alarmCodes.size(); ++i)
         h += (i ? ", " : "") + std::to_string(tables.alarmCodes[i]);
-    h += "};\n\n} // namespace drivesim::lumodb\n";
+    h += "};\n\n// MotorData: the motors by type code (P0-01), torques in N m, inertia in kg m^2.\n"
+         "struct Motor {\n    int code;\n    double ratedTorque, rotorInertia, torqueConstant;\n};\n\n"
+         "inline constexpr std::array<Motor, " + std::to_string(tables.motors.size()) + "> kMotors{{\n";
+    for (const Motor &m : tables.motors)
+        h += "    {" + std::to_string(m.code) + ", " + exact(m.ratedTorque) + ", " + exact(m.rotorInertia) +
+             ", " + exact(m.torqueConstant) + "},\n";
+    h += "}};\n\n} // namespace drivesim::lumodb\n";
     return h;
 }
 

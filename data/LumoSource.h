@@ -23,9 +23,19 @@ struct Model {
     std::vector<Parameter> parameters; // index = address, 0..N-1
 };
 
+// A motor the drive may drive, by its type code (parameter P0-01): the data
+// the program and the simulator know of it from its name plate.
+struct Motor {
+    int code = 0;
+    double ratedTorque = 0;    // N m
+    double rotorInertia = 0;   // kg m^2 (the table holds kg cm^2)
+    double torqueConstant = 0; // N m per A
+};
+
 struct Tables {
     std::vector<Model> models; // in the order of their names
     std::vector<int> alarmCodes; // the numbers of AlarmTable's codes, in its order
+    std::vector<Motor> motors; // MotorData by code; none when the table is absent
 };
 
 // A whole decimal number, as the program reads one: blanks, one optional

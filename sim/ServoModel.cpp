@@ -2,6 +2,7 @@
 
 #include "common/DriveRegisters.h"
 #include "common/DriveSignals.h"
+#include "sim/LumoTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,14 +13,26 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A 400 W motor with its load: rated 1.27 Nm at 2.8 A, three times that at
-// most, a load of three times the rotor's inertia, some friction.
+// A 400 W motor: rated 1.27 Nm at 2.8 A, three times that at most, some
+// friction. Its winding is modelled here; its rated torque, rotor inertia and
+// torque constant come from the drive database's MotorData.
 constexpr double kPolePairs = 4;
-constexpr double kTorqueConstant = 0.45;    // Nm per A of q-axis current (peak phase current)
+// The motor's name-plate data from the drive database's MotorData.
+constexpr lumodb::Motor benchMotor()
+{
+    for (const lumodb::Motor &m : lumodb::kMotors)
+        if (m.code == ServoModel::kMotorCode)
+            return m;
+    return {-1, 0, 0, 0};
+}
+constexpr lumodb::Motor kMotor = benchMotor();
+static_assert(kMotor.code == ServoModel::kMotorCode, "the drive database holds the simulator's motor");
+constexpr double kRotorInertia = kMotor.rotorInertia;     // kg m^2
+constexpr double kTorqueConstant = kMotor.torqueConstant; // Nm per A of q-axis current (peak phase current)
 constexpr double kBackEmf = kTorqueConstant / 1.5; // V s/rad, peak phase voltage
 constexpr double kResistance = 1.5;         // ohm
 constexpr double kInductance = 0.004;       // H
-constexpr double kRatedTorque = 1.27;       // Nm
+constexpr double kRatedTorque = kMotor.ratedTorque; // Nm
 constexpr double kPeakTorque = 3 * kRatedTorque; // what the motor and the power stage give at most
 constexpr double kVoltageLimit = 310 / 1.7320508; // the bus, as a phase voltage
 constexpr double kViscousFriction = 2e-4;   // Nm s/rad
@@ -92,6 +105,8 @@ ServoGains ServoGains::fromRegisters(const std::uint16_t *regs)
     g.notch2Depth = int(nonNegative(regs[drivereg::kNotch2Depth]));
     return g;
 }
+
+double ServoModel::rotorInertia() { return kRotorInertia; }
 
 ServoModel::ServoModel()
 {

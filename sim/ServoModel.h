@@ -85,8 +85,11 @@ public:
     static constexpr double kCountsPerRev = 10000; // encoder counts per motor revolution
     // Beyond this following error (counts) the drive trips.
     static constexpr double kFollowingErrorLimit = 5 * kCountsPerRev;
-    // The motor's rotor (kg m^2).
-    static constexpr double kRotorInertia = 0.3e-4;
+    // The motor on the simulated drive, by its type code (P0-01): its rated
+    // torque, rotor inertia and torque constant are the drive database's
+    // MotorData row of that code.
+    static constexpr int kMotorCode = 108;
+    static double rotorInertia(); // kg m^2
 
     ServoModel();
 

@@ -29,6 +29,14 @@ QByteArray alarms(const QByteArray &rows = "('AL-12', '参数存储错误', '存
            "INSERT INTO AlarmTable VALUES " + rows + ";\n";
 }
 
+// MotorData with the given rows; `key` makes Code the primary key.
+QByteArray motors(const QByteArray &rows, bool key = true)
+{
+    return QByteArray("CREATE TABLE MotorData (Code INTEGER") + (key ? " PRIMARY KEY" : "") +
+           ", Name TEXT, RatedTorque REAL, RotorInertia REAL, TorqueConstant REAL);\n"
+           "INSERT INTO MotorData VALUES " + rows + ";\n";
+}
+
 QByteArray goodSource() { return table("ParametersTableKTB", 3) + table("ParametersTable", 2) + alarms(); }
 
 struct Run {
@@ -93,6 +101,37 @@ private slots:
         QVERIFY2(h.contains("{0, 100, 10}, // 2"), h);
         QVERIFY2(h.contains("kAlarmCodes[] = {12}"), h);
         QVERIFY(!QFile::exists(db + ".tmp"));
+    }
+
+    // The motors' data reach the simulator in its units (kg m^2 for the
+    // inertia the table holds in kg cm^2), as literals that read back the
+    // same; a source without MotorData gives no motors.
+    void motorData_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QByteArray>("entries");
+        QTest::newRow("two motors") << motors("(301, 'b', 0.64, 0.17, 0.36), (108, 'a', 1.27, 0.3, 0.45)")
+                                    << QByteArray("std::array<Motor, 2> kMotors{{\n"
+                                                  "    {108, 1.27, 3.0000000000000001e-05, 0.45000000000000001},\n"
+                                                  "    {301, 0.64000000000000001, 1.7000000000000003e-05, "
+                                                  "0.35999999999999999},\n}};");
+        QTest::newRow("whole numbers") << motors("(7, 'c', 2, 1, 1)")
+                                       << QByteArray("    {7, 2.0, 0.0001, 1.0},\n");
+        QTest::newRow("no MotorData") << QByteArray() << QByteArray("std::array<Motor, 0> kMotors{{\n}};");
+    }
+
+    void motorData()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QByteArray, entries);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString sql = dir.filePath("s.sql"), header = dir.filePath("h");
+        QVERIFY(writeFile(sql, goodSource() + table));
+        const Run r = makeDb(sql, dir.filePath("LumoDB.db"), header);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.stderrText));
+        const QByteArray h = readFile(header);
+        QVERIFY2(h.contains(entries), h);
     }
 
     void rangeBounds_data()
@@ -161,6 +200,20 @@ private slots:
             << table("ParametersTableKTE", 2) + alarms("('12','a','b')") << "code \"12\"";
         QTest::newRow("alarm cause NULL")
             << table("ParametersTableKTE", 2) + alarms("('AL-3','a',NULL)") << "code \"AL-3\"";
+        QTest::newRow("motor inertia 0") << goodSource() + motors("(108, 'm', 1.27, 0, 0.45)")
+                                          << "MotorData, code 108: ";
+        QTest::newRow("motor torque not a number")
+            << goodSource() + motors("(108, 'm', '1.27x', 0.3, 0.45)") << "MotorData, code 108: ";
+        QTest::newRow("motor torque constant NULL")
+            << goodSource() + motors("(108, 'm', 1.27, 0.3, NULL)") << "MotorData, code 108: ";
+        QTest::newRow("motor code twice")
+            << goodSource() + motors("(108, 'm', 1.27, 0.3, 0.45), (108, 'n', 1, 1, 1)", false)
+            << "MotorData, code 108: ";
+        QTest::newRow("motor code not a number")
+            << goodSource() + motors("('x', 'm', 1.27, 0.3, 0.45)", false) << "MotorData, code ?: ";
+        QTest::newRow("motor column missing")
+            << goodSource() + "CREATE TABLE MotorData (Code INTEGER, RatedTorque REAL);\n"
+            << "MotorData: no such column";
         QTest::newRow("SQL error") << QByteArray("CREATE TABLE (;") << "s.sql: ";
     }
 

@@ -2,15 +2,22 @@
 // path, stepped in-process at the control rate: the shaft's resonance rings
 // where the two-mass formula puts it, a speed gain pushed high enough makes it
 // ring in the loop, and the drive's notch at that frequency stops it, taking
-// effect as soon as it is set.
+// effect as soon as it is set. Over the pty, the notch registers a master
+// writes are the ones the servo's filters take.
+#include "sim/DriveSim.h"
 #include "sim/ServoModel.h"
 
+#include "common/DriveCommands.h"
+#include "common/DriveRegisters.h"
 #include "common/DriveSignals.h"
 #include "dsp/Spectrum.h"
+
+#include <modbus.h>
 
 #include <QtTest>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -90,7 +97,60 @@ ServoGains tunedGains(double ratio, double speedGainHz)
     return g;
 }
 
+
+using Writes = QList<QPair<int, int>>; // register, value
+
+// A drive on a shaft of ratio 4 resonating at 700 Hz, set up over the pty by a
+// libmodbus master: the speed gain high (200 Hz, the ratio told), then
+// `writes`; the speed of a trial move captured at 100 us. Empty on a failure.
+std::vector<double> capturedSpeed(const Writes &writes)
+{
+    drivesim::DriveSim sim(1);
+    drivesim::Timing timing;
+    timing.captureSpeed = 0; // the capture is whole once the move starts
+    sim.setTiming(timing);
+    LoadSettings load;
+    load.inertiaRatio = 4;
+    load.resonanceHz = 700;
+    sim.setLoad(load);
+    if (!sim.start())
+        return {};
+    modbus_t *mb = modbus_new_rtu(sim.portPath().c_str(), 115200, 'N', 8, 1);
+    std::vector<double> speed;
+    if (mb && modbus_connect(mb) == 0) {
+        modbus_set_slave(mb, 1);
+        modbus_set_response_timeout(mb, 1, 0);
+        using namespace drivereg;
+        Writes all{{kRevolutions, 20}, {kPulses, 0}, {kSpeed, 1000}, {kAccelTime, 100},
+                   {kDecelTime, 100}, {kSpeedGain, 200}, {kInertiaRatio, 400},
+                   {kPositionFeedForward, 100}, {kSpeedFilter, 10}, {kTorqueFilter, 10}};
+        all += writes;
+        all += Writes{{kCaptureChannels, 1}, {captureSignalRegister(1), drivesignal::ActualSpeed},
+                      {kCaptureInterval, 100}, {kCaptureArm, DRIVE_CAPTURE_ARM_WORD},
+                      {kRun, DRIVE_RUN_WORD}};
+        bool ok = true;
+        for (const auto &[address, value] : all)
+            ok = ok && modbus_write_register(mb, address, uint16_t(value)) == 1;
+        const int points = drivereg::captureSamples(1);
+        std::vector<uint16_t> regs(std::size_t(2 * points));
+        for (int done = 0; ok && done < 2 * points; done += 125) {
+            const int n = std::min(125, 2 * points - done);
+            ok = modbus_read_registers(mb, kCaptureMemory + done, n, regs.data() + done) == n;
+        }
+        for (int i = 0; ok && i < points; ++i)
+            speed.push_back(std::bit_cast<float>(uint32_t(regs[std::size_t(2 * i)]) |
+                                                 uint32_t(regs[std::size_t(2 * i + 1)]) << 16));
+        modbus_write_register(mb, kRun, DRIVE_STOP_WORD);
+        modbus_close(mb);
+    }
+    if (mb)
+        modbus_free(mb);
+    return speed;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Writes)
 
 class TestTwoMass : public QObject {
     Q_OBJECT
@@ -101,6 +161,8 @@ private slots:
     void highSpeedGainRingsAndTheNotchStopsIt_data();
     void highSpeedGainRingsAndTheNotchStopsIt();
     void notchTakesEffectWhenSet();
+    void notchRegistersOverTheLine_data();
+    void notchRegistersOverTheLine();
 };
 
 void TestTwoMass::shaftResonatesWhereTheFormulaPutsIt_data()
@@ -128,7 +190,7 @@ void TestTwoMass::shaftResonatesWhereTheFormulaPutsIt()
     load.inertiaRatio = ratio;
     load.resonanceHz = hz;
     load.resonanceDamping = damping;
-    const double jm = ServoModel::kRotorInertia, jl = ratio * jm;
+    const double jm = ServoModel::rotorInertia(), jl = ratio * jm;
     QVERIFY(std::fabs(load.stiffness(jm) - std::pow(2 * M_PI * hz, 2) * jm * jl / (jm + jl)) <
             1e-9 * load.stiffness(jm));
 
@@ -238,6 +300,39 @@ void TestTwoMass::notchTakesEffectWhenSet()
     std::printf("speed swing %.2f rpm before the notch, %.2f rpm after\n", before, after);
     QVERIFY2(before > 20, qPrintable(QString::number(before)));
     QVERIFY2(after < 0.1, qPrintable(QString::number(after)));
+}
+
+void TestTwoMass::notchRegistersOverTheLine_data()
+{
+    using namespace drivereg;
+    QTest::addColumn<Writes>("writes");
+    QTest::addColumn<bool>("rings");
+    QTest::newRow("no notch") << Writes{} << true;
+    QTest::newRow("notch 1 at 700 Hz") << Writes{{kNotch1Frequency, 700}, {kNotch1Depth, 0}} << false;
+    QTest::newRow("notch 1 at 700 Hz, depth 100: passes all")
+        << Writes{{kNotch1Frequency, 700}, {kNotch1Depth, 100}} << true;
+    QTest::newRow("notch 2 at 700 Hz")
+        << Writes{{kNotch2Frequency, 700}, {kNotch2Width, 2}, {kNotch2Depth, 0}} << false;
+    QTest::newRow("notch 2 at 700 Hz, off at 5000 Hz again")
+        << Writes{{kNotch2Frequency, 700}, {kNotch2Width, 2}, {kNotch2Frequency, 5000}} << true;
+    QTest::newRow("notch 1 at 2000 Hz: beside the ring") << Writes{{kNotch1Frequency, 2000}} << true;
+}
+
+// The ring (the speed swinging by hundreds of rpm through the cruise) comes
+// and goes with the notch registers a master writes.
+void TestTwoMass::notchRegistersOverTheLine()
+{
+    QFETCH(Writes, writes);
+    QFETCH(bool, rings);
+    const auto speed = capturedSpeed(writes);
+    QCOMPARE(int(speed.size()), drivereg::captureSamples(1));
+    // The cruise, from 0.4 s to the start of the ramp down at 1.1 s.
+    const double swing = peakToPeak(speed, 4000, 8000);
+    std::printf("speed swing in the cruise %.3f rpm\n", swing);
+    if (rings)
+        QVERIFY2(swing > 100, qPrintable(QString::number(swing)));
+    else
+        QVERIFY2(swing < 1, qPrintable(QString::number(swing)));
 }
 
 QTEST_APPLESS_MAIN(TestTwoMass)

@@ -1,14 +1,23 @@
 // The inertia fit of a trial move's capture: on synthetic captures of known
 // inertia and friction with sample noise and lost blocks, on captures the
-// simulated servo records of loads of known inertia, and on captures that
+// simulated servo records of loads of known inertia (the motor's data read
+// from the drive database, as the program knows them), and on captures that
 // give no fit.
 #include "trial/InertiaFit.h"
 
+#include "sim/DriveSim.h"
 #include "sim/ServoModel.h"
+#include "common/DriveCommands.h"
+#include "common/DriveRegisters.h"
 #include "common/DriveSignals.h"
 
+#include <modbus.h>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -91,6 +100,78 @@ Capture simulated(double ratio, double resonanceHz)
     return c;
 }
 
+// The same move on a simulated drive on the pty (a load of `ratio` rotor
+// inertias, Coulomb friction `friction` N m), captured by a libmodbus master:
+// 瞬时转速 and 当前转矩 at 100 us, as the drive sends them (32-bit floats).
+Capture overTheLine(double ratio, double friction)
+{
+    drivesim::DriveSim sim(1);
+    drivesim::Timing timing;
+    timing.captureSpeed = 0; // the capture is whole once the move starts
+    sim.setTiming(timing);
+    drivesim::LoadSettings load;
+    load.inertiaRatio = ratio;
+    load.coulombFriction = friction;
+    sim.setLoad(load);
+    Capture c;
+    if (!sim.start())
+        return c;
+    modbus_t *mb = modbus_new_rtu(sim.portPath().c_str(), 115200, 'N', 8, 1);
+    if (mb && modbus_connect(mb) == 0) {
+        modbus_set_slave(mb, 1);
+        modbus_set_response_timeout(mb, 1, 0);
+        using namespace drivereg;
+        const int writes[][2] = {{kRevolutions, 3}, {kPulses, 0}, {kSpeed, 1000}, {kAccelTime, 100},
+                                 {kDecelTime, 100}, {kCaptureChannels, 2},
+                                 {captureSignalRegister(1), drivesignal::ActualSpeed},
+                                 {captureSignalRegister(2), drivesignal::ActualTorque},
+                                 {kCaptureInterval, 100}, {kCaptureArm, DRIVE_CAPTURE_ARM_WORD},
+                                 {kRun, DRIVE_RUN_WORD}};
+        bool ok = true;
+        for (const auto &w : writes)
+            ok = ok && modbus_write_register(mb, w[0], uint16_t(w[1])) == 1;
+        const int points = captureSamples(2);
+        std::vector<uint16_t> regs(std::size_t(4 * points));
+        for (int done = 0; ok && done < 4 * points; done += 125) {
+            const int n = std::min(125, 4 * points - done);
+            ok = modbus_read_registers(mb, kCaptureMemory + done, n, regs.data() + done) == n;
+        }
+        auto sample = [&](int channel, int i) {
+            const std::size_t at = std::size_t(2 * (points * channel + i));
+            return double(std::bit_cast<float>(uint32_t(regs[at]) | uint32_t(regs[at + 1]) << 16));
+        };
+        for (int i = 0; ok && i < points; ++i) {
+            c.speedRpm.push_back(sample(0, i));
+            c.torquePct.push_back(sample(1, i));
+        }
+        modbus_write_register(mb, kRun, DRIVE_STOP_WORD);
+        modbus_close(mb);
+    }
+    if (mb)
+        modbus_free(mb);
+    return c;
+}
+
+// The MotorData row of a motor code in the drive database LumoDB.db; zeros
+// when it has none.
+MotorConstants motorFromDatabase(int code)
+{
+    MotorConstants m;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("motors"));
+        db.setDatabaseName(QStringLiteral(LUMODB_DB));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("SELECT RatedTorque, RotorInertia FROM MotorData WHERE Code = %1")
+                                    .arg(code)) && q.next()) {
+            m.ratedTorque = q.value(0).toDouble();
+            m.rotorInertia = q.value(1).toDouble() * 1e-4; // kg cm^2
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("motors"));
+    return m;
+}
+
 bool near(double value, double truth, double share)
 {
     return std::fabs(value - truth) <= share * std::fabs(truth);
@@ -105,6 +186,8 @@ private slots:
     void knownLoads();
     void simulatedLoads_data();
     void simulatedLoads();
+    void capturedOverTheLine_data();
+    void capturedOverTheLine();
     void noFit_data();
     void noFit();
 };
@@ -179,12 +262,41 @@ void TestInertiaFit::simulatedLoads()
 {
     QFETCH(double, ratio);
     QFETCH(double, resonanceHz);
+    const MotorConstants motor = motorFromDatabase(drivesim::ServoModel::kMotorCode);
+    QVERIFY(motor.ratedTorque > 0 && motor.rotorInertia > 0);
     const Capture c = simulated(ratio, resonanceHz);
-    const auto r = fitInertia(c.speedRpm, c.torquePct, kStep, kMotor);
+    const auto r = fitInertia(c.speedRpm, c.torquePct, kStep, motor);
     QVERIFY2(r.ok, qPrintable(r.error));
     std::printf("true ratio %.1f: identified %.3f (Tc %.3f N m, B %.3g, residual %.2f %%)\n", ratio,
                 r.figures.loadRatio, r.figures.coulomb, r.figures.viscous, r.figures.residualPct);
     QVERIFY2(near(r.figures.loadRatio, ratio, 0.1), qPrintable(QString::number(r.figures.loadRatio)));
+}
+
+void TestInertiaFit::capturedOverTheLine_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("friction");
+    QTest::newRow("ratio 1") << 1.0 << 0.1;
+    QTest::newRow("ratio 4, more friction") << 4.0 << 0.3;
+    QTest::newRow("ratio 10") << 10.0 << 0.1;
+}
+
+// A trial move's capture read over the line as the program reads it gives
+// the ratio within 10 %, and the friction the simulator was set to.
+void TestInertiaFit::capturedOverTheLine()
+{
+    QFETCH(double, ratio);
+    QFETCH(double, friction);
+    const MotorConstants motor = motorFromDatabase(drivesim::ServoModel::kMotorCode);
+    QVERIFY(motor.ratedTorque > 0 && motor.rotorInertia > 0);
+    const Capture c = overTheLine(ratio, friction);
+    QCOMPARE(int(c.speedRpm.size()), drivereg::captureSamples(2));
+    const auto r = fitInertia(c.speedRpm, c.torquePct, kStep, motor);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    std::printf("over the line, true ratio %.1f: identified %.3f (Tc %.3f N m, residual %.2f %%)\n",
+                ratio, r.figures.loadRatio, r.figures.coulomb, r.figures.residualPct);
+    QVERIFY2(near(r.figures.loadRatio, ratio, 0.1), qPrintable(QString::number(r.figures.loadRatio)));
+    QVERIFY2(near(r.figures.coulomb, friction, 0.1), qPrintable(QString::number(r.figures.coulomb)));
 }
 
 void TestInertiaFit::noFit_data()

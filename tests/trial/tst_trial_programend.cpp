@@ -159,12 +159,17 @@ private slots:
             boxes.answerNext(QMessageBox::Ok);
         auto textOf = [&](int i) { return boxes.boxes().value(i).text; };
         QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 10000);
-        // The window's text, the connection that ended before the read-back,
-        // then that the motor could not be stopped.
-        QCOMPARE(textOf(0), kReadFailed + u'\n'
-                                + QStringLiteral("通信连接已中断(串口断开、关闭或重新打开),采集未读取。\n"
-                                                 "最后一次原因:串口已断开")
-                                + u'\n' + kNotStopped);
+        // That the motor could not be stopped, after the window's text and
+        // the connection that ended before the read-back when the worker saw
+        // it end. The worker names the cause when one of its own reads met the
+        // lost port; when the lost-port watch saw it first, the ended
+        // connection alone says it, or the window's stop meets the lost port
+        // before the worker reports at all.
+        const QString ended = kReadFailed + u'\n'
+                              + QStringLiteral("通信连接已中断(串口断开、关闭或重新打开),采集未读取。");
+        const QStringList told = {ended + QStringLiteral("\n最后一次原因:串口已断开") + u'\n' + kNotStopped,
+                                  ended + u'\n' + kNotStopped, kNotStopped};
+        QVERIFY2(told.contains(textOf(0)), qPrintable(textOf(0)));
         QCOMPARE(m_fx.sim().registerValue(kRun), std::uint16_t(2)); // it still runs
         QCOMPARE(startButton(d)->text(), QStringLiteral("停止"));
 
