@@ -5,6 +5,7 @@
 #include "app/CMainFrame.h"
 #include "ui/DialogSeam.h"
 #include "ui/Pictures.h"
+#include "ui/WindowChoices.h"
 #include "app/Resource.h"
 #include "common/PostedMessage.h"
 #include "link/CCommDlg.h"
@@ -13,8 +14,9 @@
 #include "wave/CWaveDlg.h"
 
 #include <QMdiSubWindow>
-#include <QPointer>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 CAxtuneView::CAxtuneView(QWidget *parent) : QMdiArea(parent)
 {
@@ -26,6 +28,7 @@ CAxtuneView::CAxtuneView(QWidget *parent) : QMdiArea(parent)
     // area: the scroll bars then bring every part of them into sight.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    new CWindowChoices(this);
 }
 
 CAxtuneView::~CAxtuneView()
@@ -51,10 +54,13 @@ void CAxtuneView::closeChildDialogs()
 
 void CAxtuneView::openChildDialog(CChildDialog *dlg)
 {
-    // A dialog's window: caption, system menu and close box.
-    auto *frame = new QMdiSubWindow(nullptr, Qt::SubWindow | Qt::WindowTitleHint
-                                                 | Qt::WindowSystemMenuHint
-                                                 | Qt::WindowCloseButtonHint);
+    // A dialog's window: caption, system menu and close box, and the
+    // maximise box where the dialog's template has one.
+    Qt::WindowFlags flags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                            | Qt::WindowCloseButtonHint;
+    if (dlg->hasMaximizeBox())
+        flags |= Qt::WindowMaximizeButtonHint;
+    auto *frame = new QMdiSubWindow(nullptr, flags);
     // The view destroys the window itself on the close notice.
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     frame->setWidget(dlg);
@@ -65,7 +71,55 @@ void CAxtuneView::openChildDialog(CChildDialog *dlg)
     if (const QRect g = dlg->initialGeometry(); !g.isNull())
         frame->setGeometry(g);
     frame->show();
-    dlg->show();
+    dlg->show(); // a dialog may move its window to its template's place here
+    placeCascaded(frame);
+    m_opened.removeIf([](const QPointer<QMdiSubWindow> &w) { return w.isNull(); });
+    m_opened.append(frame);
+}
+
+void CAxtuneView::placeCascaded(QMdiSubWindow *frame)
+{
+    const QList<QMdiSubWindow *> others = openWindows();
+    if (others.isEmpty())
+        return;
+    auto taken = [&others](QPoint p) {
+        for (const QMdiSubWindow *w : others)
+            if (w->pos() == p)
+                return true;
+        return false;
+    };
+    const int step = std::max(8, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame));
+    const QSize area = viewport()->size();
+    QPoint p = others.constLast()->pos();
+    // One step at a time until the spot is free; past the bottom or right of
+    // the view the cascade starts again at the top left, one step further in.
+    for (int tries = 0, row = 0; tries < 1000; ++tries) {
+        p += QPoint(step, step);
+        if (p.y() + step > area.height() || p.x() + step > area.width())
+            p = QPoint(step * ++row, 0);
+        if (!taken(p))
+            break;
+    }
+    frame->move(p);
+}
+
+QList<QMdiSubWindow *> CAxtuneView::openWindows() const
+{
+    QList<QMdiSubWindow *> list;
+    for (const QPointer<QMdiSubWindow> &w : m_opened)
+        if (w && w->isVisible())
+            list.append(w);
+    return list;
+}
+
+void CAxtuneView::raiseWindow(QMdiSubWindow *frame)
+{
+    if (frame->isMinimized())
+        frame->showNormal();
+    setActiveSubWindow(frame);
+    frame->raise();
+    if (frame->widget())
+        frame->widget()->setFocus();
 }
 
 void CAxtuneView::OnConnect() { openChildDialog(new CCommDlg(this)); }

@@ -12,7 +12,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -88,6 +90,7 @@ void CMainFrame::createMenu()
     addCommand(show, res::ID_TRIAL_RUN, QStringLiteral("试运行"));
     addCommand(show, res::ID_WAVE_MONITOR, QStringLiteral("波形显示"));
     addCommand(show, res::ID_ALARMS, QStringLiteral("警报"));
+    createWindowMenu();
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
     addCommand(help, res::ID_APP_ABOUT, QStringLiteral("关于 Axtune(&A)..."));
     for (QMenu *m : {comm, show, help}) {
@@ -96,6 +99,49 @@ void CMainFrame::createMenu()
             OnUpdateDriveCommand();
         });
     }
+}
+
+void CMainFrame::createWindowMenu()
+{
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("窗口"));
+    menu->setObjectName(QStringLiteral("WindowMenu"));
+    QAction *cascade = menu->addAction(QStringLiteral("层叠"));
+    cascade->setObjectName(QStringLiteral("WindowCascade"));
+    QAction *tile = menu->addAction(QStringLiteral("平铺"));
+    tile->setObjectName(QStringLiteral("WindowTile"));
+    connect(cascade, &QAction::triggered, this, [this] {
+        if (m_pView)
+            m_pView->cascadeSubWindows();
+    });
+    connect(tile, &QAction::triggered, this, [this] {
+        if (m_pView)
+            m_pView->tileSubWindows();
+    });
+    // The open windows, listed afresh each time the menu drops down; the
+    // active one is ticked.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, cascade, tile] {
+        for (QAction *a : menu->actions())
+            if (a != cascade && a != tile)
+                menu->removeAction(a), a->deleteLater();
+        const QList<QMdiSubWindow *> windows =
+            m_pView ? m_pView->openWindows() : QList<QMdiSubWindow *>();
+        cascade->setEnabled(!windows.isEmpty());
+        tile->setEnabled(!windows.isEmpty());
+        if (windows.isEmpty())
+            return;
+        menu->addSeparator();
+        int n = 0;
+        for (QMdiSubWindow *w : windows) {
+            QAction *a = menu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
+            a->setCheckable(true);
+            a->setChecked(w == m_pView->activeSubWindow());
+            QPointer<QMdiSubWindow> guard(w);
+            connect(a, &QAction::triggered, this, [this, guard] {
+                if (guard && m_pView)
+                    m_pView->raiseWindow(guard);
+            });
+        }
+    });
 }
 
 bool CMainFrame::createToolBar()

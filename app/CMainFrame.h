@@ -53,6 +53,8 @@ protected:
 
 private:
     void createMenu();
+    // 窗口: 层叠, 平铺 and the list of the view's open windows.
+    void createWindowMenu();
     bool createToolBar();
     bool createStatusBar();
     // Command-update handlers, run when a menu drops down and when the

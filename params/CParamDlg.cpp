@@ -24,6 +24,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 using namespace paramdlg;
 
@@ -55,7 +56,7 @@ bool isEnterKey(const QEvent *e)
 CParamDlg::CParamDlg(QWidget *view) : CChildDialog(view)
 {
     setObjectName(idName(IDD_PARAMS));
-    setWindowTitle(QString());
+    setWindowTitle(QStringLiteral("参数管理"));
     setFont(dlgunits::templateFont());
     createControls();
     m_saveTimer.setSingleShot(true);
@@ -94,6 +95,13 @@ void CParamDlg::createControls()
     m_progress->setObjectName(idName(IDC_PROGRESS));
     m_progress->setTextVisible(false);
     dlgunits::place(m_progress, f, 2, 322, 643, 11);
+    // Made smaller, the window still shows every button: the top row whole
+    // and the two on the right above the progress bar.
+    int right = 0;
+    for (QPushButton *pb : std::as_const(m_buttons))
+        if (pb->geometry().top() < m_group->geometry().top())
+            right = std::max(right, pb->geometry().right() + 1);
+    setMinimumSize(right + 5, 150);
 
     connect(m_buttons[IDC_READFILE], &QPushButton::clicked, this, &CParamDlg::OnReadFile);
     connect(m_buttons[IDC_SAVEFILE], &QPushButton::clicked, this, &CParamDlg::OnSaveFile);

@@ -48,6 +48,7 @@ public:
     ~CParamDlg() override;
 
     QSize sizeHint() const override;
+    bool hasMaximizeBox() const override { return true; }
     void stopWorkers() override;
     bool canRelease() const override;
 

@@ -38,6 +38,25 @@ bool coversLayer(const PlotRect &screen, const QImage &layer)
            screen.bottom >= layer.height();
 }
 
+// A new display rectangle of another size: the layers made for the old one
+// are made again at the next refresh or paint (the grid is laid out afresh
+// for the new size then: margins, divisions and labels).
+void fitLayersTo(PlotixPrivate &d)
+{
+    const QSize size = plotLayerSize(d.st.m_rcScreen);
+    auto stale = [&size](const QImage &layer) { return !layer.isNull() && layer.size() != size; };
+    if (!stale(d.grid) && !stale(d.trace) && !stale(d.compose))
+        return;
+    d.grid = QImage();
+    d.trace = QImage();
+    d.compose = QImage();
+    d.spareGrid = QImage();
+    d.gridKey.reset();
+    d.spareKey.reset();
+    if (!d.overlay.isNull())
+        d.overlay = newPlotLayer(d.st.m_rcScreen);
+}
+
 } // namespace
 
 Plotix::Plotix(QWidget *parent) : QWidget(parent), d(std::make_unique<PlotixPrivate>())
@@ -58,12 +77,14 @@ void Plotix::ShowScreanRect(QRect rc)
     // QRect's right and bottom are inclusive; one past them is counted in
     // 64 bits, as QRect's own width may not fit an int.
     d->st.m_rcScreen = PlotRect::bounded(rc.left(), rc.top(), qint64(rc.right()) + 1, qint64(rc.bottom()) + 1);
+    fitLayersTo(*d);
 }
 
 void Plotix::ShowScreanRect(unsigned left, unsigned top, unsigned right, unsigned bottom)
 {
     // The numbers are window coordinates: above INT_MAX they are negative.
     d->st.m_rcScreen = PlotRect::bounded(int(left), int(top), int(right), int(bottom));
+    fitLayersTo(*d);
 }
 
 void Plotix::SetXRange(float start, float end, int) { d->st.setXRange(start, end); }

@@ -3,6 +3,7 @@
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "ui/MainWnd.h"
+#include "ui/WindowChoices.h"
 #include "wave/ScreenPoints.h"
 #include "plot/Plotix.h"
 #include "trial/CCaptureWorker.h"
@@ -141,6 +142,13 @@ void CRunTestDlg::buildControls()
     // 起动 waits while a jog may turn the motor; the jog buttons stay
     // usable then, a press trying a stop that did not land once more.
     connect(m_jog, &CJogControl::activeChanged, m_btnStart, [this](bool on) { m_btnStart->setEnabled(!on); });
+    growWith(m_plot); // enlarged, the plot takes the room
+}
+
+void CRunTestDlg::grown()
+{
+    m_plot->ShowScreanRect(QRect(QPoint(0, 0), m_plot->size()));
+    m_plot->RefreshDisplay();
 }
 
 void CRunTestDlg::OnInitDialog()
@@ -164,6 +172,14 @@ void CRunTestDlg::OnInitDialog()
     for (int us = 100; us < 10000; us += 100)
         m_cbInterval->addItem(QString::number(us));
     m_cbInterval->setCurrentIndex(0);
+
+    // The channels, interval and page of the last trial window, if one closed.
+    const CWindowChoices *choices = CWindowChoices::of(view());
+    const QVariantMap kept = choices ? choices->kept(QStringLiteral("trial")) : QVariantMap();
+    m_channels->restore(kept);
+    if (const int at = m_cbInterval->findText(kept.value(QStringLiteral("interval")).toString()); at >= 0)
+        m_cbInterval->setCurrentIndex(at);
+    m_tab->setCurrentIndex(kept.value(QStringLiteral("page"), 0).toInt());
 
     setUpPlot();
 }

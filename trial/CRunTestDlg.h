@@ -82,6 +82,7 @@ public:
 protected:
     bool event(QEvent *e) override;
     void onCloseBox() override;
+    void grown() override;
     bool mayHide() override;
     // 停止: the worker and the move end; false (and 停止 stays) when the
     // stop word could not land.

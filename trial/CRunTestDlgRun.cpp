@@ -11,6 +11,7 @@
 #include "ui/LinkFailureText.h"
 #include "ui/LinkState.h"
 #include "ui/MainWnd.h"
+#include "ui/WindowChoices.h"
 #include "linkport/CLinkport.h"
 #include "linkport/LinkRetry.h"
 #include "plot/Plotix.h"
@@ -240,6 +241,12 @@ void CRunTestDlg::onCloseBox()
     m_jog->end();
     stopMove();
     m_linkCheck->stop(); // the window goes: a stop that failed was told just now
+    if (CWindowChoices *c = CWindowChoices::of(view())) {
+        QVariantMap m = m_channels->choices();
+        m.insert(QStringLiteral("interval"), m_cbInterval->currentText());
+        m.insert(QStringLiteral("page"), m_tab->currentIndex());
+        c->keep(QStringLiteral("trial"), m);
+    }
 }
 
 bool CRunTestDlg::mayHide()

@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -146,4 +148,43 @@ void CChildDialog::keyPressEvent(QKeyEvent *e)
         }
     }
     QDialog::keyPressEvent(e);
+}
+
+void CChildDialog::growWith(QWidget *grow)
+{
+    m_pGrow = grow;
+    m_baseSize = size();
+    m_basePlaces.clear();
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        m_basePlaces.append({w, w->geometry()});
+    setMinimumSize(m_baseSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void CChildDialog::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    if (!m_pGrow)
+        return;
+    const int dw = std::max(0, width() - m_baseSize.width());
+    const int dh = std::max(0, height() - m_baseSize.height());
+    QRect growBase;
+    for (const auto &[w, r] : m_basePlaces)
+        if (w == m_pGrow)
+            growBase = r;
+    for (const auto &[w, r] : m_basePlaces) {
+        QRect g = r;
+        if (w == m_pGrow) {
+            g.adjust(0, 0, dw, dh);
+        } else {
+            // QRect's bottom and right are inclusive: a control just under
+            // the grown one starts at its bottom + 1.
+            if (r.top() > growBase.bottom())
+                g.translate(0, dh);
+            if (r.left() > growBase.right())
+                g.translate(dw, 0);
+        }
+        w->setGeometry(g);
+    }
+    grown();
 }

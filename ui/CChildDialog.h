@@ -14,6 +14,8 @@
 
 #include <QDialog>
 #include <QList>
+#include <QRect>
+#include <utility>
 #include <cstdint>
 
 class CMainWnd;
@@ -51,6 +53,14 @@ public:
     // Where the view places the dialog's window when it opens (position and
     // size of the whole child window); a null rectangle keeps the view's choice.
     virtual QRect initialGeometry() const { return QRect(); }
+    // Whether the window's frame has a maximise box.
+    virtual bool hasMaximizeBox() const { return false; }
+
+    // The window may be enlarged past its present (template) size, never
+    // made smaller: grow takes the extra room, the controls below it move
+    // down and those right of it move right, the others stay. Call once all
+    // controls exist; grown() runs after each such layout.
+    void growWith(QWidget *grow);
 
     void done(int r) override;
 
@@ -81,8 +91,12 @@ protected:
     void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    virtual void grown() {}
 
     CMainWnd *m_pMainWnd = nullptr; // the main frame, taken at initialisation
+    // The view the window is made for (its parent only once framed).
+    QWidget *view() const { return m_pView; }
 
 private:
     void runCloseSteps();
@@ -93,4 +107,8 @@ private:
     bool m_bCloseStepsRan = false;
     bool m_bShown = false; // shown at least once
     QList<MessageBoxRequest> m_heldBoxes;
+    // growWith(): the template size and each control's template rectangle.
+    QWidget *m_pGrow = nullptr;
+    QSize m_baseSize;
+    QList<std::pair<QWidget *, QRect>> m_basePlaces;
 };

@@ -2,8 +2,13 @@
 
 #include "ui/CChildDialog.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QSpacerItem>
+#include <QStyle>
+#include <algorithm>
 
 namespace {
 DialogHooks &hooks()
@@ -33,7 +38,28 @@ QMessageBox::StandardButton AxMessageBox(QWidget *parent, const QString &text,
     if (hooks().messageBox)
         return hooks().messageBox(req);
     QMessageBox box(req.icon, req.caption, req.text, req.buttons, parent);
+    fitTitle(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+int titleWidth(const QWidget &box)
+{
+    // The caption in the title bar's font, and room for the frame's icon and
+    // its buttons (close, and what the desktop adds) on either side.
+    const QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    return QFontMetrics(font).horizontalAdvance(box.windowTitle()) + 4 * std::max(bar, 20);
+}
+
+void fitTitle(QMessageBox &box)
+{
+    // QMessageBox sizes itself to its text and buttons alone; a spanning
+    // spacer in its grid keeps it at least as wide as its caption needs.
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(titleWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QString AxFileDialog(const FileDialogRequest &req)

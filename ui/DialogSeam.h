@@ -57,6 +57,11 @@ QMessageBox::StandardButton AxMessageBox(QWidget *parent, const QString &text,
                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                          QMessageBox::Icon icon = QMessageBox::NoIcon);
 
+// The width a box's frame needs to show its whole caption, and the box made
+// at least that wide (a caption is never cut to "…").
+int titleWidth(const QWidget &box);
+void fitTitle(QMessageBox &box);
+
 QString AxFileDialog(const FileDialogRequest &request);
 QColor AxColorDialog(const ColorDialogRequest &request);
 // Runs a modal dialog to its end and returns its result code.

@@ -60,6 +60,28 @@ void CChannelSelector::reset(const std::array<int, kChannels> &entries)
     }
 }
 
+QVariantMap CChannelSelector::choices() const
+{
+    QVariantMap m;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        m.insert(QStringLiteral("entry%1").arg(ch), selected(ch));
+        m.insert(QStringLiteral("shown%1").arg(ch), shown(ch));
+    }
+    return m;
+}
+
+void CChannelSelector::restore(const QVariantMap &choices)
+{
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const QVariant entry = choices.value(QStringLiteral("entry%1").arg(ch));
+        if (entry.isValid() && entry.toInt() >= 0 && entry.toInt() < list(ch)->count())
+            list(ch)->setCurrentIndex(entry.toInt());
+        const QVariant shownNow = choices.value(QStringLiteral("shown%1").arg(ch));
+        if (shownNow.isValid())
+            box(ch)->setChecked(shownNow.toBool());
+    }
+}
+
 int CChannelSelector::selected(int channel) const { return list(channel)->currentIndex(); }
 
 QString CChannelSelector::signalName(int channel) const

@@ -11,6 +11,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <array>
@@ -46,6 +47,12 @@ public:
     // The selected entry's text; empty with none.
     QString signalName(int channel) const;
     bool shown(int channel) const;
+
+    // Each list's entry and each box, for the next window of the kind
+    // (CWindowChoices); restore() puts back what choices() gave, an entry a
+    // list does not have leaving that list as it is.
+    QVariantMap choices() const;
+    void restore(const QVariantMap &choices);
 
     QCheckBox *box(int channel) const { return m_box[std::size_t(channel)]; }
     CColorComboBox *list(int channel) const { return m_list[std::size_t(channel)]; }

@@ -6,6 +6,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/LinkState.h"
 #include "ui/MainWnd.h"
+#include "ui/WindowChoices.h"
 #include "common/DriveRegisters.h"
 #include "common/PostedMessage.h"
 #include "linkport/CLinkport.h"
@@ -48,6 +49,8 @@ const std::array<CChannelSelector::Place, 4> kChannelPlaces = {{
 // The poll runs on the user-interface thread: outside 100..1000 ms it would
 // either hog it or be no monitor.
 constexpr int kMinIntervalMs = 100, kMaxIntervalMs = 1000;
+
+const QString kChoicesKey = QStringLiteral("wave");
 
 } // namespace
 
@@ -100,6 +103,15 @@ void CWaveDlg::createControls()
     for (int ms : {100, 150, 200, 250, 300, 400, 500, 600, 700, 800, 900, 1000})
         m_cbInterval->addItem(QString::number(ms));
     dlgunits::place(m_cbInterval, f, 553, 309, 41, 14);
+
+    // Enlarged, the plot takes the room; the controls under it follow.
+    growWith(&m_plot);
+}
+
+void CWaveDlg::grown()
+{
+    m_plot.ShowScreanRect(m_plot.rect());
+    m_plot.RefreshDisplay();
 }
 
 void CWaveDlg::OnInitDialog()
@@ -120,6 +132,13 @@ void CWaveDlg::OnInitDialog()
     m_plot.SetXRealRange(0, g_nScreenPoints);
     m_plot.initial();
     m_plot.Clear();
+
+    // The channels and interval of the last wave window, if one closed.
+    const CWindowChoices *choices = CWindowChoices::of(view());
+    const QVariantMap kept = choices ? choices->kept(kChoicesKey) : QVariantMap();
+    m_channels->restore(kept);
+    if (const int at = m_cbInterval->findText(kept.value(QStringLiteral("interval")).toString()); at >= 0)
+        m_cbInterval->setCurrentIndex(at);
 }
 
 void CWaveDlg::showEvent(QShowEvent *e)
@@ -284,4 +303,9 @@ void CWaveDlg::onCloseBox()
 {
     // The poll runs on this thread, so none is under way once the timer stops.
     m_timer.stop();
+    if (CWindowChoices *c = CWindowChoices::of(view())) {
+        QVariantMap m = m_channels->choices();
+        m.insert(QStringLiteral("interval"), m_cbInterval->currentText());
+        c->keep(kChoicesKey, m);
+    }
 }

@@ -48,6 +48,7 @@ protected:
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
     void onCloseBox() override;
+    void grown() override;
 
 private:
     void createControls();

@@ -273,10 +273,10 @@ bool load(const QString &path, Content &out, QString *error)
 std::optional<QString> applyPlotRules(Content &c, const PlotRules &rules)
 {
     if (rules.interval16Bits) {
-        const auto interval = static_cast<std::int16_t>(c.interval);
-        if (interval <= 0)
+        // Taken only when it fits a positive 16-bit value: the low bits of a
+        // larger one would be some other interval (65636 would plot as 100).
+        if (c.interval <= 0 || c.interval > std::numeric_limits<std::int16_t>::max())
             return QStringLiteral("非法采样间隔:%1").arg(c.interval);
-        c.interval = interval;
     }
     if (rules.dropBeforeZero)
         std::erase_if(c.rows, [&c](const Row &row) { return pointIndex(row.time, c.interval) < 0; });

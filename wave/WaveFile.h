@@ -75,8 +75,8 @@ bool load(const QString &path, Content &out, QString *error);
 
 // What a plotting window asks of a file beyond parse's checks.
 struct PlotRules {
-    // The window keeps its interval in 16 bits: the file's interval is taken
-    // as such and must be above 0 there.
+    // The window keeps its interval in 16 bits: the file's interval must be
+    // above 0 and fit them (1..32767), whatever its low bits.
     bool interval16Bits = false;
     // Data lines before time 0 (no point index of 0 or above) are dropped,
     // so they neither show nor widen the channels' scales.

@@ -180,14 +180,15 @@ void TestMainFrame::menuAndToolbarLayout()
 {
     CMainFrame *f = m_app->mainFrame();
     const QList<QAction *> popups = f->menuBar()->actions();
-    QCOMPARE(popups.size(), 3);
+    QCOMPARE(popups.size(), 4);
     const QList<QPair<QString, QStringList>> expected = {
         {QStringLiteral("通信"), {QStringLiteral("连接伺服"), QStringLiteral("退出")}},
         {QStringLiteral("显示"),
          {QStringLiteral("参数管理"), QStringLiteral("试运行"), QStringLiteral("波形显示"),
           QStringLiteral("警报")}},
+        {QStringLiteral("窗口"), {QStringLiteral("层叠"), QStringLiteral("平铺")}},
         {QStringLiteral("帮助"), {QStringLiteral("关于 Axtune(&A)...")}}};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         QCOMPARE(popups[i]->text(), expected[i].first);
         QStringList items;
         for (QAction *a : popups[i]->menu()->actions())
@@ -257,7 +258,7 @@ void TestMainFrame::eachCommandOpensANewDialog_data()
     // says so once per window.
     QTest::addColumn<QString>("box");
     QTest::newRow("connection") << res::ID_CONNECT << commdlg::IDD_COMM << "通信" << "";
-    QTest::newRow("parameters") << res::ID_PARAMETERS << res::IDD_PARAMETERS << "" << "";
+    QTest::newRow("parameters") << res::ID_PARAMETERS << res::IDD_PARAMETERS << "参数管理" << "";
     QTest::newRow("trial run") << res::ID_TRIAL_RUN << res::IDD_TRIAL_RUN << "运行测试" << "";
     QTest::newRow("wave monitor") << res::ID_WAVE_MONITOR << res::IDD_WAVE_MONITOR << "波形显示" << "";
     QTest::newRow("alarms") << res::ID_ALARMS << res::IDD_ALARMS << "警报" << "Connection error:";

@@ -315,7 +315,7 @@ void TestParamDlg::opensWithTableAndDriveValues()
 
     // The window of template 143 at (20, 100), the controls where the template puts them.
     QCOMPARE(dlg->objectName(), idName(IDD_PARAMS));
-    QCOMPARE(dlg->windowTitle(), QString());
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("参数管理"));
     QCOMPARE(dlg->subWindow()->pos(), QPoint(20, 100));
     const QFont f = dlg->font();
     QCOMPARE(dlg->size(), dlgunits::toPixels(f, QSize(648, 336)));

@@ -3,7 +3,7 @@
 // missing sample (NaN, never infinite), and what it holds survives being
 // written and read again (values to the six decimals of the format, a
 // missing sample as missing). Under the trial run's rules a file is either
-// refused with a message or keeps an interval above 0 and only lines at a
+// refused with a message or keeps its interval, one of 1..32767, and only lines at a
 // point of 0 or above, in their order.
 #include "wave/WaveFile.h"
 
@@ -61,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     trial.dropBeforeZero = true;
     wavefile::Content shown = c;
     if (const std::optional<QString> refused = wavefile::applyPlotRules(shown, trial)) {
-        check(!refused->isEmpty() && std::int16_t(c.interval) <= 0);
+        check(!refused->isEmpty() && (c.interval <= 0 || c.interval > 32767));
         return 0;
     }
-    check(shown.interval > 0 && shown.interval == std::int16_t(c.interval));
+    check(shown.interval > 0 && shown.interval <= 32767 && shown.interval == c.interval);
     check(shown.rows.size() <= c.rows.size());
     size_t next = 0; // the kept lines are those of the file, in order
     for (const wavefile::Row &row : shown.rows) {

@@ -486,7 +486,13 @@ void TestWaveFile::plotRules_data()
     const QList<qint64> times = {-140000, 0, 70000};
     QTest::newRow("monitor: as written") << false << false << 70000 << times << QString() << 70000 << times;
     QTest::newRow("monitor: negative interval") << false << false << -5 << times << QString() << -5 << times;
-    QTest::newRow("trial: low 16 bits") << true << false << 65586 << times << QString() << 50 << times;
+    QTest::newRow("trial: low 16 bits fine, too large") << true << false << 65586 << times
+                                                        << QStringLiteral("非法采样间隔:65586") << 0 << QList<qint64>{};
+    QTest::newRow("trial: low 16 bits 100, too large") << true << false << 65636 << times
+                                                       << QStringLiteral("非法采样间隔:65636") << 0 << QList<qint64>{};
+    QTest::newRow("trial: largest 16-bit") << true << false << 32767 << times << QString() << 32767 << times;
+    QTest::newRow("trial: one past 16 bits") << true << false << 32768 << times
+                                             << QStringLiteral("非法采样间隔:32768") << 0 << QList<qint64>{};
     QTest::newRow("trial: 16 bits of 0") << true << false << 65536 << times
                                          << QStringLiteral("非法采样间隔:65536") << 0 << QList<qint64>{};
     QTest::newRow("trial: negative") << true << false << -100 << times << QStringLiteral("非法采样间隔:-100")
@@ -496,8 +502,6 @@ void TestWaveFile::plotRules_data()
     QTest::newRow("trial: lines before time 0 dropped")
         << true << true << 100 << QList<qint64>{-250, -100, -99, 0, 100} << QString() << 100
         << QList<qint64>{-99, 0, 100};
-    QTest::newRow("trial: dropped by the interval taken")
-        << true << true << 65636 << QList<qint64>{-100, 99, 100} << QString() << 100 << QList<qint64>{99, 100};
 }
 
 void TestWaveFile::plotRules()

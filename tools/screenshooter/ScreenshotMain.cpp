@@ -4,7 +4,9 @@
 //
 // With --drive PORT [--model NAME] [--device N] it connects to the drive on
 // PORT first, as the connection dialog would, and --command ID opens the
-// window of that command instead of the connection dialog. Then --set
+// window of that command instead of the connection dialog (several open
+// in turn, each cascaded from the last); --window ENTRY then chooses an
+// entry of the 窗口 menu (层叠, 平铺, a window's caption). Then --set
 // PATH=TEXT, --click PATH and --wait PATH=TEXT act on the window's controls,
 // in the order given (see ScreenshotSteps.h), before the picture is taken.
 // --wave-seconds S (with the wave monitor's command) then polls the drive's
@@ -28,6 +30,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
@@ -38,6 +42,25 @@
 #include <utility>
 
 namespace {
+
+// Chooses an entry of the main frame's 窗口 menu as a user would: the menu
+// drops down (its window list made afresh), then the entry of that text,
+// or the window of that caption ("&2 波形显示" for "波形显示").
+bool chooseWindowEntry(CMainFrame *frame, const QString &entry)
+{
+    auto *menu = frame->menuBar()->findChild<QMenu *>(QStringLiteral("WindowMenu"));
+    if (!menu)
+        return false;
+    emit menu->aboutToShow();
+    for (QAction *a : menu->actions()) {
+        const QString text = a->text();
+        if (text == entry || (text.startsWith(u'&') && text.section(u' ', 1) == entry)) {
+            a->trigger();
+            return true;
+        }
+    }
+    return false;
+}
 std::optional<ScreenshotStep::Kind> stepKind(const std::string &opt)
 {
     static const std::pair<const char *, ScreenshotStep::Kind> kinds[] = {
@@ -57,7 +80,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: axtune_screenshot OUTPUT.png [WIDTH HEIGHT] [--drive PORT] [--model NAME]\n"
-                             "       [--device N] [--command ID] [--set PATH=TEXT] [--click PATH] [--wait PATH=TEXT]...\n"
+                             "       [--device N] [--command ID]... [--window ENTRY]... [--set PATH=TEXT] [--click PATH] [--wait PATH=TEXT]...\n"
                              "       [--menu PATH=ENTRY] [--cursors PATH=CHANNEL] [--drag PATH=X0,Y0,X1,Y1] [--shot FILE]...\n"
                              "       [--wave-seconds S] [--open-file PATH]...\n");
         return 2;
@@ -71,7 +94,8 @@ int main(int argc, char **argv)
         next = 4;
     }
     const char *drive = nullptr;
-    int command = res::ID_CONNECT;
+    QList<int> commands;
+    QStringList windowEntries;
     QList<ScreenshotStep> steps;
     int waveSeconds = 0;
     QStringList openFiles;
@@ -84,7 +108,9 @@ int main(int argc, char **argv)
         else if (opt == "--device")
             g_nDeviceNo = static_cast<std::int16_t>(std::atoi(argv[next + 1]));
         else if (opt == "--command")
-            command = std::atoi(argv[next + 1]);
+            commands << std::atoi(argv[next + 1]);
+        else if (opt == "--window")
+            windowEntries << QString::fromLocal8Bit(argv[next + 1]);
         else if (opt == "--open-file")
             openFiles << QString::fromLocal8Bit(argv[next + 1]);
         else if (opt == "--wave-seconds")
@@ -132,12 +158,22 @@ int main(int argc, char **argv)
         link->SetCurrentUseMode(1);
         frame->EnableDriveCommands();
     }
-    QAction *action = frame->commandAction(command);
-    if (!action) {
-        std::fprintf(stderr, "axtune_screenshot: no command %d\n", command);
-        return 2;
+    if (commands.isEmpty())
+        commands << res::ID_CONNECT;
+    for (int command : commands) {
+        QAction *action = frame->commandAction(command);
+        if (!action) {
+            std::fprintf(stderr, "axtune_screenshot: no command %d\n", command);
+            return 2;
+        }
+        action->trigger();
     }
-    action->trigger();
+    for (const QString &entry : windowEntries) {
+        if (!chooseWindowEntry(frame, entry)) {
+            std::fprintf(stderr, "axtune_screenshot: no 窗口 entry %s\n", qPrintable(entry));
+            return 2;
+        }
+    }
     int rc = 1;
     runScreenshotSteps(frame, steps, [&](bool ok) {
         if (!ok) {
