@@ -6,4 +6,8 @@ namespace alarmdlg {
 constexpr int IDD_ALARMS = 144;
 constexpr int IDC_ALARM_LIST = 1014;
 constexpr int IDC_CLEAR_ALARMS = 1039;
+constexpr int IDC_ALARM_TABS = 1040;     // "当前报警", "报警历史"
+constexpr int IDC_ALARM_HISTORY = 1041;  // the history list, newest first
+constexpr int IDC_HISTORY_NOTE = 1042;   // what could not be read or written
+
 } // namespace alarmdlg

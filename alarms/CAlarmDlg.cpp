@@ -1,6 +1,7 @@
 #include "alarms/CAlarmDlg.h"
 
 #include "alarms/AlarmDlgIds.h"
+#include "alarms/AlarmHistory.h"
 #include "alarms/AlarmLookup.h"
 #include "alarms/AlarmRegisters.h"
 #include "ui/ControlId.h"
@@ -14,6 +15,9 @@
 #include "params/DriveDatabase.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableWidget>
@@ -40,6 +44,48 @@ QFont listFont()
     f.setWeight(QFont::Normal);
     return f;
 }
+
+constexpr Column kHistoryColumns[] = {{u"首次出现", 170}, {u"清除时间", 170}, {u"端口", 110}, {u"站号", 50},
+                                      {u"型号", 70}, {u"编号", 70}, {u"报警名称", 160}};
+
+// A time of the history as the list shows it: local date and time.
+QString shownTime(const QDateTime &t)
+{
+    return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void setUpReport(QTableWidget *list, const Column *columns, int count)
+{
+    // Report view: grid lines, whole rows selected, nothing edited in place.
+    list->setFont(listFont());
+    list->setShowGrid(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->verticalHeader()->hide();
+    list->setWordWrap(false);
+    QHeaderView *header = list->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(false);
+    header->setHighlightSections(false);
+    for (int c = 0; c < count; ++c) {
+        auto *item = new QTableWidgetItem(QString::fromUtf16(columns[c].heading));
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        list->setHorizontalHeaderItem(c, item);
+        list->setColumnWidth(c, columns[c].width);
+    }
+}
+
+void setRowTexts(QTableWidget *list, int row, const QStringList &texts)
+{
+    for (int c = 0; c < texts.size(); ++c) {
+        auto *item = new QTableWidgetItem(texts[c]);
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        item->setToolTip(texts[c]); // a long text is cut at the column's edge
+        list->setItem(row, c, item);
+    }
+}
+
 } // namespace
 
 CAlarmDlg::CAlarmDlg(QWidget *view) : CChildDialog(view)
@@ -56,10 +102,32 @@ void CAlarmDlg::createControls()
     const QFont f = font();
     setFixedSize(dlgunits::toPixels(f, QSize(542, 289)));
 
-    m_list = new QTableWidget(0, int(std::size(kColumns)), this);
+    // Two tabs where the list was: the drive's alarms now, and their history.
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(idName(IDC_ALARM_TABS));
+    dlgunits::place(m_tabs, f, 2, 4, 538, 253);
+    m_list = new QTableWidget(0, int(std::size(kColumns)));
     m_list->setObjectName(idName(IDC_ALARM_LIST));
     m_list->setFrameShape(QFrame::Box);
-    dlgunits::place(m_list, f, 2, 4, 538, 253);
+    m_tabs->addTab(m_list, QStringLiteral("当前报警"));
+
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_history = new QTableWidget(0, int(std::size(kHistoryColumns)));
+    m_history->setObjectName(idName(IDC_ALARM_HISTORY));
+    m_history->setFrameShape(QFrame::Box);
+    layout->addWidget(m_history);
+    m_historyNote = new QLabel;
+    m_historyNote->setObjectName(idName(IDC_HISTORY_NOTE));
+    m_historyNote->setWordWrap(true);
+    m_historyNote->hide();
+    layout->addWidget(m_historyNote);
+    m_tabs->addTab(page, QStringLiteral("报警历史"));
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i == 1)
+            RefreshHistory();
+    });
 
     m_btnClear = new QPushButton(QStringLiteral("清除报警"), this);
     m_btnClear->setObjectName(idName(IDC_CLEAR_ALARMS));
@@ -70,25 +138,10 @@ void CAlarmDlg::createControls()
 
 void CAlarmDlg::OnInitDialog()
 {
-    m_list->setFont(listFont());
-    // Report view: grid lines, whole rows selected, nothing edited in place.
-    m_list->setShowGrid(true);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->verticalHeader()->hide();
-    m_list->setWordWrap(false);
-    QHeaderView *header = m_list->horizontalHeader();
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setStretchLastSection(false);
-    header->setHighlightSections(false);
-    for (int c = 0; c < int(std::size(kColumns)); ++c) {
-        auto *item = new QTableWidgetItem(QString::fromUtf16(kColumns[c].heading));
-        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_list->setHorizontalHeaderItem(c, item);
-        m_list->setColumnWidth(c, kColumns[c].width);
-    }
+    setUpReport(m_list, kColumns, int(std::size(kColumns)));
+    setUpReport(m_history, kHistoryColumns, int(std::size(kHistoryColumns)));
     RefreshAlarms();
+    RefreshHistory();
 }
 
 void CAlarmDlg::showEvent(QShowEvent *e)
@@ -107,13 +160,51 @@ void CAlarmDlg::addRow(const QString &code, const QString &name, const QString &
 {
     const int row = m_list->rowCount();
     m_list->insertRow(row);
-    const QString texts[] = {code, name, reason};
-    for (int c = 0; c < 3; ++c) {
-        auto *item = new QTableWidgetItem(texts[c]);
-        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        item->setToolTip(texts[c]); // a long cause is cut at the column's edge
-        m_list->setItem(row, c, item);
+    setRowTexts(m_list, row, {code, name, reason});
+}
+
+void CAlarmDlg::recordHistory(const alarmregs::AlarmCodes &codes, const QList<alarmregs::AlarmRow> &found)
+{
+    QList<alarmhistory::Seen> seen;
+    for (int code : {int(codes.first), int(codes.second.value_or(0))}) {
+        if (code == 0)
+            continue;
+        const QString text = QStringLiteral("AL-%1").arg(code);
+        QString name;
+        for (const alarmregs::AlarmRow &r : found)
+            if (r.code == text)
+                name = r.name;
+        seen.append({text, name});
     }
+    CLinkport *link = m_pMainWnd->m_pLinkport;
+    const auto rec = alarmhistory::Record(alarmhistory::HistoryPath(), QString::fromStdString(link->PortPath()),
+                                          deviceAddress(), g_strModel, seen, QDateTime::currentDateTime());
+    m_historyError = rec.error;
+    if (rec.opened > 0 || rec.cleared > 0 || !rec.error.isEmpty())
+        RefreshHistory();
+}
+
+void CAlarmDlg::RefreshHistory()
+{
+    const alarmhistory::ReadResult read = alarmhistory::Read(alarmhistory::HistoryPath());
+    const QList<alarmhistory::Entry> entries = read.contents.entries();
+    m_history->setRowCount(0);
+    m_history->setRowCount(int(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const alarmhistory::Entry &e = entries[entries.size() - 1 - i]; // newest first
+        setRowTexts(m_history, int(i),
+                    {shownTime(e.firstSeen), e.cleared ? shownTime(*e.cleared) : QStringLiteral("仍未清除"), e.port,
+                     QString::number(e.station), e.model, e.code, e.name});
+    }
+    QStringList notes;
+    if (!read.error.isEmpty())
+        notes << QStringLiteral("报警历史无法读取：%1").arg(read.error);
+    if (read.contents.damaged > 0)
+        notes << QStringLiteral("报警历史中有 %1 行无法读取，未列出。").arg(read.contents.damaged);
+    if (!m_historyError.isEmpty())
+        notes << QStringLiteral("报警历史无法写入：%1").arg(m_historyError);
+    m_historyNote->setText(notes.join(u'\n'));
+    m_historyNote->setVisible(!notes.isEmpty());
 }
 
 void CAlarmDlg::RefreshAlarms()
@@ -143,15 +234,22 @@ void CAlarmDlg::RefreshAlarms()
         }
         return;
     }
+    QList<alarmregs::AlarmRow> found;
+    std::optional<QString> failure;
     try {
-        if (alarmregs::LookupAlarms(db, codes, [this](const alarmregs::AlarmRow &r) {
+        if (alarmregs::LookupAlarms(db, codes, [this, &found](const alarmregs::AlarmRow &r) {
                 addRow(r.code, r.name, r.reason);
+                found << r;
             }) == alarmregs::LookupResult::NoRecordSet)
-            AxMessageBox(this, QStringLiteral("Recordset State is closed"));
+            failure = QStringLiteral("Recordset State is closed");
     } catch (const CDbError &e) {
         // The rows read before the error stay.
-        AxMessageBox(this, kConnectionError + e.description());
+        failure = kConnectionError + e.description();
     }
+    // The drive said which codes it holds, whatever the table knows of them.
+    recordHistory(codes, found);
+    if (failure)
+        AxMessageBox(this, *failure);
 }
 
 void CAlarmDlg::OnClearAlarms()

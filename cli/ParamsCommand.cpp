@@ -7,6 +7,7 @@
 #include "cli/ParamsWrite.h"
 #include "cli/Stations.h"
 #include "common/DriveRegisters.h"
+#include "params/FactoryValues.h"
 #include "params/ParamFile.h"
 
 namespace cli {
@@ -55,12 +56,41 @@ int readCommand(const Args &a, const DriveOptions &o)
     });
 }
 
+// params diff --factory: the drive's values against the model's factory
+// values (the drive database's defaults); a parameter without one is no
+// difference.
+int factoryDiffCommand(const Args &a, const DriveOptions &o)
+{
+    if (a.words.size() != 2)
+        throw UsageError(QStringLiteral("params diff --factory takes no file"));
+    const ModelTable t = loadModelTable(o.model);
+    DriveLink link(o);
+    const bool several = o.devices.size() > 1;
+    return eachStation(o.devices, o.port, [&](int device) {
+        const paramfile::Values drive = readDrive(link, device, t.count);
+        const auto differences = factory::Differences(t.paramSlots, t.count, [&](int address) {
+            return std::optional<std::int32_t>(drive[std::size_t(address)]);
+        });
+        for (const factory::Difference &d : differences) {
+            const QString line = QStringLiteral("%1\t%2\t%3\t%4")
+                                     .arg(d.address)
+                                     .arg(t.paramSlots.m_strName[std::size_t(d.address)])
+                                     .arg(d.drive)
+                                     .arg(d.factory);
+            out(several ? QStringLiteral("%1\t%2").arg(device).arg(line) : line);
+        }
+        return int(differences.empty() ? kExitOk : kExitDiffers);
+    });
+}
+
 int diffCommand(const Args &a, const DriveOptions &o)
 {
-    if (a.words.size() != 3)
-        throw UsageError(QStringLiteral("params diff FILE.para|-"));
     if (o.devices.contains(0))
         throw UsageError(QStringLiteral("the broadcast address 0 gives no values to compare"));
+    if (a.flags.contains(QStringLiteral("factory")))
+        return factoryDiffCommand(a, o);
+    if (a.words.size() != 3)
+        throw UsageError(QStringLiteral("params diff FILE.para|- or params diff --factory"));
     const ModelTable t = loadModelTable(o.model);
     const strictparamfile::Contents file = readParamFile(a.words[2], t);
     DriveLink link(o);
@@ -94,7 +124,11 @@ int paramsCommand(const QStringList &args)
 {
     QSet<QString> valued = driveValued();
     valued << QStringLiteral("o");
-    const Args a = parse(args, valued, {QStringLiteral("each"), QStringLiteral("save"), QStringLiteral("broadcast")});
+    const Args a = parse(args, valued,
+                         {QStringLiteral("each"), QStringLiteral("save"), QStringLiteral("broadcast"),
+                          QStringLiteral("factory")});
+    if (a.flags.contains(QStringLiteral("factory")) && a.words.value(1) != QLatin1String("diff"))
+        throw UsageError(QStringLiteral("--factory belongs to params diff"));
     const QString sub = a.words.value(1);
     if (sub != QLatin1String("read") && sub != QLatin1String("write") && sub != QLatin1String("diff"))
         throw UsageError(QStringLiteral("params read|write|diff ..."));

@@ -39,10 +39,14 @@ constexpr ButtonDef kButtons[] = {
     {IDC_UPLOAD, u"上传", 154, 3, 76, 26},       {IDC_DOWNLOAD, u"下发", 230, 3, 76, 26},
     {IDC_DOWNLOADEACH, u"逐个下发", 306, 3, 76, 26}, {IDC_SAVE, u"保存", 382, 3, 76, 26},
     {IDC_SHOWALL, u"全部参数", 587, 44, 52, 16}, {IDC_SHOWCOMMON, u"常规参数", 587, 65, 52, 16},
+    {IDC_FACTORY, u"出厂比较", 587, 100, 52, 16}, {IDC_FACTORYRESET, u"恢复出厂", 587, 121, 52, 16},
 };
 // The buttons that use the link or change the values: held while the
-// one-by-one download or the save poll runs.
-constexpr int kLinkButtons[] = {IDC_UPLOAD, IDC_DOWNLOAD, IDC_DOWNLOADEACH, IDC_SAVE, IDC_READFILE};
+// one-by-one download or the save poll runs. The two filters are among them:
+// a refill during the save poll would drop the ticks the save is about to
+// write to the database.
+constexpr int kLinkButtons[] = {IDC_UPLOAD,   IDC_DOWNLOAD, IDC_DOWNLOADEACH, IDC_SAVE,
+                                IDC_READFILE, IDC_SHOWALL,  IDC_SHOWCOMMON,   IDC_FACTORYRESET};
 
 bool isEnterKey(const QEvent *e)
 {
@@ -96,12 +100,13 @@ void CParamDlg::createControls()
     m_progress->setTextVisible(false);
     dlgunits::place(m_progress, f, 2, 322, 643, 11);
     // Made smaller, the window still shows every button: the top row whole
-    // and the two on the right above the progress bar.
+    // and the four on the right inside their group, above the progress bar
+    // (OnSize: the last ends 195 pixels down, the group 35 above the bottom).
     int right = 0;
     for (QPushButton *pb : std::as_const(m_buttons))
         if (pb->geometry().top() < m_group->geometry().top())
             right = std::max(right, pb->geometry().right() + 1);
-    setMinimumSize(right + 5, 150);
+    setMinimumSize(right + 5, 240);
 
     connect(m_buttons[IDC_READFILE], &QPushButton::clicked, this, &CParamDlg::OnReadFile);
     connect(m_buttons[IDC_SAVEFILE], &QPushButton::clicked, this, &CParamDlg::OnSaveFile);
@@ -111,6 +116,11 @@ void CParamDlg::createControls()
     connect(m_buttons[IDC_SHOWALL], &QPushButton::clicked, this, &CParamDlg::OnShowAll);
     connect(m_buttons[IDC_SHOWCOMMON], &QPushButton::clicked, this, &CParamDlg::OnShowCommon);
     connect(m_buttons[IDC_DOWNLOADEACH], &QPushButton::clicked, this, &CParamDlg::OnDownloadEach);
+    m_buttons[IDC_FACTORY]->setCheckable(true);
+    m_buttons[IDC_FACTORY]->setToolTip(QStringLiteral("标出驱动器中与出厂值（数据库的默认值）不同的参数"));
+    m_buttons[IDC_FACTORYRESET]->setToolTip(QStringLiteral("把选中的行（Ctrl、Shift 可多选）写回出厂值"));
+    connect(m_buttons[IDC_FACTORY], &QPushButton::toggled, this, &CParamDlg::OnFactoryCompare);
+    connect(m_buttons[IDC_FACTORYRESET], &QPushButton::clicked, this, &CParamDlg::OnFactoryReset);
 }
 
 void CParamDlg::OnInitDialog()
@@ -199,6 +209,8 @@ void CParamDlg::OnSize()
     m_group->setGeometry(r - 105, t + 40, 100, h - 75);
     m_buttons[IDC_SHOWALL]->setGeometry(r - 100, t + 60, 90, 25);
     m_buttons[IDC_SHOWCOMMON]->setGeometry(r - 100, t + 90, 90, 25);
+    m_buttons[IDC_FACTORY]->setGeometry(r - 100, t + 140, 90, 25);
+    m_buttons[IDC_FACTORYRESET]->setGeometry(r - 100, t + 170, 90, 25);
 }
 
 void CParamDlg::showEvent(QShowEvent *e)

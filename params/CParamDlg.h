@@ -20,6 +20,9 @@
 // block that could not be read, and say once at the end what did not land;
 // a link that cannot get a write through ends the transfer there.
 //
+// 出厂比较 marks the rows whose drive value differs from the model's factory
+// value (params/FactoryValues.h); 恢复出厂 writes it to the selected rows.
+//
 // While the one-by-one download or the save poll runs, the buttons that use
 // the link or change the values are disabled and in-place edits are not
 // sent. Closing the window stops the download and waits for its worker.
@@ -33,6 +36,7 @@
 #include "ui/CChildDialog.h"
 
 #include <QMap>
+#include <optional>
 #include <QTimer>
 
 class CLinkport;
@@ -61,6 +65,14 @@ public:
     void OnSaveToDrive();
     void OnShowAll();
     void OnShowCommon();
+    // 出厂比较 on: every listed row whose drive value differs from its
+    // factory value is marked, the factory value in its tooltip; values
+    // unknown are named in a box, not compared. Off: those marks go.
+    void OnFactoryCompare(bool on);
+    // 恢复出厂: each selected row that differs gets its factory value, written
+    // and read back as an edit; rows unknown, without a factory value or not
+    // taken by the drive are named in one box.
+    void OnFactoryReset();
 
     // Lists every named parameter of the addresses first..last (inclusive),
     // only the common ones when commonOnly is set.
@@ -85,6 +97,13 @@ private:
     void createControls();
     void OnInitDialog();
     void OnParamEdited(std::uintptr_t p, std::int32_t v);
+    // Writes v to address, reads it back and shows on row what the drive
+    // holds (or "?" when the read-back fails).
+    void WriteAndReadBack(int address, int row, std::int32_t v);
+    // The factory mark's tip of an address, empty when it is not marked.
+    QString factoryTip(int address) const;
+    // The drive's value as last read, none while unknown.
+    std::optional<std::int32_t> driveValueOf(int address) const;
     void OnSize();
     void OnSavePollTick();
     void FinishSave(bool saved);
@@ -123,4 +142,5 @@ private:
     bool m_bSaving = false;
 
     bool m_bShown = false;
+    bool m_bFactory = false; // 出厂比较 is on
 };

@@ -25,6 +25,8 @@ QString CParamDlg::markTip(int address) const
         tips << QStringLiteral("超出范围 %1 ~ %2").arg(m_slots.m_nMin[address]).arg(m_slots.m_nMax[address]);
     if (m_drive.IsMarked(address))
         tips << QStringLiteral("驱动器中的值: %1").arg(m_drive.DriveValue(address));
+    if (const QString tip = factoryTip(address); !tip.isEmpty())
+        tips << tip;
     return tips.join(u'\n');
 }
 
@@ -78,7 +80,15 @@ void CParamDlg::FillList(int first, int last, bool commonOnly)
     m_list->setUpdatesEnabled(true);
 }
 
-void CParamDlg::OnShowAll() { FillList(0, paramCount() - 1, false); }
+void CParamDlg::OnShowAll()
+{
+    if (!isBusy())
+        FillList(0, paramCount() - 1, false);
+}
 
-void CParamDlg::OnShowCommon() { FillList(0, 127, true); }
+void CParamDlg::OnShowCommon()
+{
+    if (!isBusy())
+        FillList(0, 127, true);
+}
 

@@ -163,6 +163,12 @@ void CParamDlg::OnParamEdited(std::uintptr_t p, std::int32_t v)
         m_list->SetItemText(row, column, valueText(address));
         return;
     }
+    WriteAndReadBack(address, row, v);
+}
+
+void CParamDlg::WriteAndReadBack(int address, int row, std::int32_t v)
+{
+    const int column = CParamListCtrl::kValueColumn;
     CLinkport *l = link();
     try {
         if (!l)

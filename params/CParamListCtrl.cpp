@@ -28,7 +28,8 @@ CParamListCtrl::CParamListCtrl(QWidget *parent) : QTableWidget(parent)
     setObjectName(idName(paramdlg::IDC_LIST));
     setShowGrid(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows at once (Ctrl, Shift) for 恢复出厂.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers); // the list edits in place itself
     setWordWrap(false);
     verticalHeader()->hide();

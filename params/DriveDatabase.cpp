@@ -109,7 +109,17 @@ bool CDbConnection::Open()
         m_strError = driverText(m_db.lastError());
         return false;
     }
-    return true;
+    // SQLite reads the file only at the first statement: a damaged file or
+    // one that is no database opens and fails later. Reading the schema here
+    // makes it a failed open, told the way a missing file is.
+    {
+        QSqlQuery probe(m_db);
+        if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return true;
+        m_strError = driverText(probe.lastError());
+    }
+    m_db.close();
+    return false;
 }
 
 bool CDbConnection::IsOpen() const { return m_db.isValid() && m_db.isOpen(); }

@@ -78,8 +78,8 @@ public:
     CDbConnection(const CDbConnection &) = delete;
     CDbConnection &operator=(const CDbConnection &) = delete;
 
-    // Opens the existing file read-write; false when it does not exist or
-    // cannot be opened (errorText() then says why).
+    // Opens the existing file read-write; false when it does not exist, cannot
+    // be opened or is no SQLite database (errorText() then says why).
     bool Open();
     bool IsOpen() const;
     QString errorText() const { return m_strError; }

@@ -14,6 +14,8 @@ constexpr int IDC_PROGRESS = 1012;
 constexpr int IDC_SHOWALL = 1013;      // "全部参数"
 constexpr int IDC_SHOWCOMMON = 1014;   // "常规参数"
 constexpr int IDC_DOWNLOADEACH = 1015; // "逐个下发"
+constexpr int IDC_FACTORY = 1016;      // "出厂比较": marks the values unlike the factory's
+constexpr int IDC_FACTORYRESET = 1017; // "恢复出厂": the selected rows back to them
 constexpr int IDC_GROUP = 1043;
 constexpr int IDC_EDIT = 1111;         // the list's in-place editor
 } // namespace paramdlg

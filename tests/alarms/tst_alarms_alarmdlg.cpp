@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QLabel>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -95,8 +97,12 @@ private slots:
     void failedReadIsToldNotListed();
     void databaseErrors_data();
     void databaseErrors();
+    void noDatabaseFile_data();
     void noDatabaseFile();
     void lockedDatabase();
+    void historyAcrossARestart();
+    void historyTellsDamagedLines();
+    void vanishedDatabaseKeepsTheRows_data();
     void vanishedDatabaseKeepsTheRows();
     void clearAlarms_data();
     void clearAlarms();
@@ -111,6 +117,7 @@ private:
     void connectDrive(const QString &model, int first, int second = 0);
     CAlarmDlg *openWindow();
     QTableWidget *listOf(CAlarmDlg *dlg) const;
+    QTableWidget *historyOf(CAlarmDlg *dlg) const;
     QString databasePath() const { return m_app->programDir() + QStringLiteral("/LumoDB.db"); }
     // The sample drive database of the build, as the program directory's.
     bool useSampleDatabase();
@@ -128,6 +135,8 @@ void TestAlarmDlg::init()
 {
     m_tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_tmp->isValid());
+    // The alarm history of this test only.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_tmp->filePath(QStringLiteral("data"))));
     m_app = std::make_unique<AppFixture>(m_tmp->filePath(QStringLiteral("prog")));
     QVERIFY(m_app->started());
     m_sim = std::make_unique<drivesim::DriveSim>(1);
@@ -194,8 +203,14 @@ void TestAlarmDlg::windowLayout()
 
     QTableWidget *list = listOf(dlg);
     auto *clear = dlg->findChild<QPushButton *>(idName(alarmdlg::IDC_CLEAR_ALARMS));
-    QVERIFY(list && clear);
-    QCOMPARE(list->geometry(), QRect(3, 7, 807, 411));
+    auto *tabs = dlg->findChild<QTabWidget *>(idName(alarmdlg::IDC_ALARM_TABS));
+    QVERIFY(list && clear && tabs);
+    // The list is the first of two tabs in the list's place.
+    QCOMPARE(tabs->geometry(), QRect(3, 7, 807, 411));
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("当前报警"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("报警历史"));
+    QCOMPARE(tabs->currentWidget(), list);
     QCOMPARE(clear->geometry(), QRect(344, 423, 131, 33));
     QCOMPARE(clear->text(), QStringLiteral("清除报警"));
     QCOMPARE(list->columnCount(), 3);
@@ -359,8 +374,21 @@ void TestAlarmDlg::databaseErrors()
     QCOMPARE(readsOf(m_sim->requests()), (QList<int>{160, 202}));
 }
 
+// A missing file, and files SQLite opens but cannot read: the same failed
+// open, before the drive is asked.
+void TestAlarmDlg::noDatabaseFile_data()
+{
+    QTest::addColumn<QString>("kind"); // empty: no file
+    QTest::newRow("no file") << QString();
+    for (const QString &kind : dbfixture::notDatabaseKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
 void TestAlarmDlg::noDatabaseFile()
 {
+    QFETCH(QString, kind);
+    if (!kind.isEmpty())
+        QVERIFY(dbfixture::makeNotDatabase(databasePath(), kind));
     connectDrive(QStringLiteral("KTB"), 12);
     m_app->dialogs.answerNext(QMessageBox::Ok);
     QTableWidget *list = listOf(openWindow());
@@ -372,8 +400,10 @@ void TestAlarmDlg::noDatabaseFile()
     QCOMPARE(boxes[0].caption, QStringLiteral("Axtune"));
     QCOMPARE(list->rowCount(), 0);
     QCOMPARE(m_sim->requestCount(), std::uint64_t(0)); // the drive is not read
-    QVERIFY(!QFile::exists(databasePath()));             // and no empty database made
-    QCOMPARE(QDir(m_app->programDir()).entryList(QDir::Files), QStringList{});
+    if (kind.isEmpty()) {
+        QVERIFY(!QFile::exists(databasePath())); // and no empty database made
+        QCOMPARE(QDir(m_app->programDir()).entryList(QDir::Files), QStringList{});
+    }
 }
 
 // Another program writes the database and holds it locked: the lookup gives
@@ -408,8 +438,85 @@ void TestAlarmDlg::lockedDatabase()
     QCOMPARE(column(list, 1), (QStringList{"过压", "过流"}));
 }
 
+QTableWidget *TestAlarmDlg::historyOf(CAlarmDlg *dlg) const
+{
+    return dlg ? dlg->findChild<QTableWidget *>(idName(alarmdlg::IDC_ALARM_HISTORY)) : nullptr;
+}
+
+// The alarms a window saw are on its history tab, newest first, cleared by
+// 清除; a second program start finds them and adds what it sees.
+void TestAlarmDlg::historyAcrossARestart()
+{
+    QVERIFY(makeDatabase(databasePath(), kAlarmTable));
+    connectDrive(QStringLiteral("KTB"), 12, 7);
+    CAlarmDlg *dlg = openWindow();
+    QTableWidget *history = historyOf(dlg);
+    QVERIFY(history);
+    const QString port = QString::fromStdString(m_sim->portPath());
+    // One read found both; the second code is the newer row.
+    QCOMPARE(column(history, 5), (QStringList{"AL-7", "AL-12"}));
+    QCOMPARE(column(history, 1), (QStringList{"仍未清除", "仍未清除"}));
+    QCOMPARE(column(history, 2), (QStringList{port, port}));
+    QCOMPARE(column(history, 3), (QStringList{"1", "1"}));
+    QCOMPARE(column(history, 4), (QStringList{"KTB", "KTB"}));
+    QCOMPARE(column(history, 6), (QStringList{"过压", "过流"}));
+    // Read again while active: still one row each.
+    dlg->RefreshAlarms();
+    QCOMPARE(history->rowCount(), 2);
+    dlg->findChild<QPushButton *>(idName(alarmdlg::IDC_CLEAR_ALARMS))->click();
+    QCOMPARE(listOf(dlg)->rowCount(), 0);
+    for (const QString &cleared : column(history, 1))
+        QVERIFY2(QDateTime::fromString(cleared, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid(), qPrintable(cleared));
+
+    // The program ends and starts again; the drive trips AL-12 once more.
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    m_app.reset();
+    m_app = std::make_unique<AppFixture>(m_tmp->filePath(QStringLiteral("prog")));
+    QVERIFY(m_app->started());
+    QVERIFY(makeDatabase(databasePath(), kAlarmTable)); // a new program folder
+    connectDrive(QStringLiteral("KTB"), 12, 0);
+    dlg = openWindow();
+    history = historyOf(dlg);
+    QVERIFY(history);
+    QCOMPARE(column(history, 5), (QStringList{"AL-12", "AL-7", "AL-12"}));
+    QCOMPARE(column(history, 1).first(), QStringLiteral("仍未清除"));
+    QVERIFY(column(history, 1).last() != QStringLiteral("仍未清除"));
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+}
+
+// Damaged lines in the history are told on its tab, not listed.
+void TestAlarmDlg::historyTellsDamagedLines()
+{
+    QVERIFY(makeDatabase(databasePath(), kAlarmTable));
+    const QString file = m_tmp->filePath(QStringLiteral("data/Axtune/alarm-history.tsv"));
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("garbage\n\xff\xfe\t\t\n");
+    }
+    connectDrive(QStringLiteral("KTA_X"), 12);
+    CAlarmDlg *dlg = openWindow();
+    QTableWidget *history = historyOf(dlg);
+    QVERIFY(history);
+    QCOMPARE(column(history, 5), QStringList{"AL-12"});
+    auto *note = dlg->findChild<QLabel *>(idName(alarmdlg::IDC_HISTORY_NOTE));
+    QVERIFY(note);
+    QVERIFY(!note->isHidden());
+    QVERIFY2(note->text().contains(QStringLiteral("2 行")), qPrintable(note->text()));
+}
+
+void TestAlarmDlg::vanishedDatabaseKeepsTheRows_data()
+{
+    QTest::addColumn<QString>("kind"); // empty: the file removed
+    QTest::newRow("removed") << QString();
+    for (const QString &kind : dbfixture::notDatabaseKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
 void TestAlarmDlg::vanishedDatabaseKeepsTheRows()
 {
+    QFETCH(QString, kind);
     QVERIFY(makeDatabase(databasePath(), kAlarmTable));
     connectDrive(QStringLiteral("KTB"), 12, 7);
     CAlarmDlg *dlg = openWindow();
@@ -420,6 +527,8 @@ void TestAlarmDlg::vanishedDatabaseKeepsTheRows()
     // The clear still goes to the drive; the refresh stops at the database
     // and the list keeps what the last refresh found.
     QVERIFY(QFile::remove(databasePath()));
+    if (!kind.isEmpty())
+        QVERIFY(dbfixture::makeNotDatabase(databasePath(), kind));
     m_sim->clearRequests();
     m_app->dialogs.answerNext(QMessageBox::Ok);
     dlg->findChild<QPushButton *>(idName(alarmdlg::IDC_CLEAR_ALARMS))->click();
@@ -428,7 +537,7 @@ void TestAlarmDlg::vanishedDatabaseKeepsTheRows()
     QCOMPARE(column(list, 0), (QStringList{"AL-7", "AL-12"}));
     QCOMPARE(readsOf(m_sim->requests()), QList<int>{});
     QCOMPARE(writesOf(m_sim->requests()), QStringList{QStringLiteral("201=%1").arg(DRIVE_ALARM_CLEAR_WORD)});
-    QVERIFY(!QFile::exists(databasePath()));
+    QCOMPARE(QFile::exists(databasePath()), !kind.isEmpty());
 }
 
 void TestAlarmDlg::clearAlarms_data()

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,6 +108,7 @@ private slots:
     void wavePngDrawsAGap();
     void alarms_data();
     void alarms();
+    void alarmHistory();
     void alarmsClear_data();
     void alarmsClear();
     void driveFailures_data();
@@ -589,6 +591,65 @@ void TestCli::alarms()
     for (const auto &q : sim.requests())
         read202 = read202 || (q.function == 3 && q.address == 202);
     QCOMPARE(read202, model != QLatin1String("KTA_X"));
+}
+
+// Each run of alarms logs what the drive reports; alarms --history, a
+// program start of its own, prints the rows: a code seen again while active
+// is one row, one gone at a later run or after --clear gets its clear time.
+void TestCli::alarmHistory()
+{
+    const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
+    const QString home = path(QStringLiteral("history-home"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+    auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", oldHome); });
+    drivesim::DriveSim sim(1);
+    QVERIFY(sim.start());
+    QVERIFY(sim.setModel("KTB"));
+    const QString port = QString::fromStdString(sim.portPath());
+    sim.setAlarms(12, 7);
+    QCOMPARE(runCli(QStringList{"alarms"} + driveArgs(sim, "KTB")).status, 0);
+    QCOMPARE(runCli(QStringList{"alarms"} + driveArgs(sim, "KTB")).status, 0);
+    sim.setAlarms(12, 0);
+    QCOMPARE(runCli(QStringList{"alarms"} + driveArgs(sim, "KTB")).status, 0);
+
+    // rows: code and whether it is still active.
+    auto history = [&](const QStringList &expected) {
+        const Run r = runCli({"alarms", "--history"});
+        QCOMPARE(r.status, 0);
+        const QStringList lines = outLines(r);
+        QCOMPARE(lines.size(), expected.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList f = lines[i].split(u'\t');
+            QCOMPARE(f.size(), 7);
+            QVERIFY2(QDateTime::fromString(f[0], Qt::ISODate).isValid(), qPrintable(f[0]));
+            QCOMPARE(f.mid(2, 3), (QStringList{port, "1", "KTB"}));
+            const QString name = alarmLine(f[5]).section(u'\t', 1, 1);
+            QVERIFY(!name.isEmpty());
+            QCOMPARE(f[6], name);
+            const bool active = f[1] == QLatin1String("still active");
+            if (!active)
+                QVERIFY2(QDateTime::fromString(f[1], Qt::ISODate).isValid(), qPrintable(f[1]));
+            QCOMPARE(f[5] + (active ? " active" : " cleared"), expected[i]);
+        }
+    };
+    history({"AL-12 active", "AL-7 cleared"});
+    QCOMPARE(runCli(QStringList{"alarms", "--clear"} + driveArgs(sim, "KTB")).status, 0);
+    history({"AL-12 cleared", "AL-7 cleared"});
+
+    // A damaged line is skipped and told; the rows stay.
+    {
+        QFile f(home + QStringLiteral("/Axtune/alarm-history.tsv"));
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("not a row\n");
+    }
+    const Run damaged = runCli({"alarms", "--history"});
+    QCOMPARE(damaged.status, 0);
+    QCOMPARE(outLines(damaged).size(), 2);
+    QVERIFY2(damaged.err.contains("1 damaged lines skipped"), damaged.err.constData());
+    // The history reads a file, not a drive.
+    const Run mixed = runCli(QStringList{"alarms", "--history"} + driveArgs(sim, "KTB"));
+    QCOMPARE(mixed.status, 2);
+    QVERIFY2(mixed.err.contains("takes no other option"), mixed.err.constData());
 }
 
 void TestCli::alarmsClear_data()

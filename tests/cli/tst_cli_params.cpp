@@ -23,6 +23,9 @@ constexpr int kRows = 24;
 // Register 5 ranges over a register's 16 bits taken unsigned, 6 signed.
 constexpr int kUnsigned = 5;
 constexpr int kSigned = 6;
+constexpr int kNoFactory = 9; // its default is no number
+
+using Changes = QList<std::pair<int, int>>; // register, its 16 bits
 
 struct Run {
     int status = -1;
@@ -38,6 +41,8 @@ private slots:
     void init();
     void diffComparesRegisters_data();
     void diffComparesRegisters();
+    void diffFactory_data();
+    void diffFactory();
     void driveCommandsNeedNoDisplay_data();
     void driveCommandsNeedNoDisplay();
 
@@ -63,7 +68,11 @@ void TestCliParams::initTestCase()
     QStringList sql{createParamTable(table)};
     for (int a = 0; a < kRows; ++a) {
         const char *scope = a == kUnsigned ? "0~65535" : a == kSigned ? "-32768~32767" : "0~1000";
-        sql << insertParam(table, a, QStringLiteral("P0-%1").arg(a), QStringLiteral("参数%1").arg(a), scope, "0",
+        // The factory value of each is its address, as init sets the drive;
+        // 5's is the 16 bits of -1, and kNoFactory has none.
+        const QString def = a == kUnsigned ? QStringLiteral("65535") : a == kNoFactory ? QStringLiteral("-")
+                                                                                        : QString::number(a);
+        sql << insertParam(table, a, QStringLiteral("P0-%1").arg(a), QStringLiteral("参数%1").arg(a), scope, def,
                            "", "", 0);
     }
     sql << QStringLiteral("CREATE TABLE AlarmTable (Code TEXT, Name TEXT, Reason TEXT)");
@@ -120,6 +129,36 @@ void TestCliParams::diffComparesRegisters_data()
     QTest::newRow("65534 against -1") << kUnsigned << 65534 << 0xFFFF << QByteArray("5\t参数5\t65534\t-1");
     QTest::newRow("65535 against -2") << kUnsigned << 65535 << 0xFFFE << QByteArray("5\t参数5\t65535\t-2");
     QTest::newRow("-1 against 1") << kSigned << -1 << 0x0001 << QByteArray("6\t参数6\t-1\t1");
+}
+
+// params diff --factory against the drive database's defaults: the drive's
+// value and the factory's of each difference, exit 1 when any.
+void TestCliParams::diffFactory_data()
+{
+    QTest::addColumn<Changes>("changes");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::newRow("three changed") << Changes{{3, 500}, {7, 0}, {11, 0xFFFE}}
+                                   << QByteArray("3\t参数3\t500\t3\n7\t参数7\t0\t7\n11\t参数11\t-2\t11");
+    QTest::newRow("none changed") << Changes{} << QByteArray();
+    QTest::newRow("no factory value is no difference") << Changes{{kNoFactory, 77}}
+                                                       << QByteArray();
+    QTest::newRow("65535 is -1, -1 is not 1")
+        << Changes{{kUnsigned, 0xFFFF}, {1, 0xFFFF}} << QByteArray("1\t参数1\t-1\t1");
+}
+
+void TestCliParams::diffFactory()
+{
+    QFETCH(Changes, changes);
+    QFETCH(QByteArray, lines);
+    m_sim->setRegister(kUnsigned, 0xFFFF); // its factory value
+    for (const auto &[reg, value] : changes)
+        m_sim->setRegister(std::uint16_t(reg), std::uint16_t(value));
+    const Run r = run(QStringList{"params", "diff", "--factory"} + drive());
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    QCOMPARE(r.status, lines.isEmpty() ? 0 : 1);
+    QCOMPARE(r.out.trimmed(), lines);
+    // A file beside --factory is one comparison too many.
+    QCOMPARE(run(QStringList{"params", "diff", "--factory", writeFile("f.para", "1=1\n")} + drive()).status, 2);
 }
 
 void TestCliParams::diffComparesRegisters()

@@ -61,6 +61,22 @@ bool makeDatabase(const QString &path, const QStringList &statements)
     return ok;
 }
 
+QStringList notDatabaseKinds() { return {QStringLiteral("text"), QStringLiteral("damaged header")}; }
+
+bool makeNotDatabase(const QString &path, const QString &kind)
+{
+    if (kind == QLatin1String("text")) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+               && f.write(QByteArray("Code\tName\nAL-12\t过流\n").repeated(200)) > 0;
+    }
+    // A real database, then its page size and format bytes overwritten.
+    if (!makeDatabase(path, {QStringLiteral("CREATE TABLE AlarmTable (Code TEXT, Name TEXT, Reason TEXT)")}))
+        return false;
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.seek(16) && f.write(QByteArray(16, '\xff')) == 16;
+}
+
 QVariant queryValue(const QString &path, const QString &sql)
 {
     QVariant v;

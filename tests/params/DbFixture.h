@@ -21,6 +21,12 @@ bool makeDatabase(const QString &path, const QStringList &statements);
 // One value of the file, read on a connection of its own; invalid on failure.
 QVariant queryValue(const QString &path, const QString &sql);
 
+// Files that are no usable database, for the failed-open cases: the name of
+// each case and how to make it at path (false on failure): "text" is a text
+// file, "damaged header" a database whose header was overwritten.
+QStringList notDatabaseKinds();
+bool makeNotDatabase(const QString &path, const QString &kind);
+
 // The program runs from dir: its database is dir/LumoDB.db. Undone by the
 // destructor.
 class ProgramDirScope {

@@ -90,6 +90,7 @@ private slots:
     void cleanup();
 
     void opensWithTableAndDriveValues();
+    void opensWithoutDatabase_data();
     void opensWithoutDatabase();
     void opensWithATableThatFails_data();
     void opensWithATableThatFails();
@@ -115,6 +116,8 @@ private slots:
     void saveToDrive();
     void aRefusedSaveWordIsAFailedSave();
     void closingDuringTheSavePollWritesTheFlags();
+    void filtersHeldDuringTheSavePoll();
+    void factoryComparison();
     void hiddenDuringTheSavePollTellsWhenShown();
     void parameterFileRoundTrip();
     void parameterFileFailures();
@@ -331,9 +334,28 @@ void TestParamDlg::opensWithTableAndDriveValues()
     QCOMPARE(button(dlg, IDC_UPLOAD)->geometry(), dlgunits::toPixels(f, QRect(154, 3, 76, 26)));
 }
 
+// A missing file, and files SQLite opens but cannot read (it reads a file
+// only at its first statement): the same failed open.
+void TestParamDlg::opensWithoutDatabase_data()
+{
+    QTest::addColumn<QString>("kind"); // empty: no file
+    QTest::newRow("no file") << QString();
+    for (const QString &kind : dbfixture::notDatabaseKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
 void TestParamDlg::opensWithoutDatabase()
 {
+    QFETCH(QString, kind);
     startProgram();
+    const QString path = m_app->programDir() + QStringLiteral("/LumoDB.db");
+    QByteArray before;
+    if (!kind.isEmpty()) {
+        QVERIFY(dbfixture::makeNotDatabase(path, kind));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before = f.readAll();
+    }
     m_app->dialogs.answerNext(QMessageBox::Ok);
     CParamDlg *dlg = openWindow();
     QVERIFY(dlg);
@@ -344,7 +366,13 @@ void TestParamDlg::opensWithoutDatabase()
     QCOMPARE(requests().last(), (Req{3, 140, 20}));
     QCOMPARE(dlg->paramSlots().m_nValue[120], std::int16_t(driveValue(120)));
     QCOMPARE(dlg->list()->GetItemCount(), 0);
-    QVERIFY(!QFile::exists(m_app->programDir() + QStringLiteral("/LumoDB.db")));
+    if (kind.isEmpty()) {
+        QVERIFY(!QFile::exists(path));
+    } else { // left as it was
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
 }
 
 // What goes wrong reading the table is told in boxes of the program's title,
@@ -1215,6 +1243,153 @@ void TestParamDlg::aRefusedSaveWordIsAFailedSave()
     // The flags are written all the same.
     const QString db = m_app->programDir() + QStringLiteral("/LumoDB.db");
     QCOMPARE(dbfixture::queryValue(db, QStringLiteral("SELECT Attribute FROM ParametersTableKTB WHERE Address=1")).toInt(), 1);
+}
+
+// The filters refill the list from the database's flags: pressed during the
+// save poll they would drop the ticks the save then writes. They are held
+// with the other link buttons, and the ticks reach the database.
+void TestParamDlg::filtersHeldDuringTheSavePoll()
+{
+    startProgram();
+    makeTable(QStringLiteral("KTB"), 45);
+    drivesim::Timing timing;
+    timing.saveMs = 300;
+    m_sim->setTiming(timing);
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    const int rows = dlg->list()->GetItemCount();
+    dlg->list()->SetCheck(0, false);
+    dlg->list()->SetCheck(1, true);
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    button(dlg, IDC_SAVE)->click();
+    QVERIFY(dlg->isBusy());
+    for (int id : {IDC_SHOWALL, IDC_SHOWCOMMON}) {
+        QVERIFY(!button(dlg, id)->isEnabled());
+        button(dlg, id)->click();
+    }
+    dlg->OnShowCommon(); // not by the button either
+    QCOMPARE(dlg->list()->GetItemCount(), rows);
+    QVERIFY(!dlg->list()->GetCheck(0));
+    QVERIFY(dlg->list()->GetCheck(1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->dialogs.boxes().size(), 1, 20000);
+    expectBox(QStringLiteral("保存参数  成功!"), QStringLiteral("保存参数"));
+    const QString db = m_app->programDir() + QStringLiteral("/LumoDB.db");
+    auto attr = [&](int a) {
+        return dbfixture::queryValue(db, QStringLiteral("SELECT Attribute FROM ParametersTableKTB WHERE Address=%1")
+                                             .arg(a)).toInt();
+    };
+    QCOMPARE(attr(0), 0);
+    QCOMPARE(attr(1), 1);
+    for (int id : {IDC_SHOWALL, IDC_SHOWCOMMON})
+        QVERIFY(button(dlg, id)->isEnabled());
+}
+
+// A drive with three values changed from the factory's (the database's
+// defaults): 出厂比较 marks exactly those, the factory value in the tip; 恢复出厂
+// writes it to the selected rows and shows what the drive read back. A
+// parameter without a factory value, one the drive refuses and one whose
+// value is unknown are named, never marked nor written silently.
+void TestParamDlg::factoryComparison()
+{
+    startProgram();
+    QStringList defaults;
+    QMap<int, int> factory;
+    for (int a = 0; a < 45; ++a) {
+        factory[a] = clampTo(m_ranges[a], a);
+        m_sim->setRegister(std::uint16_t(a), std::uint16_t(factory[a]));
+        defaults << QStringLiteral("UPDATE ParametersTableKTB SET DefaultValue='%1' WHERE Address=%2")
+                        .arg(a == 12 ? QStringLiteral("-") : QString::number(factory[a]))
+                        .arg(a);
+    }
+    makeTable(QStringLiteral("KTB"), 45, {}, defaults);
+    const QList<int> changed{5, 9, 33};
+    for (int a : changed + QList<int>{12})
+        m_sim->setRegister(std::uint16_t(a), std::uint16_t(newValueFor(a)));
+    CParamDlg *dlg = openWindow();
+    QVERIFY(dlg);
+    QVERIFY(markedAddresses(dlg).isEmpty());
+    QPushButton *compare = button(dlg, IDC_FACTORY);
+    QPushButton *reset = button(dlg, IDC_FACTORYRESET);
+    QVERIFY(compare && reset && compare->isCheckable());
+    QCOMPARE(compare->text(), QStringLiteral("出厂比较"));
+    QCOMPARE(reset->text(), QStringLiteral("恢复出厂"));
+
+    compare->click();
+    QVERIFY(m_app->dialogs.boxes().isEmpty());
+    QCOMPARE(markedAddresses(dlg), changed);
+    for (int a : changed)
+        QCOMPARE(dlg->list()->RowMark(a), QStringLiteral("与出厂值不同，出厂值: %1").arg(factory[a]));
+    // The rows keep showing the drive's values.
+    QCOMPARE(dlg->list()->GetItemText(5, 3), QString::number(std::int16_t(m_sim->registerValue(5))));
+
+    // 5, 9 and 12 selected; 33 refuses writes.
+    NamedFault refuse;
+    refuse.kind = NamedFault::Kind::Exception;
+    refuse.reg = 33;
+    refuse.access = NamedFault::Access::Write;
+    refuse.exceptionCode = 3;
+    setFaults({refuse});
+    auto select = [&](const QList<int> &rows) {
+        dlg->list()->clearSelection();
+        for (int r : rows)
+            dlg->list()->selectionModel()->select(dlg->list()->model()->index(r, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    select({5, 9, 12});
+    m_sim->clearRequests();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    reset->click();
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    QVERIFY2(m_app->dialogs.boxes()[0].text.contains(QStringLiteral("数据库中没有出厂值，未写入：12(P0-12)")),
+             qPrintable(m_app->dialogs.boxes()[0].text));
+    m_app->dialogs.clearBoxes();
+    QCOMPARE(requests(), (QList<Req>{{6, 5, 1}, {3, 5, 1}, {6, 9, 1}, {3, 9, 1}}));
+    for (int a : {5, 9}) {
+        QCOMPARE(std::int16_t(m_sim->registerValue(std::uint16_t(a))), std::int16_t(factory[a]));
+        QCOMPARE(dlg->list()->GetItemText(a, 3), QString::number(factory[a]));
+    }
+    QCOMPARE(markedAddresses(dlg), QList<int>{33});
+
+    // Refused: the row shows what the drive still holds, and stays marked.
+    const int held33 = std::int16_t(m_sim->registerValue(33));
+    select({33});
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    reset->click();
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    QVERIFY2(m_app->dialogs.boxes()[0].text.contains(QStringLiteral("驱动器未取出厂值")),
+             qPrintable(m_app->dialogs.boxes()[0].text));
+    m_app->dialogs.clearBoxes();
+    QCOMPARE(dlg->list()->GetItemText(33, 3), QString::number(held33));
+    QCOMPARE(markedAddresses(dlg), QList<int>{33});
+
+    // Its read-back lost for good: unknown, so neither compared nor reset.
+    NamedFault lose;
+    lose.kind = NamedFault::Kind::LoseReply;
+    lose.reg = 33;
+    lose.access = NamedFault::Access::Read;
+    setFaults({refuse, lose});
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    reset->click();
+    m_app->dialogs.clearBoxes();
+    QCOMPARE(dlg->list()->GetItemText(33, 3), QStringLiteral("?"));
+    QVERIFY(!dlg->list()->RowMark(33).contains(QStringLiteral("出厂值")));
+    setFaults({});
+    m_sim->clearRequests();
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    reset->click();
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    QVERIFY2(m_app->dialogs.boxes()[0].text.contains(QStringLiteral("值未知，未写入：33(P0-33)")),
+             qPrintable(m_app->dialogs.boxes()[0].text));
+    m_app->dialogs.clearBoxes();
+    QVERIFY(requests().isEmpty());
+    compare->click(); // off: the factory marks go, the unknown one stays
+    QCOMPARE(markedAddresses(dlg), QList<int>{33});
+    m_app->dialogs.answerNext(QMessageBox::Ok);
+    compare->click(); // on again: the unknown value is named
+    QCOMPARE(m_app->dialogs.boxes().size(), 1);
+    QVERIFY2(m_app->dialogs.boxes()[0].text.contains(QStringLiteral("未与出厂值比较")),
+             qPrintable(m_app->dialogs.boxes()[0].text));
+    m_app->dialogs.clearBoxes();
 }
 
 void TestParamDlg::hiddenDuringTheSavePollTellsWhenShown()

@@ -5,6 +5,7 @@
 #include "DbFixture.h"
 
 #include "params/DriveDatabase.h"
+#include "params/FactoryValues.h"
 #include "params/ParamTable.h"
 
 #include <QDir>
@@ -37,6 +38,8 @@ class TestParamTable : public QObject {
 private slots:
     void init();
     void cleanup();
+    void factoryValueOfADefault_data();
+    void factoryValueOfADefault();
 
     void scope_data();
     void scope();
@@ -251,10 +254,13 @@ void TestParamTable::fileThatIsNoDatabase()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(4096, 'x'));
     f.close();
+    // SQLite opens such a file and fails at the first statement; the open
+    // reads the schema, so it is a failed open like a missing file.
     load(QString());
-    QCOMPARE(m_messages, QStringList({QStringLiteral("error address:0,err line:0"),
-                                             QStringLiteral("Connection error:file is not a database")}));
+    writeFlags(QString(), {{QStringLiteral("3"), true}});
+    QCOMPARE(m_messages, QStringList({kNoConnection, kNoConnection}));
     QCOMPARE(m_nCount, 160);
+    QCOMPARE(QFileInfo(m_dir->dbPath()).size(), 4096);
 }
 
 void TestParamTable::addressesOutsideTheSlots()
@@ -386,6 +392,36 @@ void TestParamTable::statementWithoutRecords()
                                  [&](const CDbRecord &r) { return seen += r.Word("Attribute"), true; }),
              CDbConnection::Done);
     QCOMPARE(seen, 18);
+}
+
+// The DefaultValue text as a factory value: a whole decimal number a
+// register holds, or none (never 0 for a text that is no number).
+void TestParamTable::factoryValueOfADefault_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value"); // -100000: none
+    constexpr int none = -100000;
+    QTest::newRow("plain") << "10" << 10;
+    QTest::newRow("blanks around, a sign") << " -5 " << -5;
+    QTest::newRow("65535 is the register's -1") << "65535" << -1;
+    QTest::newRow("32768 is -32768") << "32768" << -32768;
+    QTest::newRow("beyond 16 bits") << "65536" << none;
+    QTest::newRow("below -32768") << "-32769" << none;
+    QTest::newRow("empty") << "" << none;
+    QTest::newRow("dash") << "-" << none;
+    QTest::newRow("a fraction") << "1.5" << none;
+    QTest::newRow("hexadecimal") << "0x10" << none;
+    QTest::newRow("a number and a unit") << "10ms" << none;
+}
+
+void TestParamTable::factoryValueOfADefault()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    const auto v = factory::FactoryValue(text);
+    QCOMPARE(v.has_value(), value != -100000);
+    if (v)
+        QCOMPARE(int(*v), value);
 }
 
 QTEST_MAIN(TestParamTable)

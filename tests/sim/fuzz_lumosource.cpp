@@ -1,11 +1,13 @@
 // Any SQL source run into an empty database: the reader of the sample drive
 // database either refuses it with a reason, or hands the simulator tables it
 // can use as they are (addresses 0..N-1 with N 1..200, every factory value in
-// its range, each alarm code once) and a header that lists them all.
+// its range, each alarm code once, each motor code once with positive finite
+// data) and a header that lists them all.
 #include "data/LumoSource.h"
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -58,7 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         std::set<int> codes(tables->alarmCodes.begin(), tables->alarmCodes.end());
         check(codes.size() == tables->alarmCodes.size());
+        std::set<int> motors;
+        for (const lumodb::Motor &m : tables->motors) {
+            check(m.code >= 0 && m.code <= 32767 && motors.insert(m.code).second);
+            for (double v : {m.ratedTorque, m.rotorInertia, m.torqueConstant})
+                check(std::isfinite(v) && v > 0);
+        }
         const std::string header = lumodb::headerText(*tables);
+        check(header.find("std::array<Motor, " + std::to_string(tables->motors.size()) + "> kMotors") !=
+              std::string::npos);
         for (std::size_t i = 0; i < tables->models.size(); ++i)
             check(header.find("kModel" + std::to_string(i) + ", " +
                               std::to_string(tables->models[i].parameters.size()) + "},") !=
