@@ -4,6 +4,7 @@
 #include "app/CAxtuneDoc.h"
 #include "app/CAxtuneView.h"
 #include "app/CMainFrame.h"
+#include "common/ProgramDir.h"
 #include "ui/DialogSeam.h"
 #include "ui/Pictures.h"
 #include "ui/PlotDialogs.h"
@@ -35,6 +36,17 @@ void loadQtTranslation()
     }
 }
 } // namespace
+
+bool CAxtuneApp::ChooseDatabase(QStringList args)
+{
+    QString problem = programdir::TakeDatabaseOption(args);
+    if (problem.isEmpty())
+        problem = programdir::GivenDatabaseProblem();
+    if (problem.isEmpty())
+        return true;
+    AxMessageBox(nullptr, QStringLiteral("Connection error:") + problem);
+    return false;
+}
 
 bool CAxtuneApp::InitInstance()
 {

@@ -5,6 +5,8 @@
 #include "wave/ChannelSignals.h"
 #include "wave/WaveFile.h"
 
+#include <iterator>
+
 namespace cli {
 
 namespace {
@@ -16,7 +18,29 @@ constexpr MoveRegister kMove[] = {
     {"acceleration", drivereg::kAcceleration}, {"accel-time", drivereg::kAccelTime}, {"decel-time", drivereg::kDecelTime},
 };
 
+// Beside channelsignals::templateNames() from its second entry on, one for one.
+const char *const kEnglish[] = {
+    "motor-position", "position-command", "following-error", "speed-command", "current-a",        "current-b",
+    "current-c",      "torque-command",   "actual-torque",   "absolute-position", "actual-speed",
+};
+static_assert(std::size(kEnglish) == channelsignals::kSignalEntries - 1);
+
 } // namespace
+
+QStringList englishSignalNames()
+{
+    QStringList names;
+    for (const char *n : kEnglish)
+        names << QString::fromLatin1(n);
+    return names;
+}
+
+QString signalName(const QString &given)
+{
+    const qsizetype i = englishSignalNames().indexOf(given);
+    const QStringList chinese = channelsignals::templateNames().mid(1);
+    return i >= 0 && i < chinese.size() ? chinese[i] : given;
+}
 
 CaptureRequest parseCaptureRequest(const QStringList &args)
 {
@@ -42,12 +66,13 @@ CaptureRequest parseCaptureRequest(const QStringList &args)
     r.keepRunning = a.has(QStringLiteral("keep-running"));
 
     for (int ch = 0; ch < 4; ++ch) {
-        r.names[ch] = a.value(QStringLiteral("ch%1").arg(ch + 1), kNoSignal);
+        r.names[ch] = signalName(a.value(QStringLiteral("ch%1").arg(ch + 1), kNoSignal));
         r.types[ch] = channelsignals::typeCode(r.names[ch]);
         if (r.types[ch] == 0 && r.names[ch] != kNoSignal)
             throw UsageError(QStringLiteral("--ch%1: no signal \"%2\"; the signals are %3")
                                  .arg(ch + 1)
-                                 .arg(r.names[ch], channelsignals::templateNames().mid(1).join(u' ')));
+                                 .arg(r.names[ch], (channelsignals::templateNames().mid(1) + englishSignalNames())
+                                                       .join(u' ')));
         r.channels += r.types[ch] != 0;
     }
     if (r.channels == 0)

@@ -47,6 +47,13 @@ struct CaptureRequest
     }
 };
 
+// The signals a channel takes by an English name, in the trial run's order:
+// motor-position for 电机位置, actual-speed for 瞬时转速, ...
+QStringList englishSignalNames();
+// A signal named either way, as the trial run lists it (电机位置); a name of
+// neither list is returned as it is.
+QString signalName(const QString &given);
+
 // Reads the command line; throws UsageError.
 CaptureRequest parseCaptureRequest(const QStringList &args);
 

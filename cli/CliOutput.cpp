@@ -1,4 +1,5 @@
 #include "cli/CliOutput.h"
+#include "cli/LocaleText.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -16,7 +17,7 @@ bool stderrIsTerminal()
 
 void out(const QString &line)
 {
-    const QByteArray b = line.toUtf8() + '\n';
+    const QByteArray b = localeBytes(line) + '\n';
     std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
 }
 
@@ -25,14 +26,14 @@ void outBytes(const QByteArray &b) { std::fwrite(b.constData(), 1, size_t(b.size
 void warn(const QString &line)
 {
     progressDone();
-    std::fprintf(stderr, "axtune-cli: %s\n", line.toUtf8().constData());
+    std::fprintf(stderr, "axtune-cli: %s\n", localeBytes(line).constData());
 }
 
 void progress(const QString &text)
 {
     if (!stderrIsTerminal())
         return;
-    std::fprintf(stderr, "\r\033[K%s", text.toUtf8().constData());
+    std::fprintf(stderr, "\r\033[K%s", localeBytes(text).constData());
     std::fflush(stderr);
     g_progressShown = true;
 }

@@ -6,7 +6,9 @@
 #include "cli/CliOutput.h"
 #include "cli/CommandHelp.h"
 #include "cli/Commands.h"
+#include "cli/LocaleText.h"
 #include "cli/OwnedMove.h"
+#include "common/ProgramDir.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -43,21 +45,34 @@ const char kUsage[] =
     "          [--wait S] [--keep-running]\n"
     "                                  a trial move recorded by the drive (100 us steps by\n"
     "                                  default) and read back into a wave file; NAME as the\n"
-    "                                  trial run lists it (电机位置, 瞬时转速, 跟随误差, ...);\n"
+    "                                  trial run lists it (电机位置, 瞬时转速, 跟随误差, ...)\n"
+    "                                  or its English name: motor-position, position-command,\n"
+    "                                  following-error, speed-command, current-a, current-b,\n"
+    "                                  current-c, torque-command, actual-torque,\n"
+    "                                  absolute-position, actual-speed;\n"
     "                                  the motor is stopped after the read-back unless\n"
     "                                  --keep-running; a move without end (0 revs, 0 pulses)\n"
-    "                                  needs --keep-running\n"
+    "                                  needs --keep-running; the file's Interval(ms) line and\n"
+    "                                  Time(ms) column hold microseconds (the layout the windows\n"
+    "                                  share keeps the names); in Python, times in ms:\n"
+    "                                    w = pandas.read_csv(FILE, skiprows=8, encoding=\"gbk\",\n"
+    "                                                        usecols=range(5))\n"
+    "                                    w[\"Time(ms)\"] = w[\"Time(ms)\"] / 1000\n"
     "  stop                            ends the trial move of each drive: the stop word to\n"
     "                                  register 53, read back\n"
     "\n"
     "Wave files:\n"
-    "  wave show FILE.csv [--lines N]  header and the first N data lines (10) as UTF-8,\n"
-    "                                  reading no further (FILE - is stdin, for every wave command)\n"
+    "  wave show FILE.csv [--lines N]  header and the first N data lines (10) as text in the\n"
+    "                                  locale's encoding (UTF-8, GBK), reading no further\n"
+    "                                  (FILE - is stdin, for every wave command)\n"
     "  wave convert --to utf8|gbk IN OUT  OUT - writes to stdout\n"
     "  wave png FILE.csv -o OUT.png [--size WxH]\n"
     "\n"
+    "Names are read and printed in the locale's encoding (a GBK name in zh_CN.GBK).\n"
     "Defaults: --baud 9600, --parity odd (8 data bits, 1 stop bit). --model is required\n"
     "  by params and alarms (without it they list the models of the drive database).\n"
+    "  --db FILE (or the environment's AXTUNE_DB): the drive database to use instead\n"
+    "  of the user's LumoDB.db; a missing or unreadable FILE fails the run (status 3).\n"
     "  --help, --version; COMMAND --help for one command\n"
     "\n"
     "Exit status: 0 success; 1 params diff found differences (only that);\n"
@@ -67,7 +82,7 @@ const char kUsage[] =
 
 void usageLine(const QString &problem)
 {
-    std::fprintf(stderr, "axtune-cli: %s\nTry 'axtune-cli --help'.\n", problem.toUtf8().constData());
+    std::fprintf(stderr, "axtune-cli: %s\nTry 'axtune-cli --help'.\n", cli::localeBytes(problem).constData());
 }
 
 // Qt's own notes (a missing runtime folder and the like) are no business of
@@ -75,7 +90,7 @@ void usageLine(const QString &problem)
 void quietQt(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "axtune-cli: %s\n", text.toUtf8().constData());
+        std::fprintf(stderr, "axtune-cli: %s\n", cli::localeBytes(text).constData());
 }
 
 // Only wave png draws (a plot widget rendered into an image): it alone needs
@@ -102,20 +117,33 @@ int main(int argc, char **argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication::setApplicationName(QStringLiteral("axtune-cli"));
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
+    // The arguments in the shell's character set (a GBK signal name in a
+    // zh_CN.GBK locale), not Qt's UTF-8.
+    QStringList args = cli::localeArguments(argc, argv);
 
     if (args.isEmpty()) {
         usageLine(QStringLiteral("no command"));
         return cli::kExitUsage;
     }
     if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        std::fputs(kUsage, stdout);
+        std::fputs(cli::localeBytes(QString::fromUtf8(kUsage)).constData(), stdout);
         return 0;
     }
     if (args.first() == QLatin1String("--version")) {
         std::printf("axtune-cli %s\n", AXTUNE_VERSION);
         return 0;
+    }
+    // --db PATH anywhere on the line (or AXTUNE_DB): the drive database to use
+    // instead of the user's; a path that cannot be used stops the run before
+    // any drive traffic.
+    const QString dbOption = programdir::TakeDatabaseOption(args);
+    if (!dbOption.isEmpty()) {
+        usageLine(dbOption);
+        return cli::kExitUsage;
+    }
+    if (const QString problem = programdir::GivenDatabaseProblem(); !problem.isEmpty()) {
+        cli::warn(QStringLiteral("drive database %1").arg(problem));
+        return cli::kExitFailed;
     }
     if (cli::asksForHelp(args)) {
         const QString help = cli::commandHelp(QString::fromUtf8(kUsage), args);
@@ -123,7 +151,7 @@ int main(int argc, char **argv)
             usageLine(QStringLiteral("unknown command \"%1\"").arg(args.first()));
             return cli::kExitUsage;
         }
-        std::fputs(help.toUtf8().constData(), stdout);
+        std::fputs(cli::localeBytes(help).constData(), stdout);
         return cli::kExitOk;
     }
     try {

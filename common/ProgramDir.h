@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace programdir {
@@ -21,6 +22,11 @@ inline std::function<QString()> &programPathSource()
 {
     static std::function<QString()> source;
     return source;
+}
+inline QString &chosenDatabase()
+{
+    static QString path;
+    return path;
 }
 } // namespace detail
 
@@ -110,6 +116,69 @@ inline QString SettingsFile()
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Axtune");
     QDir().mkpath(dir);
     return dir + QStringLiteral("/Setting.ini");
+}
+
+
+// The drive database for this run: the one given by --db PATH, else the one
+// AXTUNE_DB names, else the user's (UserDataFile). An empty path restores the
+// lookup.
+inline void ChooseDatabase(const QString &path) { detail::chosenDatabase() = path; }
+
+// The database given for this run (--db, else AXTUNE_DB); empty when none was.
+inline QString GivenDatabase()
+{
+    const QString &chosen = detail::chosenDatabase();
+    return chosen.isEmpty() ? qEnvironmentVariable("AXTUNE_DB") : chosen;
+}
+
+inline QString DatabaseFile()
+{
+    const QString given = GivenDatabase();
+    return given.isEmpty() ? UserDataFile(QStringLiteral("LumoDB.db")) : given;
+}
+
+// Takes "--db PATH" or "--db=PATH" out of a program's arguments and chooses
+// that database (a PATH beginning with '-' needs the --db= form). Returns what is wrong with the option (no path after it),
+// else an empty text; the last --db wins.
+inline QString TakeDatabaseOption(QStringList &args)
+{
+    for (qsizetype i = 0; i < args.size();) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--db")) {
+            // An option after it ("--db --model KTB") is no path.
+            if (i + 1 >= args.size() || args[i + 1].isEmpty() || args[i + 1].startsWith(u'-'))
+                return QStringLiteral("option --db needs a database file");
+            ChooseDatabase(args[i + 1]);
+            args.remove(i, 2);
+        } else if (a.startsWith(QLatin1String("--db="))) {
+            if (a.size() == 5)
+                return QStringLiteral("option --db needs a database file");
+            ChooseDatabase(a.mid(5));
+            args.remove(i);
+        } else {
+            ++i;
+        }
+    }
+    return QString();
+}
+
+// Why the database given for this run cannot be used (missing, a folder,
+// unreadable), or an empty text when it can or none was given. Opening checks
+// the content; this is the check a program makes before any window or command.
+inline QString GivenDatabaseProblem()
+{
+    const QString path = GivenDatabase();
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("%1: no such file").arg(path);
+    if (!info.isFile())
+        return QStringLiteral("%1: not a file").arg(path);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1: cannot be read (%2)").arg(path, f.errorString());
+    return QString();
 }
 
 } // namespace programdir

@@ -1,4 +1,5 @@
 #include "link/CCommDlg.h"
+#include "link/DriveModelList.h"
 
 #include "common/DriveRegisters.h"
 #include "common/ProgramDir.h"
@@ -75,8 +76,11 @@ void CCommDlg::createControls()
     m_cbPort = addRow(IDC_PORT, QStringLiteral("串口号:"), 114);
     m_cbBaud = addRow(IDC_BAUD, QStringLiteral("波特率:"), 136);
     m_cbDevice = addRow(IDC_DEVICE, QStringLiteral("设备号:"), 158);
-    m_cbModel->addItems({QStringLiteral("KTA_X"), QStringLiteral("KTA_W"), QStringLiteral("KTB"),
-                         QStringLiteral("KTE"), QString()});
+    // The known models, then those the drive database adds: a model becomes
+    // a choice by its table alone.
+    m_cbModel->addItems(drivemodels::modelChoices(
+        drivemodels::knownModels(),
+        drivemodels::modelsOfTables(drivemodels::tableNames(programdir::DatabaseFile()))));
     for (int i = 1; i <= 9; ++i)
         m_cbPort->addItem(QStringLiteral("COM%1").arg(i));
     m_cbBaud->addItems({QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
@@ -191,9 +195,8 @@ void CCommDlg::SaveSettings()
 void CCommDlg::OnConnectButton()
 {
     CLinkport *link = m_pMainWnd ? m_pMainWnd->m_pLinkport : nullptr;
-    if (!link)
+    if (!link || !TakeModel())
         return;
-    g_strModel = selectedText(m_cbModel);
     const QString port = portText();
     const QString baud = selectedText(m_cbBaud);
     if (m_cbDevice->currentIndex() >= 0)
@@ -234,7 +237,7 @@ void CCommDlg::OnConnectButton()
 void CCommDlg::OnOfflineButton()
 {
     CLinkport *link = m_pMainWnd ? m_pMainWnd->m_pLinkport : nullptr;
-    if (!link)
+    if (!link || !TakeModel())
         return;
     // Offline means no drive: a port still open (or lost and waiting to be
     // opened again by the link watch) is closed first, so the dialog, the
@@ -247,12 +250,30 @@ void CCommDlg::OnOfflineButton()
             return;
         }
     }
-    g_strModel = selectedText(m_cbModel);
     link->SetCurrentUseMode(0);
     m_pMainWnd->EnableDriveCommands();
     m_pMainWnd->SetWindowText(kOfflineTitle);
     RefreshAllCaptions();
     reject();
+}
+
+bool CCommDlg::TakeModel()
+{
+    // A model typed into the field is taken when the list holds it; one
+    // without a parameter table would show another model's parameters, so
+    // it is refused and the dialog stays open.
+    const QString typed = m_cbModel->currentText().trimmed();
+    if (typed != selectedText(m_cbModel)) {
+        const int entry = m_cbModel->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (entry < 0) {
+            AxMessageBox(this, QStringLiteral("驱动数据库中没有机型 %1 的参数表 ParametersTable%1。").arg(typed),
+                         QStringLiteral("机型"));
+            return false;
+        }
+        m_cbModel->setCurrentIndex(entry);
+    }
+    g_strModel = selectedText(m_cbModel);
+    return true;
 }
 
 void CCommDlg::endLink()

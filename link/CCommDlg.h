@@ -41,6 +41,10 @@ private:
     // The port to open: the typed text when it names no entry, else the entry.
     QString portText() const;
     void OnInitDialog();
+    // The model field's choice into g_strModel: the selected entry, or the
+    // typed text when an entry holds it. False, after a box, for a typed
+    // model the list lacks.
+    bool TakeModel();
     void createControls();
     // The link ended (a disconnection or a failed attempt): the drive
     // commands are disabled and the title is the plain one again.

@@ -11,7 +11,7 @@
 
 namespace drivedb {
 
-QString DatabasePath() { return programdir::UserDataFile(QStringLiteral("LumoDB.db")); }
+QString DatabasePath() { return programdir::DatabaseFile(); }
 
 QString QuoteIdentifier(const QString &name)
 {

@@ -102,7 +102,8 @@ private:
 
 namespace drivedb {
 
-// The drive database's path: programdir::UserDataFile("LumoDB.db").
+// The drive database's path: programdir::DatabaseFile() (--db, AXTUNE_DB or
+// the user's LumoDB.db).
 QString DatabasePath();
 // A name quoted as an SQL identifier, "ab""c": whatever it holds stays a name.
 QString QuoteIdentifier(const QString &name);

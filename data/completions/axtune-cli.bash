@@ -67,13 +67,13 @@ _axtune_cli()
             COMPREPLY=($(compgen -W $'utf8\ngbk' -- "$cur")); return ;;
         --port)
             COMPREPLY=($(compgen -G "${cur:-/dev/tty}*")); return ;;
-        -o)
+        -o|--db)
             COMPREPLY=($(compgen -f -- "$cur")); return ;;
         --device|--interval|--revs|--pulses|--speed|--acceleration|--accel-time|--decel-time|--wait|--lines|--size)
             COMPREPLY=(); return ;;
     esac
 
-    local drive=$'--port\n--baud\n--parity\n--device\n--model\n--help'
+    local drive=$'--port\n--baud\n--parity\n--device\n--model\n--db\n--help'
     local words=''
     case $cmd/$sub in
         /) words=$'params\nalarms\ncapture\nstop\nwave\n--help\n--version' ;;

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,6 +145,8 @@ private slots:
     void captureWithALostBlock();
     void captureUsage_data();
     void captureUsage();
+    void namesInAGbkLocale_data();
+    void namesInAGbkLocale();
     void captureEndsItsMove_data();
     void captureEndsItsMove();
     void captureFailureStopsTheMotor_data();
@@ -1958,6 +1961,53 @@ void TestCli::stop()
     QCOMPARE(sent, stopWords);
     QCOMPARE(sim.drive(2).registerValue(53), 2); // a drive not named is not touched
     QVERIFY(sim.drive(2).requests().empty());
+}
+
+void TestCli::namesInAGbkLocale_data()
+{
+    QTest::addColumn<QByteArray>("ch1"); // printf(1) text: octal escapes are GBK bytes
+    QTest::addColumn<int>("status");    // 3: the name was taken and the port failed
+    QTest::addColumn<QByteArray>("err"); // in stderr, as GBK bytes
+    QTest::newRow("a GBK name") << QByteArray("\\265\\347\\273\\372\\316\\273\\326\\303") << 3 << QByteArray("/dev/null/none");
+    QTest::newRow("an English name") << QByteArray("motor-position") << 3 << QByteArray("/dev/null/none");
+    QTest::newRow("a GBK name it lacks") << QByteArray("\\265\\347\\273\\372X") << 2
+                                         << QByteArray("no signal \"\xb5\xe7\xbb\xfaX\"; the signals are "
+                                                       "\xb5\xe7\xbb\xfa\xce\xbb\xd6\xc3 ");
+}
+
+// In a zh_CN.GBK shell the arguments come and the messages go as GBK: the
+// locale is made for the test with localedef in a folder of its own.
+void TestCli::namesInAGbkLocale()
+{
+    QFETCH(QByteArray, ch1);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    static QTemporaryDir locales;
+    const QString ctype = locales.filePath(QStringLiteral("zh_CN.GBK/LC_CTYPE"));
+    if (!QFileInfo::exists(ctype)) {
+        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+        if (localedef.isEmpty())
+            QSKIP("no localedef: a GBK locale cannot be made here");
+        QProcess def;
+        def.start(localedef, {"-i", "zh_CN", "-f", "GBK", locales.filePath(QStringLiteral("zh_CN.GBK"))});
+        def.waitForFinished(120000); // warnings give a status of 1 with the locale made
+        if (!QFileInfo::exists(ctype))
+            QSKIP(qPrintable(QStringLiteral("localedef made no zh_CN.GBK locale: ") +
+                             QString::fromLocal8Bit(def.readAllStandardError())));
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LOCPATH"), locales.path());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.GBK"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(m_dir.path());
+    p.start(QStringLiteral("/bin/sh"),
+            {"-c", "exec \"$0\" capture --port /dev/null/none --device 1 --ch1 \"$(printf \"$1\")\" -o none.csv",
+             QStringLiteral(AXTUNE_CLI_PATH), QString::fromLatin1(ch1)});
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray e = p.readAllStandardError();
+    QCOMPARE(p.exitCode(), status);
+    QVERIFY2(e.contains(err), e.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

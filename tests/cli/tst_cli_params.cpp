@@ -10,10 +10,13 @@
 
 #include "sim/DriveSim.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace dbfixture;
 
@@ -45,6 +48,8 @@ private slots:
     void diffFactory();
     void driveCommandsNeedNoDisplay_data();
     void driveCommandsNeedNoDisplay();
+    void databaseChosen_data();
+    void databaseChosen();
 
 private:
     Run run(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
@@ -217,6 +222,75 @@ void TestCliParams::driveCommandsNeedNoDisplay()
 
     const Run alarms = run(QStringList{"alarms"} + drive(), env);
     QVERIFY2(alarms.status == 0, alarms.err.constData());
+}
+
+// --db PATH and AXTUNE_DB point the program at another drive database than
+// the one beside it; that one holds model KTZ (3 parameters) and no KTB.
+void TestCliParams::databaseChosen_data()
+{
+    QTest::addColumn<QStringList>("options"); // added to params read --model KTZ
+    QTest::addColumn<QString>("environment"); // AXTUNE_DB; empty: unset
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("err"); // a part of stderr; empty: stderr empty
+    const QString other = m_dir.filePath(QStringLiteral("other/KTZ.db"));
+    const QString missing = m_dir.filePath(QStringLiteral("missing.db"));
+    QTest::newRow("beside the program: no KTZ") << QStringList() << QString() << 2 << QByteArray("--model KTZ: no such model");
+    QTest::newRow("--db PATH") << QStringList{"--db", other} << QString() << 0 << QByteArray();
+    QTest::newRow("--db=PATH first") << QStringList{"--db=" + other} << QString() << 0 << QByteArray();
+    QTest::newRow("AXTUNE_DB") << QStringList() << other << 0 << QByteArray();
+    QTest::newRow("--db before AXTUNE_DB") << QStringList{"--db", other} << missing << 0 << QByteArray();
+    QTest::newRow("--db missing") << QStringList{"--db", missing} << other << 3
+                                  << QByteArray("axtune-cli: drive database " + missing.toUtf8() + ": no such file\n");
+    QTest::newRow("AXTUNE_DB missing") << QStringList() << missing << 3
+                                       << QByteArray("drive database " + missing.toUtf8() + ": no such file");
+    QTest::newRow("--db a folder") << QStringList{"--db", m_dir.path()} << QString() << 3 << QByteArray(": not a file");
+    QTest::newRow("--db without its path") << QStringList{"--db"} << QString() << 2
+                                           << QByteArray("option --db needs a database file");
+    QTest::newRow("--db= empty") << QStringList{"--db="} << QString() << 2
+                                 << QByteArray("option --db needs a database file");
+    if (::geteuid() != 0) // root reads any file
+        QTest::newRow("--db unreadable") << QStringList{"--db", m_dir.filePath(QStringLiteral("locked.db"))}
+                                         << QString() << 3 << QByteArray(": cannot be read");
+}
+
+void TestCliParams::databaseChosen()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, environment);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    const QString other = m_dir.filePath(QStringLiteral("other/KTZ.db"));
+    if (!QFileInfo::exists(other)) {
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("other"))));
+        QStringList sql{createParamTable(QStringLiteral("ParametersTableKTZ"))};
+        for (int a = 0; a < 3; ++a)
+            sql << insertParam(QStringLiteral("ParametersTableKTZ"), a, QStringLiteral("P9-%1").arg(a),
+                               QStringLiteral("参数%1").arg(a), "0~1000", "0", "", "", 0);
+        QVERIFY(makeDatabase(other, sql));
+        const QString locked = m_dir.filePath(QStringLiteral("locked.db"));
+        QVERIFY(QFile::copy(other, locked));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("AXTUNE_DB"));
+    if (!environment.isEmpty())
+        env.insert(QStringLiteral("AXTUNE_DB"), environment);
+    QStringList args{"params", "read", "--port", QString::fromStdString(m_sim->portPath()), "--device", "1"};
+    // --db may stand first, before the command, or among the options.
+    if (!options.isEmpty() && options.first().startsWith(QLatin1String("--db=")))
+        args = options + args;
+    else
+        args += options;
+    const Run r = run(args + QStringList{"--model", "KTZ"}, env);
+    QCOMPARE(r.status, status);
+    if (err.isEmpty())
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+    else
+        QVERIFY2(r.err.contains(err), r.err.constData());
+    if (status == 0)
+        QCOMPARE(r.out, QByteArray("0=0\r\n1=1\r\n2=2\r\n"));
+    else
+        QCOMPARE(r.out, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCliParams)

@@ -186,7 +186,13 @@ void TestInstallShell::bashCompletes_data()
     QTest::newRow("a model begun") << QStringList{"alarms", "--model", "KTA"} << QStringList{"KTA_W", "KTA_X"};
     QTest::newRow("signals") << QStringList{"capture", "--ch1", ""}
                              << QStringList{"电机位置", "位置指令", "跟随误差", "速度指令", "A电流", "B电流",
-                                            "C电流", "转矩指令", "当前转矩", "电机绝对位置", "瞬时转速"};
+                                            "C电流", "转矩指令", "当前转矩", "电机绝对位置", "瞬时转速",
+                                            "motor-position", "position-command", "following-error",
+                                            "speed-command", "current-a", "current-b", "current-c",
+                                            "torque-command", "actual-torque", "absolute-position",
+                                            "actual-speed"};
+    QTest::newRow("an English signal begun") << QStringList{"capture", "--ch2", "a"}
+                                             << QStringList{"absolute-position", "actual-speed", "actual-torque"};
     QTest::newRow("a signal begun") << QStringList{"capture", "--ch3", "电机"} << QStringList{"电机位置", "电机绝对位置"};
     QTest::newRow("parity") << QStringList{"stop", "--parity", ""} << QStringList{"odd", "even", "none"};
     QTest::newRow("encoding") << QStringList{"wave", "convert", "--to", ""} << QStringList{"utf8", "gbk"};
@@ -234,7 +240,8 @@ void TestInstallShell::zshCompletionListsModelsAndSignals()
     const QStringList lists = QString::fromUtf8(r.out).split(QStringLiteral("\n--\n"));
     QCOMPARE(lists.size(), 2);
     QCOMPARE(lists[0].split(u'\n'), (QStringList{"KTA_W", "KTA_X", "KTB", "KTE", "KTF"}));
-    QVERIFY2(lists[1].split(u'\n', Qt::SkipEmptyParts).size() == 11 && lists[1].startsWith(QStringLiteral("电机位置\n")),
+    QVERIFY2(lists[1].split(u'\n', Qt::SkipEmptyParts).size() == 22 && lists[1].startsWith(QStringLiteral("电机位置\n")) &&
+                 lists[1].contains(QStringLiteral("\nmotor-position\n")),
              qPrintable(lists[1]));
 }
 

@@ -11,6 +11,8 @@
 
 #include "sim/DriveSim.h"
 
+#include "common/ProgramDir.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -71,6 +75,9 @@ private slots:
     void closeBoxEscapeAndEnterOnlyHide();
     void offlineModeEnablesDriveCommands();
     void modelSelectionAtOpening();
+    void modelsFromTheDatabase();
+    void typedModel_data();
+    void typedModel();
     void connectToSimulatedDrive();
     void disconnectReconfiguresBeforeClosing();
     void portCannotBeOpened_data();
@@ -96,6 +103,9 @@ private:
     Comm openDialog();
     QString startSimulator();
     void expectBox(const QString &text, const QString &caption);
+    // A drive database of the test's own, chosen as --db would: parameter
+    // tables of KTA_X (known), KTF and KTC (further), and the alarm table.
+    void chooseDatabase();
 
     std::unique_ptr<AppFixture> m_app;
     std::unique_ptr<drivesim::DriveSim> m_sim;
@@ -123,6 +133,7 @@ void TestCommDlg::cleanup()
     m_app.reset();
     m_sim.reset();
     CPortSource::setSystemReader(nullptr);
+    programdir::ChooseDatabase(QString());
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
 }
 
@@ -282,6 +293,86 @@ void TestCommDlg::modelSelectionAtOpening()
     g_strModel = QStringLiteral("kte");
     c = openDialog();
     QCOMPARE(c.model->currentIndex(), -1);
+}
+
+void TestCommDlg::chooseDatabase()
+{
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("models.db"));
+    QFile::remove(path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("models"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        for (const char *table : {"ParametersTableKTF", "ParametersTableKTA_X", "AlarmTable", "ParametersTableKTC"})
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE %1 (Address INTEGER)").arg(QLatin1String(table))));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("models"));
+    programdir::ChooseDatabase(path);
+}
+
+void TestCommDlg::modelsFromTheDatabase()
+{
+    chooseDatabase();
+    startProgram();
+    writeFile(m_app->settingsFile(), "[COMSetting]\nDeviceType=3\n");
+    Comm c = openDialog();
+    QStringList models;
+    for (int i = 0; i < c.model->count(); ++i)
+        models << c.model->itemText(i);
+    // The known ones keep their places (and settings indexes) first.
+    QCOMPARE(models, (QStringList{"KTA_X", "KTA_W", "KTB", "KTE", "", "KTC", "KTF"}));
+    c.model->setCurrentIndex(6);
+    c.offline->click();
+    QCOMPARE(g_strModel, QStringLiteral("KTF"));
+    c = openDialog();
+    QCOMPARE(c.model->currentText(), QStringLiteral("KTF"));
+}
+
+void TestCommDlg::typedModel_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("connect"); // the connect button, else offline mode
+    QTest::addColumn<QString>("model"); // g_strModel after it; empty: refused
+    QTest::newRow("a table the database adds") << "KTF" << false << "KTF";
+    QTest::newRow("a known model") << "KTB" << false << "KTB";
+    QTest::newRow("blanks around it") << " KTC " << false << "KTC";
+    QTest::newRow("no such table") << "KTZ" << false << QString();
+    QTest::newRow("no such table, connecting") << "KTZ" << true << QString();
+    QTest::newRow("another case") << "ktf" << false << QString();
+}
+
+void TestCommDlg::typedModel()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, connect);
+    QFETCH(QString, model);
+    chooseDatabase();
+    startProgram();
+    m_systemPorts = {QStringLiteral("/nonexistent/ttyAX0")};
+    g_strModel = QStringLiteral("KTA_W");
+    const Comm c = openDialog();
+    c.model->setCurrentIndex(0);
+    c.model->lineEdit()->setText(typed);
+    c.port->setCurrentIndex(0);
+    if (model.isEmpty())
+        m_app->dialogs.answerNext(QMessageBox::Ok);
+    (connect ? c.connect : c.offline)->click();
+    CMainWnd *f = m_app->frame();
+    if (model.isEmpty()) {
+        expectBox(QStringLiteral("驱动数据库中没有机型 %1 的参数表 ParametersTable%1。").arg(typed.trimmed()),
+                  QStringLiteral("机型"));
+        QCOMPARE(g_strModel, QStringLiteral("KTA_W")); // the earlier choice stands
+        QVERIFY(c.dlg->isVisible());
+        QCOMPARE(f->m_bLinkActive, 0);
+        QVERIFY(!f->m_pLinkport->GetConnectStatus());
+        QVERIFY(!QFile::exists(m_app->settingsFile())); // nothing saved either
+    } else {
+        QCOMPARE(g_strModel, model);
+        QCOMPARE(c.model->currentText(), model);
+        QCOMPARE(f->m_bLinkActive, 1);
+        QVERIFY(!c.dlg->isVisible());
+    }
 }
 
 void TestCommDlg::connectToSimulatedDrive()
