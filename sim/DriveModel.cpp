@@ -76,16 +76,38 @@ void DriveModel::powerCycle()
     m_lastAdvance.reset();
     m_clockDebt = 0;
     m_lastRequest.reset();
+    m_silenceTripped = false;
     if (cutOff)
         raiseAlarm(kAlarmParameterStore);
 }
 
 void DriveModel::heardFromMaster(Clock::time_point now)
 {
-    const int timeoutMs = asSigned(m_regs[drivereg::kCommWatchdog]);
-    if (timeoutMs > 0 && m_lastRequest && now - *m_lastRequest > std::chrono::milliseconds(timeoutMs))
-        raiseAlarm(kAlarmCommTimeout);
+    watchMaster(now);
     m_lastRequest = now;
+    m_silenceTripped = false;
+}
+
+void DriveModel::watchMaster(Clock::time_point now)
+{
+    const int timeoutMs = asSigned(m_regs[drivereg::kCommWatchdog]);
+    if (timeoutMs <= 0 || !m_lastRequest || m_silenceTripped)
+        return;
+    const auto deadline = *m_lastRequest + std::chrono::milliseconds(timeoutMs);
+    if (now <= deadline)
+        return;
+    // The motor runs up to the moment the drive notices the silence, then
+    // ramps down from there.
+    if (!m_lastAdvance || deadline > *m_lastAdvance)
+        advanceServo(deadline);
+    m_silenceTripped = true;
+    raiseAlarm(kAlarmCommTimeout);
+    m_servo.stop();
+}
+
+bool DriveModel::commTripped() const
+{
+    return m_regs[drivereg::kAlarm1] == kAlarmCommTimeout || m_regs[drivereg::kAlarm2] == kAlarmCommTimeout;
 }
 
 void DriveModel::raiseAlarm(uint16_t code)
@@ -175,7 +197,7 @@ void DriveModel::write(uint16_t address, uint16_t value, Clock::time_point now)
             // A tripped drive does not run until its alarm is cleared; an
             // armed capture waits for a move that runs.
             m_servo.setGains(ServoGains::fromRegisters(m_regs.data()));
-            if (m_servo.startMove(moveSettings()))
+            if (!commTripped() && m_servo.startMove(moveSettings()))
                 m_capture.start();
         } else {
             m_servo.stop();
@@ -198,6 +220,7 @@ void DriveModel::advance(Clock::time_point now)
         m_regs[drivereg::saveStatusRegister(ktaFamily())] = 0;
         ++m_nSaves;
     }
+    watchMaster(now);
     advanceServo(now);
 }
 

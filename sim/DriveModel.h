@@ -53,6 +53,11 @@ public:
     // A request for this station arrived: with a communication time-out set
     // (register 86, ms), a silence longer than that raises AL-21 first.
     void heardFromMaster(Clock::time_point now);
+    // The same time-out watched on the drive's own clock: once the master
+    // has been silent for longer, the drive raises AL-21 and ramps a move
+    // down, as a pulled cable must not leave the motor running; a run word
+    // is then refused until the alarm is cleared.
+    void watchMaster(Clock::time_point now);
 
     // The drive raises an alarm: the code goes to the first free one of the
     // two alarm registers (160, then 202), unless one of them holds it.
@@ -82,6 +87,7 @@ public:
 
 private:
     void advanceServo(Clock::time_point now);
+    bool commTripped() const; // AL-21 is active
     void updateMonitor();
     void raiseFollowingErrorAlarm();
     MoveSettings moveSettings() const;
@@ -98,6 +104,7 @@ private:
     std::optional<Clock::time_point> m_saveDone;
     bool m_saving = false; // a save command not yet carried out
     std::optional<Clock::time_point> m_lastRequest;
+    bool m_silenceTripped = false; // AL-21 taken for the silence since m_lastRequest
     // The servo and its capture run on the drive's own clock, which follows
     // real time (times Timing::captureSpeed) from one access to the next.
     ServoModel m_servo;

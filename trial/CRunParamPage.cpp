@@ -192,6 +192,13 @@ tuning::TrialMove CRunParamPage::trialMove() const
     return m;
 }
 
+std::optional<std::int16_t> CRunParamPage::speedSetting() const
+{
+    if (isUnknown(m_edSpeed))
+        return std::nullopt;
+    return static_cast<std::int16_t>(DecimalToInt(m_edSpeed->text()));
+}
+
 void CRunParamPage::OnEnable()
 {
     if (CLinkport *l = link())

@@ -24,6 +24,9 @@ public:
 
     // The trial move as WriteAll writes it to the drive.
     tuning::TrialMove trialMove() const;
+    // The speed field as the drive takes it (16 bits, rpm); nothing while
+    // its value is unknown.
+    std::optional<std::int16_t> speedSetting() const;
 
     std::optional<std::int32_t> ReadLong(std::uint16_t address);
     std::int16_t WriteLong(std::uint16_t address, std::int32_t value);

@@ -8,6 +8,7 @@
 #include "plot/Plotix.h"
 #include "trial/CCaptureWorker.h"
 #include "trial/CGainPage.h"
+#include "trial/CJogControl.h"
 #include "trial/CRunParamPage.h"
 #include "trial/CStepPanel.h"
 #include "trial/RunTestDlgIds.h"
@@ -69,6 +70,10 @@ CRunTestDlg::~CRunTestDlg()
     // Each worker is stopped and joined (bounded) here, before the buffers it
     // fills and the listener it posts through go.
     stopWorkers();
+    // The jog's last stop reaches the link through this window: it goes
+    // while the window is still whole.
+    delete m_jog;
+    m_jog = nullptr;
     m_worker.reset();
     m_retired.clear();
 }
@@ -127,6 +132,16 @@ void CRunTestDlg::buildControls()
     m_progress->setObjectName(idName(IDC_PROGRESS));
     m_progress->setTextVisible(false);
     dlgunits::place(m_progress, f, 498, 336 + dy, 76, 12);
+
+    CJogControl::Hooks hooks;
+    hooks.link = [this] { return link(); };
+    hooks.mayStart = [this] { return m_btnStart->text() == QStringLiteral("起动") && !m_bMoveMayRun; };
+    m_jog = new CJogControl(this, m_runPage, std::move(hooks));
+    dlgunits::place(m_jog->forwardButton(), f, 498, 352 + dy, 76, 16);
+    dlgunits::place(m_jog->reverseButton(), f, 498, 370 + dy, 76, 16);
+    // 起动 waits while a jog may turn the motor; the jog buttons stay
+    // usable then, a press trying a stop that did not land once more.
+    connect(m_jog, &CJogControl::activeChanged, m_btnStart, [this](bool on) { m_btnStart->setEnabled(!on); });
     growWith(m_plot); // enlarged, the plot takes the room
 }
 

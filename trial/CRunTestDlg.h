@@ -6,6 +6,9 @@
 // loaded from wave files. Under the plot a table gives the step-response
 // figures of the captured speed, position and following-error signals.
 //
+// Under 起动 two jog buttons turn the motor while held (CJogControl); a jog
+// and a trial move never run together.
+//
 // The window that starts a move ends it: the stop button, the close box and
 // the end of the program (the view runs every window's close steps) write
 // the stop word. When it cannot be written while a move may run (the port
@@ -37,6 +40,7 @@ class CaptureListener;
 class CCaptureWorker;
 class CChannelSelector;
 class CGainPage;
+class CJogControl;
 class CLinkport;
 class CRunParamPage;
 class CStepPanel;
@@ -60,6 +64,7 @@ public:
 
     // How long the drive may take to fill its capture memory (120 s).
     void setCaptureWaitLimit(std::chrono::milliseconds limit) { m_waitLimit = limit; }
+    const CJogControl *jog() const { return m_jog; }
     // The worker of the latest start, null before the first.
     const CCaptureWorker *captureWorker() const { return m_worker.get(); }
 
@@ -126,6 +131,7 @@ private:
     QProgressBar *m_progress = nullptr;
     Plotix *m_plot = nullptr;
     CStepPanel *m_stepPanel = nullptr;
+    CJogControl *m_jog = nullptr;
 
     std::int16_t m_nInterval = 0; // microseconds
     std::array<int, 4> m_bShow{};

@@ -17,6 +17,7 @@
 #include "plot/Plotix.h"
 #include "trial/CCaptureWorker.h"
 #include "trial/CGainPage.h"
+#include "trial/CJogControl.h"
 #include "trial/CRunParamPage.h"
 #include "trial/CStepPanel.h"
 #include "trial/CapturePlan.h"
@@ -82,6 +83,8 @@ void CRunTestDlg::OnStartStop()
         endRun();
         return;
     }
+    if (m_jog->active())
+        return; // the jog's motor is the jog's to stop
 
     // A capture needs a drive: offline or without an open port nothing would
     // be recorded, and the worker would wait for a count that never comes.
@@ -222,7 +225,7 @@ void CRunTestDlg::stopWorkers()
 
 bool CRunTestDlg::canRelease() const
 {
-    if (m_bBoxOpen || (m_worker && !m_worker->finished()))
+    if (m_bBoxOpen || m_jog->boxOpen() || (m_worker && !m_worker->finished()))
         return false;
     for (const auto &w : m_retired)
         if (!w->finished())
@@ -235,6 +238,7 @@ void CRunTestDlg::onCloseBox()
     // The worker ends at its next check; the view releases this window once
     // it has (canRelease).
     stopWorkers();
+    m_jog->end();
     stopMove();
     m_linkCheck->stop(); // the window goes: a stop that failed was told just now
     if (CWindowChoices *c = CWindowChoices::of(view())) {
@@ -249,7 +253,9 @@ bool CRunTestDlg::mayHide()
 {
     // Hidden, the window's 停止 is out of reach: a run ends as if 停止 was
     // pressed. A stop word that cannot land keeps the window, and its box
-    // has said why.
+    // has said why. So does a jog's.
+    if (!m_jog->end())
+        return false;
     if (m_btnStart->text() == QStringLiteral("起动") && !m_bMoveMayRun)
         return true;
     return endRun();

@@ -21,4 +21,6 @@ constexpr int IDC_PLOT = 1038;
 constexpr int IDC_PROGRESS_TEXT = 1044;
 constexpr int IDC_PROGRESS = 1012;
 constexpr int IDC_STEP_FIGURES = 1049; // the step-response figures under the plot
+constexpr int IDC_JOG_FORWARD = 1050; // "正转点动": turns while held
+constexpr int IDC_JOG_REVERSE = 1051; // "反转点动"
 } // namespace runtestdlg

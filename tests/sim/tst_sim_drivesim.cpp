@@ -235,6 +235,31 @@ private slots:
         QCOMPARE(read(160), alarm);
     }
 
+    // A master that falls silent while the trial move runs: the drive trips
+    // with AL-21 by itself, without a request to notice it by, and the motor
+    // ramps down; a run word is refused until the alarm is cleared.
+    void commTimeoutStopsAMove()
+    {
+        auto speed = [this] { return int16_t(m_sim->registerValue(140)); }; // rpm; no request
+        QCOMPARE(write(97, 0), 1);
+        QCOMPARE(write(98, 0), 1);
+        QCOMPARE(write(99, 300), 1);
+        QCOMPARE(write(53, DRIVE_RUN_WORD), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(speed() > 250, 10000);
+        QCOMPARE(write(86, 300), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->registerValue(160), uint16_t(21), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(speed(), int16_t(0), 10000);
+
+        QCOMPARE(write(86, 0), 1);
+        QCOMPARE(write(53, DRIVE_RUN_WORD), 1); // taken, and not run while tripped
+        QTest::qWait(300);
+        QCOMPARE(speed(), int16_t(0));
+        QCOMPARE(write(501, DRIVE_ALARM_CLEAR_WORD), 1);
+        QCOMPARE(write(53, DRIVE_RUN_WORD), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(speed() > 250, 10000);
+        QCOMPARE(write(53, DRIVE_STOP_WORD), 1);
+    }
+
     void clearAlarms_data()
     {
         QTest::addColumn<QString>("model");
