@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cctype>
 
 namespace alarmhistory {
 
@@ -43,8 +44,14 @@ bool isCode(const QByteArray &code)
 {
     if (!code.startsWith("AL-") || code.size() < 4)
         return false;
+    // Digits only (a sign at most): toInt would also take blanks around
+    // them, and a blank that a rewrite turns into another one changes the code.
+    const QByteArray digits = code.mid(3);
+    for (qsizetype i = 0; i < digits.size(); ++i)
+        if (!(std::isdigit(static_cast<unsigned char>(digits[i])) || (i == 0 && digits[i] == '-' && digits.size() > 1)))
+            return false;
     bool ok = false;
-    const int n = code.mid(3).toInt(&ok);
+    const int n = digits.toInt(&ok);
     return ok && n >= -32768 && n <= 65535 && n != 0;
 }
 } // namespace

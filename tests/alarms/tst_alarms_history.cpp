@@ -53,6 +53,8 @@ private slots:
     void drivesApart();
     void cappedOldestDropped();
     void damagedLinesCountedAndKept();
+    void codeFieldTakesDigitsOnly_data();
+    void codeFieldTakesDigitsOnly();
     void unwritableIsTold();
 
 private:
@@ -152,6 +154,40 @@ void TestAlarmHistory::cappedOldestDropped()
 
 // Lines that do not parse are counted, listed nowhere and kept in the file;
 // a last line cut short is one of them, and a new row never joins it.
+void TestAlarmHistory::codeFieldTakesDigitsOnly_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<bool>("entry");
+    QTest::newRow("a code") << QByteArray("AL-12") << true;
+    QTest::newRow("a negative code") << QByteArray("AL--7") << true;
+    // A blank read around the digits would be written back as another
+    // blank: the row would change each time the file is rewritten.
+    QTest::newRow("blank inside") << QByteArray("AL- 12") << false;
+    QTest::newRow("carriage return inside") << QByteArray("AL-\r12") << false;
+    QTest::newRow("blank after") << QByteArray("AL-12 ") << false;
+    QTest::newRow("plus sign") << QByteArray("AL-+12") << false;
+    QTest::newRow("sign alone") << QByteArray("AL--") << false;
+    QTest::newRow("zero") << QByteArray("AL-0") << false;
+}
+
+void TestAlarmHistory::codeFieldTakesDigitsOnly()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(bool, entry);
+    Entry e;
+    e.firstSeen = minute(0);
+    e.port = QStringLiteral("/dev/ttyUSB0");
+    e.station = 1;
+    e.model = QStringLiteral("KTB");
+    e.code = QStringLiteral("AL-12");
+    e.name = QStringLiteral("过流");
+    const QByteArray line = alarmhistory::FormatLine(e).replace("AL-12", code);
+    const auto back = alarmhistory::ParseLine(line);
+    QCOMPARE(back.has_value(), entry);
+    if (back)
+        QCOMPARE(alarmhistory::FormatLine(*back), line);
+}
+
 void TestAlarmHistory::damagedLinesCountedAndKept()
 {
     Entry e;
