@@ -20,7 +20,6 @@
 #include "sim/DriveSim.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -33,6 +32,9 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -1245,25 +1247,40 @@ void TestParamDlg::saveWithAnUnwritableDatabase()
     QVERIFY(dlg);
     dlg->list()->SetCheck(1, true);
     const QString db = m_app->programDir() + QStringLiteral("/LumoDB.db");
-    // Root writes a file whatever its mode: the file is made immutable too.
+    // Root writes a file whatever its mode: the file is made immutable too
+    // (by the ioctl itself: a child process would be forked from a process
+    // with threads, which ThreadSanitizer does not allow).
+    auto setImmutable = [](const QString &path, bool on) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    };
     struct Immutable {
         QString path;
+        std::function<bool(const QString &, bool)> set;
         ~Immutable()
         {
             if (!path.isEmpty())
-                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+                set(path, false);
         }
-    } immutable;
+    } immutable{QString(), setImmutable};
     QSqlDatabase lock;
     if (readOnly) {
         QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        if (::geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty() &&
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), db}) == 0)
+        if (::geteuid() == 0 && setImmutable(db, true))
             immutable.path = db;
         const int fd = ::open(QFile::encodeName(db).constData(), O_RDWR);
         if (fd >= 0) {
             ::close(fd);
-            QSKIP("the database file stays writable here (root without chattr)");
+            QSKIP("the database file stays writable here (root on a file system without the immutable flag)");
         }
     } else {
         lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
