@@ -275,8 +275,10 @@ void ServoModel::control()
             m_speedIntegral -= increment; // no wind-up against the limit
         torque = std::clamp(torque, lower, upper);
     }
-    // The torque-command filter, then the notches.
-    m_torqueFiltered = m_notch2.process(m_notch1.process(m_torqueFilter.process(torque)));
+    // The torque-command filter, then the notches; their overshoot is held to
+    // the torque limits as well, as the drive's own limiter sits after them.
+    m_torqueFiltered = std::clamp(m_notch2.process(m_notch1.process(m_torqueFilter.process(torque))),
+                                  lower, upper);
     m_currentRef = m_torqueFiltered / kTorqueConstant;
     m_speedRef = speedRef;
     m_torqueCommand = m_currentRef * kTorqueConstant;
