@@ -35,8 +35,6 @@ const QHash<QString, QStringList> &allowed()
         r["trial"] << "wave";
         r["app"] = QStringList{"ui"} + kFeatures + kBottom;
         r["cli"] = kFeatures + kBottom; // their plain parts (see mayInclude)
-        // The tools' programs (the screenshot tool) stand on the program's top.
-        r["tools"] = QStringList{"app", "ui"} + kFeatures + kBottom;
         return r;
     }();
     return rules;

@@ -191,7 +191,7 @@ const QStringList kRegisterMapUsers = {
     QStringLiteral("sim"),
     QStringLiteral("linkport"),
     QStringLiteral("dsp"),
-    QStringLiteral("tools/screenshooter"),
+    QStringLiteral("app/screenshooter"),
     QStringLiteral("params"),
     QStringLiteral("alarms"),
     QStringLiteral("trial"),

@@ -1,6 +1,6 @@
-#include "tools/screenshooter/ScreenshotSteps.h"
+#include "app/screenshooter/ScreenshotSteps.h"
 
-#include "tools/screenshooter/ScreenshotPlot.h"
+#include "app/screenshooter/ScreenshotPlot.h"
 #include "plot/Plotix.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "tools/screenshooter/ScreenshotPlot.h"
+#include "app/screenshooter/ScreenshotPlot.h"
 
 #include "plot/Plotix.h"
 

@@ -1,4 +1,4 @@
-#include "tools/screenshooter/ScreenshotWave.h"
+#include "app/screenshooter/ScreenshotWave.h"
 
 #include "common/DriveCommands.h"
 #include "common/DriveRegisters.h"
