@@ -39,6 +39,85 @@ No program is available to open it; please install xdg-utils or open the file di
     </message>
 </context>
 <context>
+    <name>CAlarmDlg</name>
+    <message>
+        <source>编号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>报警名称</source>
+        <translation>Alarm name</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Cause</translation>
+    </message>
+    <message>
+        <source>首次出现</source>
+        <translation>First seen</translation>
+    </message>
+    <message>
+        <source>清除时间</source>
+        <translation>Cleared</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>站号</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>警报</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>当前报警</source>
+        <translation>Active alarms</translation>
+    </message>
+    <message>
+        <source>报警历史</source>
+        <translation>Alarm history</translation>
+    </message>
+    <message>
+        <source>清除报警</source>
+        <translation>Clear alarms</translation>
+    </message>
+    <message>
+        <source>仍未清除</source>
+        <translation>not cleared yet</translation>
+    </message>
+    <message>
+        <source>报警历史无法读取：%1</source>
+        <translation>The alarm history cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>报警历史中有 %1 行无法读取，未列出。</source>
+        <translation>%1 lines of the alarm history cannot be read and are not listed.</translation>
+    </message>
+    <message>
+        <source>报警历史无法写入：%1</source>
+        <translation>The alarm history cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>警报未知</source>
+        <translation>Alarm unknown</translation>
+    </message>
+    <message>
+        <source>未能读取：%1</source>
+        <translation>Could not be read: %1</translation>
+    </message>
+    <message>
+        <source>无法读取警报：%1！</source>
+        <translation>Cannot read the alarms: %1!</translation>
+    </message>
+</context>
+<context>
     <name>CAxtuneView</name>
     <message>
         <source>是否退出软件？</source>
@@ -47,6 +126,13 @@ No program is available to open it; please install xdg-utils or open the file di
     <message>
         <source>退出</source>
         <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>CCaptureWorker</name>
+    <message>
+        <source>读取波形数据过程中出错!可能是数据丢失或通信出现故障!</source>
+        <translation>Error while reading the wave data! Data may have been lost or the communication failed!</translation>
     </message>
 </context>
 <context>
@@ -114,6 +200,140 @@ No program is available to open it; please install xdg-utils or open the file di
     <message>
         <source>机型</source>
         <translation>Model</translation>
+    </message>
+</context>
+<context>
+    <name>CGainPage</name>
+    <message>
+        <source>位置比例增益</source>
+        <translation>Position gain</translation>
+    </message>
+    <message>
+        <source>位置前馈</source>
+        <translation>Position feed-forward</translation>
+    </message>
+    <message>
+        <source>脉冲齿轮分子</source>
+        <translation>Gear numerator</translation>
+    </message>
+    <message>
+        <source>脉冲齿轮分母</source>
+        <translation>Gear denominator</translation>
+    </message>
+    <message>
+        <source>速度滤波器</source>
+        <translation>Speed filter</translation>
+    </message>
+    <message>
+        <source>速度前馈</source>
+        <translation>Speed feed-forward</translation>
+    </message>
+    <message>
+        <source>速度比例增益</source>
+        <translation>Speed gain</translation>
+    </message>
+    <message>
+        <source>速度积分时间常数</source>
+        <translation>Speed integral time</translation>
+    </message>
+    <message>
+        <source>转矩指令滤波器</source>
+        <translation>Torque filter</translation>
+    </message>
+    <message>
+        <source>电流环比例增益</source>
+        <translation>Current gain</translation>
+    </message>
+    <message>
+        <source>电流积分时间常数</source>
+        <translation>Current integral time</translation>
+    </message>
+</context>
+<context>
+    <name>CJogControl</name>
+    <message>
+        <source>未连接驱动器(离线模式或串口未打开),点动未起动!</source>
+        <translation>No drive connected (offline mode or serial port not open); the jog was not started!</translation>
+    </message>
+    <message>
+        <source>运行参数页的速度未知或为0,点动未起动!</source>
+        <translation>The speed on the run parameter page is unknown or 0; the jog was not started!</translation>
+    </message>
+    <message>
+        <source>通信中断，无法从本机停止电机！</source>
+        <translation>Link lost: the motor cannot be stopped from this computer!</translation>
+    </message>
+    <message>
+        <source>P4-06 通信超时(ms)</source>
+        <translation>P4-06 communication timeout (ms)</translation>
+    </message>
+    <message>
+        <source>圈数</source>
+        <translation>revolutions</translation>
+    </message>
+    <message>
+        <source>脉冲数</source>
+        <translation>pulses</translation>
+    </message>
+    <message>
+        <source>速度(rpm)</source>
+        <translation>speed (rpm)</translation>
+    </message>
+    <message>
+        <source>正转点动</source>
+        <translation>Jog forward</translation>
+    </message>
+    <message>
+        <source>反转点动</source>
+        <translation>Jog reverse</translation>
+    </message>
+    <message>
+        <source>按住时以运行参数页的速度转动,松开即停</source>
+        <translation>Turns at the run parameter page&apos;s speed while held; stops when released</translation>
+    </message>
+    <message>
+        <source>读取驱动器设置失败(寄存器%1,%2),点动未起动!</source>
+        <translation>Reading the drive&apos;s settings failed (register %1, %2); the jog was not started!</translation>
+    </message>
+    <message>
+        <source>点动设置写入失败(寄存器%1 = %2,%3),点动未起动!</source>
+        <translation>Writing the jog settings failed (register %1 = %2, %3); the jog was not started!</translation>
+    </message>
+    <message>
+        <source>点动前的设置未能恢复:</source>
+        <translation>The settings from before the jog could not be restored:</translation>
+    </message>
+    <message>
+        <source>点动起动字未得到应答(%1)。</source>
+        <translation>The jog start word got no answer (%1).</translation>
+    </message>
+    <message>
+        <source>点动起动字写入失败(%1),点动未起动!</source>
+        <translation>Writing the jog start word failed (%1); the jog was not started!</translation>
+    </message>
+    <message>
+        <source>驱动器报警 AL-%1,点动中止。</source>
+        <translation>Drive alarm AL-%1; the jog was stopped.</translation>
+    </message>
+    <message>
+        <source>点动中通信失败(%1)。</source>
+        <translation>Communication failed during the jog (%1).</translation>
+    </message>
+    <message>
+        <source>无法从本机停止电机：%1！</source>
+        <translation>The motor cannot be stopped from this computer: %1!</translation>
+    </message>
+    <message>
+        <source>驱动器的通信超时(P4-06)为%1 ms:收不到通信时驱动器报警AL-21并停机。</source>
+        <translation>The drive&apos;s communication timeout (P4-06) is %1 ms: without communication the drive raises alarm AL-21 and stops.</translation>
+    </message>
+    <message>
+        <source>电机已停止。</source>
+        <translation>The motor has stopped.</translation>
+    </message>
+    <message>
+        <source>寄存器%1 %2 应为 %3(%4)</source>
+        <translation>register %1 %2 should be %3 (%4)</translation>
     </message>
 </context>
 <context>
@@ -436,6 +656,395 @@ Parameters whose value is unknown are shown as ?.</translation>
     </message>
 </context>
 <context>
+    <name>CRunParamPage</name>
+    <message>
+        <source>总行程 =</source>
+        <translation>Travel =</translation>
+    </message>
+    <message>
+        <source>圈数(R)</source>
+        <translation>Revolutions (R)</translation>
+    </message>
+    <message>
+        <source>+ 脉冲数(P)</source>
+        <translation>+ Pulses (P)</translation>
+    </message>
+    <message>
+        <source>速度(rpm)</source>
+        <translation>Speed (rpm)</translation>
+    </message>
+    <message>
+        <source>加速度(r/s^2)</source>
+        <translation>Acceleration (r/s^2)</translation>
+    </message>
+    <message>
+        <source>加速度时间(ms)</source>
+        <translation>Acceleration time (ms)</translation>
+    </message>
+    <message>
+        <source>减速度时间(ms)</source>
+        <translation>Deceleration time (ms)</translation>
+    </message>
+    <message>
+        <source>位置增量(P)</source>
+        <translation>Position increment (P)</translation>
+    </message>
+    <message>
+        <source>控制模式</source>
+        <translation>Control mode</translation>
+    </message>
+    <message>
+        <source>强制使能</source>
+        <translation>Force enable</translation>
+    </message>
+    <message>
+        <source>模拟运行</source>
+        <translation>Simulated run</translation>
+    </message>
+    <message>
+        <source>电机使能</source>
+        <translation>Motor enable</translation>
+    </message>
+    <message>
+        <source>0:位置控制</source>
+        <translation>0: position control</translation>
+    </message>
+    <message>
+        <source>1:模拟运行</source>
+        <translation>1: simulated run</translation>
+    </message>
+    <message>
+        <source>13:PC控制</source>
+        <translation>13: PC control</translation>
+    </message>
+    <message>
+        <source>0:不使能</source>
+        <translation>0: disabled</translation>
+    </message>
+    <message>
+        <source>1:使能</source>
+        <translation>1: enabled</translation>
+    </message>
+    <message>
+        <source>读取失败</source>
+        <translation>read failed</translation>
+    </message>
+</context>
+<context>
+    <name>CRunTestDlg</name>
+    <message>
+        <source>运行测试</source>
+        <translation>Trial run</translation>
+    </message>
+    <message>
+        <source> 读取</source>
+        <translation> Load</translation>
+    </message>
+    <message>
+        <source>另存</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>采样间隔(us)</source>
+        <translation>Interval (us)</translation>
+    </message>
+    <message>
+        <source>起动</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Gains</translation>
+    </message>
+    <message>
+        <source>运行参数</source>
+        <translation>Run parameters</translation>
+    </message>
+    <message>
+        <source>电流(A)</source>
+        <translation>Current (A)</translation>
+    </message>
+    <message>
+        <source>时间(us)</source>
+        <translation>Time (us)</translation>
+    </message>
+    <message>
+        <source>完成:%1%</source>
+        <translation>Done: %1%</translation>
+    </message>
+    <message>
+        <source>通信中断，无法从本机停止电机！</source>
+        <translation>Link lost: the motor cannot be stopped from this computer!</translation>
+    </message>
+    <message>
+        <source>未连接驱动器(离线模式或串口未打开),试运行未起动!</source>
+        <translation>No drive connected (offline mode or serial port not open); the trial run was not started!</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>完成:0%</source>
+        <translation>Done: 0%</translation>
+    </message>
+    <message>
+        <source>无法从本机停止电机：%1！</source>
+        <translation>The motor cannot be stopped from this computer: %1!</translation>
+    </message>
+    <message>
+        <source>采样设置写入失败(寄存器%1 = %2,%3),试运行未起动!</source>
+        <translation>Writing the capture settings failed (register %1 = %2, %3); the trial run was not started!</translation>
+    </message>
+    <message>
+        <source>保存波形完成!</source>
+        <translation>Wave saved!</translation>
+    </message>
+    <message>
+        <source>保存波形</source>
+        <translation>Save wave</translation>
+    </message>
+    <message>
+        <source>导出显示范围</source>
+        <translation>Export shown range</translation>
+    </message>
+    <message>
+        <source>读取波形</source>
+        <translation>Load wave</translation>
+    </message>
+</context>
+<context>
+    <name>CStepPanel</name>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>上升时间(ms)</source>
+        <translation>Rise time (ms)</translation>
+    </message>
+    <message>
+        <source>超调量(%)</source>
+        <translation>Overshoot (%)</translation>
+    </message>
+    <message>
+        <source>调节时间2%(ms)</source>
+        <translation>Settling 2% (ms)</translation>
+    </message>
+    <message>
+        <source>调节时间5%(ms)</source>
+        <translation>Settling 5% (ms)</translation>
+    </message>
+    <message>
+        <source>最大跟随误差(P)</source>
+        <translation>Peak following error (P)</translation>
+    </message>
+    <message>
+        <source>稳态误差(P)</source>
+        <translation>Steady error (P)</translation>
+    </message>
+    <message>
+        <source>速度信号：从静止到减速前的匀速值；位置信号：从起点到行程终点</source>
+        <translation>Speed signals: from standstill to the constant speed before braking; position signals: from the start to the end of travel</translation>
+    </message>
+    <message>
+        <source>从阶跃的10%升到90%所用的时间</source>
+        <translation>The time from 10% to 90% of the step</translation>
+    </message>
+    <message>
+        <source>超出终值的最大量，以阶跃的百分比计</source>
+        <translation>The largest excess over the final value, in percent of the step</translation>
+    </message>
+    <message>
+        <source>从起动到进入并保持在终值±2%阶跃以内的时间</source>
+        <translation>The time from the start until the signal stays within ±2% of the step around the final value</translation>
+    </message>
+    <message>
+        <source>从起动到进入并保持在终值±5%阶跃以内的时间</source>
+        <translation>The time from the start until the signal stays within ±5% of the step around the final value</translation>
+    </message>
+    <message>
+        <source>整个采样中绝对值最大的跟随误差（带符号）</source>
+        <translation>The following error of largest magnitude in the whole capture (with its sign)</translation>
+    </message>
+    <message>
+        <source>采样最后十分之一的平均跟随误差（须处于匀速段或行程结束之后）</source>
+        <translation>The mean following error over the last tenth of the capture (which must lie at constant speed or after the end of travel)</translation>
+    </message>
+</context>
+<context>
+    <name>CTrialPage</name>
+    <message>
+        <source>参数值未知：未能从驱动器读回：%1</source>
+        <translation>Parameter value unknown: could not be read back from the drive: %1</translation>
+    </message>
+    <message>
+        <source>串口未打开</source>
+        <translation>serial port not open</translation>
+    </message>
+</context>
+<context>
+    <name>CWaveDlg</name>
+    <message>
+        <source>开始采集</source>
+        <translation>Start capture</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>波形显示</source>
+        <translation>Wave monitor</translation>
+    </message>
+    <message>
+        <source> 读取</source>
+        <translation> Load</translation>
+    </message>
+    <message>
+        <source>另存</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>采样间隔(ms)</source>
+        <translation>Interval (ms)</translation>
+    </message>
+    <message>
+        <source>电流(A)</source>
+        <translation>Current (A)</translation>
+    </message>
+    <message>
+        <source>时间(ms)</source>
+        <translation>Time (ms)</translation>
+    </message>
+    <message>
+        <source>波形显示窗口隐藏时已停止采集，按“开始采集”重新开始。</source>
+        <translation>The capture stopped while the wave monitor was hidden; press “Start capture” to start again.</translation>
+    </message>
+    <message>
+        <source>读取波形数据过程中出错!可能是数据丢失或通信出现故障!</source>
+        <translation>Error while reading the wave data! Data may have been lost or the communication failed!</translation>
+    </message>
+    <message>
+        <source>通信故障</source>
+        <translation>Communication fault</translation>
+    </message>
+    <message>
+        <source>保存波形完成!</source>
+        <translation>Wave saved!</translation>
+    </message>
+    <message>
+        <source>保存波形</source>
+        <translation>Save wave</translation>
+    </message>
+    <message>
+        <source>导出显示范围</source>
+        <translation>Export shown range</translation>
+    </message>
+    <message>
+        <source>读取波形</source>
+        <translation>Load wave</translation>
+    </message>
+</context>
+<context>
+    <name>CaptureReport</name>
+    <message>
+        <source>通信连接已中断(串口断开、关闭或重新打开),采集未读取。</source>
+        <translation>The link was interrupted (serial port disconnected, closed or reopened); the capture was not read.</translation>
+    </message>
+    <message>
+        <source>通信连接已中断(串口断开、关闭或重新打开),读取到此结束:已读到%1块(共%2块),其余不再读取。</source>
+        <translation>The link was interrupted (serial port disconnected, closed or reopened); reading ends here: %1 blocks read (of %2), the rest are not read.</translation>
+    </message>
+    <message>
+        <source>%1块未读到(共%2块)。</source>
+        <translation>%1 blocks not read (of %2).</translation>
+    </message>
+    <message>
+        <source>缺失时段:</source>
+        <translation>Missing spans:</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source> 等共%1段</source>
+        <translation> and more, %1 spans in all</translation>
+    </message>
+    <message>
+        <source>最后一次原因:%1</source>
+        <translation>Last cause: %1</translation>
+    </message>
+    <message>
+        <source>采集超时:%1秒内读不到驱动器的采样点数(%2)!</source>
+        <translation>Capture timed out: the drive&apos;s sample count could not be read within %1 s (%2)!</translation>
+    </message>
+    <message>
+        <source>采集超时:驱动器在%1秒内只采集了%2个点(共需%3个)!</source>
+        <translation>Capture timed out: the drive captured only %2 points within %1 s (%3 needed)!</translation>
+    </message>
+    <message>
+        <source>完成:100%</source>
+        <translation>Done: 100%</translation>
+    </message>
+    <message>
+        <source>完成:%1%(不完整)</source>
+        <translation>Done: %1% (incomplete)</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSignals</name>
+    <message>
+        <source>&lt;==不选==&gt;</source>
+        <translation>&lt;==None==&gt;</translation>
+    </message>
+    <message>
+        <source>电机位置</source>
+        <translation>Motor position</translation>
+    </message>
+    <message>
+        <source>位置指令</source>
+        <translation>Position command</translation>
+    </message>
+    <message>
+        <source>跟随误差</source>
+        <translation>Following error</translation>
+    </message>
+    <message>
+        <source>速度指令</source>
+        <translation>Speed command</translation>
+    </message>
+    <message>
+        <source>A电流</source>
+        <translation>Current A</translation>
+    </message>
+    <message>
+        <source>B电流</source>
+        <translation>Current B</translation>
+    </message>
+    <message>
+        <source>C电流</source>
+        <translation>Current C</translation>
+    </message>
+    <message>
+        <source>转矩指令</source>
+        <translation>Torque command</translation>
+    </message>
+    <message>
+        <source>当前转矩</source>
+        <translation>Actual torque</translation>
+    </message>
+    <message>
+        <source>电机绝对位置</source>
+        <translation>Absolute position</translation>
+    </message>
+    <message>
+        <source>瞬时转速</source>
+        <translation>Actual speed</translation>
+    </message>
+</context>
+<context>
     <name>LinkFailure</name>
     <message>
         <source>串口已断开</source>
@@ -506,6 +1115,109 @@ Parameters whose value is unknown are shown as ?.</translation>
     </message>
 </context>
 <context>
+    <name>PlotFile</name>
+    <message>
+        <source>读取波形</source>
+        <translation>Load wave</translation>
+    </message>
+    <message>
+        <source>采集列表为空，没有需保存的数据!</source>
+        <translation>The capture list is empty; there is nothing to save!</translation>
+    </message>
+    <message>
+        <source>保存波形</source>
+        <translation>Save wave</translation>
+    </message>
+    <message>
+        <source>无法保存波形文件%1：%2
+原有的文件保持不变。</source>
+        <translation>Cannot save the wave file %1: %2
+The existing file is unchanged.</translation>
+    </message>
+</context>
+<context>
+    <name>Plotix</name>
+    <message>
+        <source>光标 A</source>
+        <translation>Cursor A</translation>
+    </message>
+    <message>
+        <source>光标 B</source>
+        <translation>Cursor B</translation>
+    </message>
+    <message>
+        <source>保留为参考</source>
+        <translation>Keep as reference</translation>
+    </message>
+    <message>
+        <source>清除参考</source>
+        <translation>Clear reference</translation>
+    </message>
+    <message>
+        <source>导出图片...</source>
+        <translation>Export picture...</translation>
+    </message>
+    <message>
+        <source>导出显示范围...</source>
+        <translation>Export shown range...</translation>
+    </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>导出图片</source>
+        <translation>Export picture</translation>
+    </message>
+    <message>
+        <source>无法保存图片%1，原有的文件保持不变。</source>
+        <translation>Cannot save the picture %1; the existing file is unchanged.</translation>
+    </message>
+    <message>
+        <source>/单位</source>
+        <translation>/unit</translation>
+    </message>
+    <message>
+        <source>采样间隔未知</source>
+        <translation>interval unknown</translation>
+    </message>
+    <message>
+        <source>%1 数据不足</source>
+        <translation>%1 too few samples</translation>
+    </message>
+    <message>
+        <source>%1 无明显峰值</source>
+        <translation>%1 no clear peak</translation>
+    </message>
+    <message>
+        <source>频率(Hz)</source>
+        <translation>Frequency (Hz)</translation>
+    </message>
+    <message>
+        <source>频率(1/单位)</source>
+        <translation>Frequency (1/unit)</translation>
+    </message>
+</context>
+<context>
+    <name>PlotixSizeDialog</name>
+    <message>
+        <source>导出图片</source>
+        <translation>Export picture</translation>
+    </message>
+    <message>
+        <source>保持比例</source>
+        <translation>Keep aspect ratio</translation>
+    </message>
+    <message>
+        <source>宽度</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>高度</source>
+        <translation>Height</translation>
+    </message>
+</context>
+<context>
     <name>SlotStates</name>
     <message>
         <source>尚未从驱动器读取</source>
@@ -569,6 +1281,41 @@ Parameters whose value is unknown are shown as ?.</translation>
     <message>
         <source>  等，共 %1 个</source>
         <translation>  and more, %1 in all</translation>
+    </message>
+</context>
+<context>
+    <name>WaveFile</name>
+    <message>
+        <source>波形文件不完整：文件在数据行之前就结束了（只有%1行）。</source>
+        <translation>The wave file is incomplete: it ends before the data lines (only %1 lines).</translation>
+    </message>
+    <message>
+        <source>波形文件的采样间隔为0，无法换算数据点的位置。</source>
+        <translation>The wave file&apos;s interval is 0; the positions of its points cannot be worked out.</translation>
+    </message>
+    <message>
+        <source>波形文件的点数%1超出范围(0..65535)。</source>
+        <translation>The wave file&apos;s point count %1 is out of range (0..65535).</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：%2</source>
+        <translation>Cannot open the file %1: %2</translation>
+    </message>
+    <message>
+        <source>读取文件 %1 出错：%2</source>
+        <translation>Error reading the file %1: %2</translation>
+    </message>
+    <message>
+        <source>非法采样间隔:%1</source>
+        <translation>Invalid interval: %1</translation>
+    </message>
+    <message>
+        <source>非法路径:</source>
+        <translation>Invalid path: </translation>
+    </message>
+    <message>
+        <source>非法文件扩展名:</source>
+        <translation>Invalid file extension: </translation>
     </message>
 </context>
 </TS>

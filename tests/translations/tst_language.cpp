@@ -58,7 +58,7 @@ QStringList shownTexts(QWidget *w)
             for (int i = 0; i < h->count(); ++i)
                 add(h, QStringLiteral("header"),
                     h->model()->headerData(i, h->orientation(), Qt::DisplayRole).toString());
-        if (auto *cb = qobject_cast<QComboBox *>(c); cb && !cb->isEditable())
+        if (auto *cb = qobject_cast<QComboBox *>(c))
             for (int i = 0; i < cb->count(); ++i)
                 add(cb, QStringLiteral("entry"), cb->itemText(i));
         for (QAction *a : c->actions())
@@ -316,6 +316,15 @@ void TestLanguage::windowInEitherLanguage_data()
     QTest::newRow("parameters") << int(res::ID_PARAMETERS) << 2
                                 << QStringList{"Parameters", "Upload", "Download", "Save", "No.",
                                                "Parameter name", "Value", "Remark"};
+    QTest::newRow("trial run") << int(res::ID_TRIAL_RUN) << 0
+                               << QStringList{"Trial run", "Start", "Gains", "Run parameters", "Jog forward",
+                                              "Speed gain", "Interval (us)", "Actual speed"};
+    QTest::newRow("wave monitor") << int(res::ID_WAVE_MONITOR) << 0
+                                  << QStringList{"Wave monitor", "Start capture", "Interval (ms)",
+                                                 "Motor position", "<==None==>"};
+    QTest::newRow("alarms") << int(res::ID_ALARMS) << 1
+                            << QStringList{"Alarms", "Active alarms", "Alarm history", "Clear alarms",
+                                           "Alarm name", "First seen"};
 }
 
 void TestLanguage::windowInEitherLanguage()
