@@ -4,8 +4,12 @@
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "trial/GainPageIds.h"
+#include "params/ParamTable.h"
+#include "ui/LinkState.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <memory>
 
 using namespace gainpage;
 
@@ -51,14 +55,30 @@ CGainPage::CGainPage(QWidget *parent) : CTrialPage(parent)
     resize(dlgunits::toPixels(font(), QSize(478, 79)));
     for (std::size_t i = 0; i < m_edits.size(); ++i) {
         const Row &r = kRows[i];
-        m_edits[i] = addEdit(r.id, tr(r.label), 6 + 158 * r.column, 6 + 18 * r.row, 74, 70);
+        // Label 74, edit 46 and the unit 30 dialog units wide ("0.01ms"), in
+        // a column of 158.
+        const int x = 6 + 158 * r.column, y = 6 + 18 * r.row;
+        m_edits[i] = addEdit(r.id, tr(r.label), x, y, 74, 46);
+        m_units[i] = new QLabel(this);
+        m_units[i]->setObjectName(idName(r.id) + QStringLiteral("_unit"));
+        dlgunits::place(m_units[i], font(), x + 74 + 2 + 46 + 3, y + 2, 30, 10);
     }
 }
 
 void CGainPage::ReadAll()
 {
+    ShowUnits();
     for (std::size_t i = 0; i < m_edits.size(); ++i)
         showRegister(m_edits[i], kRows[i].reg);
+}
+
+void CGainPage::ShowUnits()
+{
+    // The units live in the model's parameter table, a row per register.
+    auto table = std::make_unique<CParamSlots>();
+    const bool read = paramtable::LoadParamTable(g_strModel, *table).count.has_value();
+    for (std::size_t i = 0; i < m_units.size(); ++i)
+        m_units[i]->setText(read ? table->m_strUnit[kRows[i].reg] : QString());
 }
 
 void CGainPage::WriteAll()

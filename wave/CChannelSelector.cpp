@@ -49,11 +49,17 @@ void CChannelSelector::setColors(const std::array<COLORREF, kChannels> &colors)
 {
     for (int ch = 0; ch < kChannels; ++ch)
         setColor(ch, colors[std::size_t(ch)]);
-    for (CColorComboBox *list : m_list)
-        list->SetForeColor(0);
 }
 
-void CChannelSelector::setColor(int channel, COLORREF color) { list(channel)->SetBackColor(color); }
+void CChannelSelector::setColor(int channel, COLORREF color)
+{
+    list(channel)->SetBackColor(color);
+    // The name on its channel's colour in black or white, whichever stands
+    // out: black on red or blue reads as a dark smudge. Brightness as the
+    // eye weighs the three primaries.
+    const int brightness = (299 * int(color & 0xFF) + 587 * int((color >> 8) & 0xFF) + 114 * int((color >> 16) & 0xFF)) / 1000;
+    list(channel)->SetForeColor(brightness < 128 ? colorref::rgb(255, 255, 255) : colorref::rgb(0, 0, 0));
+}
 
 void CChannelSelector::reset(const std::array<int, kChannels> &entries)
 {
