@@ -253,20 +253,20 @@ void Plotix::contextMenuEvent(QContextMenuEvent *e)
     }
     menu->addSeparator();
     for (int k = 0; k < 2; ++k) {
-        QAction *a = menu->addAction(k == 0 ? QStringLiteral("光标 A") : QStringLiteral("光标 B"), this,
+        QAction *a = menu->addAction(k == 0 ? tr("光标 A") : tr("光标 B"), this,
                                      [this, k] { onCommand(kCmdCursorA + unsigned(k)); });
         a->setCheckable(true);
         a->setChecked(d->cursors.shown[k]);
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("保留为参考"), this, [this] { onCommand(kCmdKeepReference); });
-    menu->addAction(QStringLiteral("清除参考"), this, [this] { onCommand(kCmdClearReference); })
+    menu->addAction(tr("保留为参考"), this, [this] { onCommand(kCmdKeepReference); });
+    menu->addAction(tr("清除参考"), this, [this] { onCommand(kCmdClearReference); })
         ->setEnabled(HasReference());
     menu->addSeparator();
-    menu->addAction(QStringLiteral("导出图片..."), this, [this] { onCommand(kCmdExportPicture); });
-    menu->addAction(QStringLiteral("导出显示范围..."), this, [this] { onCommand(kCmdExportRange); });
+    menu->addAction(tr("导出图片..."), this, [this] { onCommand(kCmdExportPicture); });
+    menu->addAction(tr("导出显示范围..."), this, [this] { onCommand(kCmdExportRange); });
     menu->addSeparator();
-    QAction *spectrum = menu->addAction(QStringLiteral("频谱"), this, [this] { onCommand(kCmdSpectrum); });
+    QAction *spectrum = menu->addAction(tr("频谱"), this, [this] { onCommand(kCmdSpectrum); });
     spectrum->setCheckable(true);
     spectrum->setChecked(d->spectrumShown());
     menu->popup(e->globalPos());
@@ -278,14 +278,14 @@ void Plotix::onCommand(unsigned id)
     static const QRgb presets[] = {qRgb(255, 0, 0), qRgb(196, 8, 21), qRgb(0, 64, 0),
                                    qRgb(128, 0, 255), qRgb(0, 0, 255)};
     if (id == kCmdExportPicture) {
-        const QString path = saveFileName(this, QStringLiteral("导出图片"), QStringLiteral("PNG (*.png)"),
-                                          QStringLiteral("png"));
+        const QString path =
+            saveFileName(this, tr("导出图片"), QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
         if (path.isEmpty())
             return;
         const std::optional<QSize> size = pictureSize(this, GetPicture().size());
         if (size && !SavePicture(path, *size))
-            messageBox(this, QStringLiteral("无法保存图片%1，原有的文件保持不变。").arg(path),
-                       QStringLiteral("导出图片"), QMessageBox::Warning);
+            messageBox(this, tr("无法保存图片%1，原有的文件保持不变。").arg(path), tr("导出图片"),
+                       QMessageBox::Warning);
         return;
     }
     if (id == kCmdExportRange) {

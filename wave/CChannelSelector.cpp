@@ -36,7 +36,10 @@ CChannelSelector::CChannelSelector(QWidget *window, const std::array<Place, kCha
         list->setInsertPolicy(QComboBox::NoInsert);
         if (visibleItems > 0)
             list->setMaxVisibleItems(visibleItems);
-        list->addItems(names); // the sort style: in collation order
+        // The sort style: in the collation order of the names themselves,
+        // each shown in the windows' language.
+        for (const QString &name : names)
+            list->addItem(channelsignals::shownName(name), name);
         list->setGeometry(listAt[ch].translated(-origin));
         m_list[ch] = list;
     }
@@ -93,7 +96,7 @@ int CChannelSelector::selected(int channel) const { return list(channel)->curren
 QString CChannelSelector::signalName(int channel) const
 {
     const int sel = selected(channel);
-    return sel < 0 ? QString() : list(channel)->itemText(sel);
+    return sel < 0 ? QString() : list(channel)->itemData(sel).toString();
 }
 
 bool CChannelSelector::shown(int channel) const { return box(channel)->isChecked(); }

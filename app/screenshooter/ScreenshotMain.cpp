@@ -87,7 +87,7 @@ int main(int argc, char **argv)
                              "       [--device N] [--command ID]... [--window ENTRY]... [--set PATH=TEXT] [--click PATH] [--wait PATH=TEXT]\n"
                              "       [--resize PATH=WxH] [--hold PATH] [--pause PATH=MS]...\n"
                              "       [--menu PATH=ENTRY] [--cursors PATH=CHANNEL] [--drag PATH=X0,Y0,X1,Y1] [--shot FILE]...\n"
-                             "       [--wave-seconds S] [--open-file PATH]...\n");
+                             "       [--wave-seconds S] [--open-file PATH]... [--lang en|zh]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -118,7 +118,11 @@ int main(int argc, char **argv)
             windowEntries << QString::fromLocal8Bit(argv[next + 1]);
         else if (opt == "--open-file")
             openFiles << QString::fromLocal8Bit(argv[next + 1]);
-        else if (opt == "--wave-seconds")
+        else if (opt == "--lang") {
+            if (!CAxtuneApp::ChooseLanguage(
+                    {QStringLiteral("--lang"), QString::fromLocal8Bit(argv[next + 1])}))
+                return 2;
+        } else if (opt == "--wave-seconds")
             waveSeconds = std::atoi(argv[next + 1]);
         else if (const auto kind = stepKind(opt)) {
             ScreenshotStep s;
