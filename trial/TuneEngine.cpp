@@ -7,6 +7,7 @@
 #include "trial/TuneAnalysis.h"
 #include "trial/TuneDrive.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -107,9 +108,9 @@ TuneSpectrum spectrumOf(const RunCapture &c, double sampleHz)
     TuneSpectrum s;
     for (std::size_t i = 0; i < e.levelDb.size(); ++i)
         s.frequencyHz.push_back(double(i) * e.binHz);
-    s.channels.push_back({QStringLiteral("速度误差"), e.levelDb});
+    s.channels.push_back({QCoreApplication::translate("TuneEngine", "速度误差"), e.levelDb});
     if (t.levelDb.size() == e.levelDb.size())
-        s.channels.push_back({QStringLiteral("转矩"), t.levelDb});
+        s.channels.push_back({QCoreApplication::translate("TuneEngine", "转矩"), t.levelDb});
     return s;
 }
 

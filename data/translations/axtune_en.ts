@@ -1284,6 +1284,40 @@ The existing file is unchanged.</translation>
     </message>
 </context>
 <context>
+    <name>TuneAssistant</name>
+    <message>
+        <source>合格</source>
+        <translation>sound</translation>
+    </message>
+    <message>
+        <source>超调过大</source>
+        <translation>overshoot too large</translation>
+    </message>
+    <message>
+        <source>振荡</source>
+        <translation>ringing</translation>
+    </message>
+    <message>
+        <source>共振, 设陷波器</source>
+        <translation>resonance, set a notch</translation>
+    </message>
+    <message>
+        <source>无结果</source>
+        <translation>no result</translation>
+    </message>
+</context>
+<context>
+    <name>TuneEngine</name>
+    <message>
+        <source>速度误差</source>
+        <translation>speed error</translation>
+    </message>
+    <message>
+        <source>转矩</source>
+        <translation>torque</translation>
+    </message>
+</context>
+<context>
     <name>WaveFile</name>
     <message>
         <source>波形文件不完整：文件在数据行之前就结束了（只有%1行）。</source>
