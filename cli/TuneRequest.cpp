@@ -32,8 +32,8 @@ QSet<QString> tuneFlags() { return {QStringLiteral("json"), QStringLiteral("appl
 TuneRequest parseTuneRequest(const QStringList &args)
 {
     const Args a = parse(args.mid(1), tuneValued(), tuneFlags());
-    if (a.words.size() > 1)
-        throw UsageError(QStringLiteral("tune takes no argument \"%1\"").arg(a.words[1]));
+    if (!a.words.isEmpty())
+        throw UsageError(QStringLiteral("tune takes no argument \"%1\"").arg(a.words[0]));
     TuneRequest r;
     r.drive = driveOptions(a);
     if (r.drive.devices.size() != 1)
