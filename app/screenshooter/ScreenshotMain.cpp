@@ -7,7 +7,8 @@
 // window of that command instead of the connection dialog (several open
 // in turn, each cascaded from the last); --window ENTRY then chooses an
 // entry of the 窗口 menu (层叠, 平铺, a window's caption). Then --set
-// PATH=TEXT, --click PATH and --wait PATH=TEXT act on the window's controls,
+// PATH=TEXT, --click PATH, --wait PATH=TEXT and --wait-enabled PATH act on
+// the window's controls,
 // in the order given (see ScreenshotSteps.h), before the picture is taken.
 // --wave-seconds S (with the wave monitor's command) then polls the drive's
 // trial moves for S seconds before the picture (see ScreenshotWave.h).
@@ -65,7 +66,8 @@ std::optional<ScreenshotStep::Kind> stepKind(const std::string &opt)
 {
     static const std::pair<const char *, ScreenshotStep::Kind> kinds[] = {
         {"--set", ScreenshotStep::Set},         {"--click", ScreenshotStep::Click},
-        {"--wait", ScreenshotStep::Wait},       {"--menu", ScreenshotStep::Menu},
+        {"--wait", ScreenshotStep::Wait},       {"--wait-enabled", ScreenshotStep::Enabled},
+        {"--menu", ScreenshotStep::Menu},
         {"--cursors", ScreenshotStep::Cursors}, {"--drag", ScreenshotStep::Drag},
         {"--shot", ScreenshotStep::Shot}};
     for (const auto &k : kinds)
@@ -80,7 +82,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: axtune_screenshot OUTPUT.png [WIDTH HEIGHT] [--drive PORT] [--model NAME]\n"
-                             "       [--device N] [--command ID]... [--window ENTRY]... [--set PATH=TEXT] [--click PATH] [--wait PATH=TEXT]...\n"
+                             "       [--device N] [--command ID]... [--window ENTRY]... [--set PATH=TEXT] [--click PATH] [--wait PATH=TEXT]\n"
+                             "       [--wait-enabled PATH]...\n"
                              "       [--menu PATH=ENTRY] [--cursors PATH=CHANNEL] [--drag PATH=X0,Y0,X1,Y1] [--shot FILE]...\n"
                              "       [--wave-seconds S] [--open-file PATH]...\n");
         return 2;

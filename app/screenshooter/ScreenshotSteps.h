@@ -15,21 +15,23 @@
 class QWidget;
 
 struct ScreenshotStep {
-    enum Kind { Set, Click, Wait, Menu, Cursors, Drag, Shot };
+    // Enabled: waits until the control can be used (a button enabled again
+    // at the end of a long run, such as the tuning page's 应用).
+    enum Kind { Set, Click, Wait, Enabled, Menu, Cursors, Drag, Shot };
     Kind kind;
     QString path; // Shot: the picture's file
-    // Set: the text typed or the entry chosen; Wait: the text awaited;
+    // Set: the text typed, the entry or the tab page chosen; Wait: the text awaited;
     // Menu: the entry's text; Cursors: the channel, 1..4; Drag: the corners
     // "X0,Y0,X1,Y1" as fractions of the plot's width and height.
     QString text;
 };
 
 // Parses "PATH=TEXT" (Set, Wait, Menu, Cursors, Drag) or "PATH" (Click,
-// Shot); false when malformed.
+// Enabled, Shot); false when malformed.
 bool parseScreenshotStep(ScreenshotStep::Kind kind, const QString &arg, ScreenshotStep *step);
 
 // Runs the steps in order on the event loop, then calls done with true, or
 // with false (and a message on stderr) when a control is missing or a wait
-// lasts beyond a minute.
+// lasts beyond a minute (three for Enabled).
 void runScreenshotSteps(QWidget *root, const QList<ScreenshotStep> &steps,
                         std::function<void(bool)> done);
