@@ -43,7 +43,7 @@ QString peakText(double hz, double db)
 {
     if (!(hz > 0) || !std::isfinite(db))
         return CTunePage::kNoFigure;
-    return QStringLiteral("%1 / %2").arg(hz, 0, 'f', 0).arg(db, 0, 'f', 1);
+    return QStringLiteral("%1/%2").arg(hz, 0, 'f', 0).arg(db, 0, 'f', 0);
 }
 
 QTableWidget *makeTable(QWidget *parent, const QStringList &headers)
@@ -120,18 +120,28 @@ void CTunePage::buildControls()
     m_lblRatios->setObjectName(idName(IDC_TUNE_RATIOS));
     dlgunits::place(m_lblRatios, f, 60, 12, 416, 10);
 
-    m_runs = makeTable(this, {QStringLiteral("运行"), QStringLiteral("增益(Hz)"), QStringLiteral("超调(%)"),
-                              QStringLiteral("调节2%(ms)"), QStringLiteral("跟随误差(P)"),
-                              QStringLiteral("峰值(Hz/dB)"), QStringLiteral("判定")});
+    m_runs = makeTable(this, {QStringLiteral("运行"), QStringLiteral("增益Hz"), QStringLiteral("超调%"),
+                              QStringLiteral("调节ms"), QStringLiteral("误差P"), QStringLiteral("峰值Hz/dB"),
+                              QStringLiteral("判定")});
     m_runs->setObjectName(idName(IDC_TUNE_RUNS));
-    m_runs->horizontalHeaderItem(Gain)->setToolTip(QStringLiteral("速度比例增益；提示中为速度积分时间常数和位置比例增益"));
-    m_runs->horizontalHeaderItem(Peak)->setToolTip(QStringLiteral("速度误差频谱中最强的峰：频率和高出底噪的分贝数"));
-    dlgunits::place(m_runs, f, 60, 23, 270, 76);
+    const QString tips[RunColumns] = {
+        QStringLiteral("运行的序号和种类：惯量辨识、增益搜索、原增益对照、验证"),
+        QStringLiteral("速度比例增益；提示中为速度积分时间常数和位置比例增益"),
+        QStringLiteral("速度超出终值的最大量，以阶跃的百分比计"),
+        QStringLiteral("调节时间：从起动到进入并保持在终值±2%阶跃以内的时间"),
+        QStringLiteral("整个运行中绝对值最大的跟随误差(脉冲)"),
+        QStringLiteral("速度误差频谱中最强的峰：频率和高出底噪的分贝数"),
+        QStringLiteral("超调和振荡是否在限值以内"),
+    };
+    for (int c = 0; c < RunColumns; ++c)
+        m_runs->horizontalHeaderItem(c)->setToolTip(tips[c]);
+    dlgunits::place(m_runs, f, 60, 23, 284, 76);
 
     m_proposal = makeTable(this, {QStringLiteral("参数"), QStringLiteral("原值"), QStringLiteral("建议")});
     m_proposal->setObjectName(idName(IDC_TUNE_PROPOSAL));
-    m_proposal->horizontalHeader()->setSectionResizeMode(Register, QHeaderView::ResizeToContents);
-    dlgunits::place(m_proposal, f, 333, 23, 143, 76);
+    m_proposal->horizontalHeader()->setSectionResizeMode(Original, QHeaderView::ResizeToContents);
+    m_proposal->horizontalHeader()->setSectionResizeMode(Proposed, QHeaderView::ResizeToContents);
+    dlgunits::place(m_proposal, f, 347, 23, 130, 76);
 
     // The spectrum is drawn over frequency: the plot's horizontal axis
     // carries Hz instead of time. The window places its frame; the frame,
@@ -143,7 +153,7 @@ void CTunePage::buildControls()
     m_spectrum->setObjectName(idName(IDC_TUNE_SPECTRUM));
     m_spectrumFrame->installEventFilter(this);
     m_spectrum->SetXUnits(QStringLiteral("频率(Hz)"));
-    m_spectrum->SetYUnitsC(QStringLiteral("dB"));
+    m_spectrum->SetCurrentChannel(QStringLiteral("dB"), QStringLiteral("dB"), QString(), QString());
     m_spectrum->initial();
     m_spectrum->Clear();
 }
@@ -271,11 +281,12 @@ void CTunePage::OnSpectrum(const tune::TuneSpectrum &s)
     std::array<unsigned short, 4> types{};
     const std::size_t channels = std::min<std::size_t>(s.channels.size(), 4);
     for (std::size_t c = 0; c < channels; ++c) {
-        names[c] = s.channels[c].name;
+        names[c] = s.channels[c].name + QStringLiteral("(dB)");
         types[c] = 0x0200; // float values
     }
     // The levels' range: the quietest bins of a silent channel (-300 dB)
-    // would flatten every curve, so the floor is held 100 dB under the top.
+    // would flatten every curve, so the floor is held 80 dB under the top
+    // (a level below it is drawn on it).
     double top = -300, bottom = 0;
     for (std::size_t c = 0; c < channels; ++c)
         for (int i = 1; i < points && std::size_t(i) < s.channels[c].levelDb.size(); ++i) {
@@ -286,7 +297,7 @@ void CTunePage::OnSpectrum(const tune::TuneSpectrum &s)
             }
         }
     top = std::ceil(top / 10) * 10 + 10;
-    bottom = std::max(bottom, top - 100);
+    bottom = std::max(bottom, top - 80);
     const double maxHz = points > 1 ? s.frequencyHz[std::size_t(points - 1)] : 0;
 
     p->SetSelectChannelType(types[0], types[1], types[2], types[3]);
@@ -294,7 +305,6 @@ void CTunePage::OnSpectrum(const tune::TuneSpectrum &s)
     p->CreateDrawBuffer(std::uint16_t(std::max(points, 2)));
     p->initial();
     p->SetXUnits(QStringLiteral("频率(Hz)"));
-    p->SetYUnitsC(QStringLiteral("dB"));
     p->SetXRange(0, float(std::max(points, 2)), 2);
     p->SetXRealRange(0, int(std::lround(maxHz)));
     p->SetRangeCHN1(float(bottom), float(top), 1);
@@ -362,8 +372,8 @@ void CTunePage::showProposal(const tune::TuneResult &result)
         const int row = m_proposal->rowCount();
         m_proposal->insertRow(row);
         setRow(m_proposal, row,
-               {QStringLiteral("%1 (%2)").arg(r.name).arg(r.address), QString::number(r.original),
-                done ? QString::number(r.proposed) : kUnknown});
+               {r.name, QString::number(r.original), done ? QString::number(r.proposed) : kUnknown});
+        m_proposal->item(row, Register)->setToolTip(QStringLiteral("寄存器 %1").arg(r.address));
         if (done && r.proposed != r.original)
             m_proposal->item(row, Proposed)->setFont([f = font()]() mutable {
                 f.setBold(true);

@@ -57,7 +57,7 @@ private:
         g_strModel = QStringLiteral("KTA_X"); // the simulator's model
         return true;
     }
-    Snapshot parameters() const
+    Snapshot parameters()
     {
         Snapshot s{};
         for (int a = 0; a < kParameters; ++a)
@@ -65,7 +65,7 @@ private:
         return s;
     }
     // The addresses where the drive differs from before, for a readable failure.
-    QString differences(const Snapshot &before) const
+    QString differences(const Snapshot &before)
     {
         const Snapshot now = parameters();
         QStringList d;
@@ -76,7 +76,7 @@ private:
     }
     // The motor's speed as the drive reports it (register 140, rpm); the
     // read lets the drive's clock go on. INT_MIN when it cannot be read.
-    int speed() const
+    int speed()
     {
         try {
             return m_fx.link()->ReadValue(1, drivereg::kMonitorFirst);
@@ -84,7 +84,7 @@ private:
             return std::numeric_limits<int>::min();
         }
     }
-    int runWords() const
+    int runWords()
     {
         int n = 0;
         for (const auto &[a, v] : m_fx.writes())
