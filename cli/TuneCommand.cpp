@@ -3,13 +3,13 @@
 #include "cli/CliOutput.h"
 #include "cli/DriveLink.h"
 #include "cli/DriveModels.h"
-#include "cli/ModelTable.h"
 #include "cli/OwnedMove.h"
 #include "cli/SignalWatch.h"
 #include "cli/TuneReport.h"
 #include "cli/TuneRequest.h"
 #include "common/DriveRegisters.h"
-#include "params/MotorTable.h"
+#include "params/MotorData.h"
+#include "trial/TuneDrive.h"
 #include "trial/TuneAssistant.h"
 
 #include <QEventLoop>
@@ -25,8 +25,8 @@ using tunereport::DriveHolds;
 
 // The run's settings: the limits asked for, the drive's own trial move as
 // the travel of every run, its motor as the drive database knows it, and
-// the database's range of every parameter of the model.
-tune::TuneOptions tuneOptions(const TuneRequest &r, const ModelTable &table, DriveLink &link)
+// the database's range of each register the assistant may write.
+tune::TuneOptions tuneOptions(const TuneRequest &r, const QString &model, DriveLink &link)
 {
     tune::TuneOptions o;
     const int device = r.device();
@@ -34,10 +34,11 @@ tune::TuneOptions tuneOptions(const TuneRequest &r, const ModelTable &table, Dri
     o.overshootLimitPct = r.overshootPct;
     o.ringingLimitDb = r.ringingDb;
     o.margin = r.marginPct / 100;
-    for (int a = 0; a < kParamSlotCount; ++a)
-        if (!table.paramSlots.m_strName[std::size_t(a)].isEmpty())
-            o.ranges[std::uint16_t(a)] = {table.paramSlots.m_nMin[std::size_t(a)],
-                                          table.paramSlots.m_nMax[std::size_t(a)]};
+    const motordata::RangesRead ranges = motordata::readRanges(model, tune::touchedRegisters());
+    if (!ranges.error.isEmpty())
+        throw Failure(QStringLiteral("drive database, the ranges of model %1: %2").arg(model, ranges.error));
+    for (const auto &[reg, range] : ranges.ranges)
+        o.ranges[reg] = {range.first, range.second};
 
     const std::vector<std::int16_t> move = link.read(device, drivereg::kRevolutions, 3); // 97..99
     o.travel.travelPulses = double(move[0]) * tuning::kPulsesPerRev + move[1];
@@ -54,17 +55,16 @@ tune::TuneOptions tuneOptions(const TuneRequest &r, const ModelTable &table, Dri
                           .arg(drivereg::kPulses));
 
     const std::int16_t code = link.read(device, drivereg::kMotorCode);
-    QString why;
-    const std::optional<motortable::Motor> motor = motortable::Lookup(code, &why);
-    if (!motor)
+    const motordata::MotorRead motor = motordata::readMotor(code);
+    if (!motor.motor)
         throw Failure(QStringLiteral("drive %1 on %2 reports motor %3 (P0-01), which the drive database "
                                      "cannot give: %4")
                           .arg(device)
                           .arg(r.drive.port)
                           .arg(code)
-                          .arg(why));
-    o.motor.ratedTorque = motor->ratedTorque;
-    o.motor.rotorInertia = motor->rotorInertia;
+                          .arg(motor.error));
+    o.motor.ratedTorque = motor.motor->ratedTorque;
+    o.motor.rotorInertia = motor.motor->rotorInertia;
     return o;
 }
 
@@ -103,9 +103,8 @@ int tuneCommand(const QStringList &args)
 {
     const TuneRequest r = parseTuneRequest(args);
     const QString model = requiredModel(parse(args.mid(1), tuneValued(), tuneFlags()));
-    const ModelTable table = loadModelTable(model);
     DriveLink link(r.drive);
-    const tune::TuneOptions options = tuneOptions(r, table, link);
+    const tune::TuneOptions options = tuneOptions(r, model, link);
 
     // From here a motor may turn: the signals wait until the assistant has
     // stopped it and written the originals back.

@@ -1,19 +1,17 @@
 // What a run of the tuning page is told: the station, the motor the drive
 // reports (P0-01) as the drive database knows it, the 运行参数 move and the
-// database's range of every parameter of the model.
+// database's range of each register the assistant may write.
 #include "trial/CTunePage.h"
 
 #include "common/DriveRegisters.h"
 #include "linkport/CLinkport.h"
 #include "linkport/LinkRetry.h"
-#include "params/MotorTable.h"
-#include "params/ParamSlots.h"
-#include "params/ParamTable.h"
+#include "params/MotorData.h"
+#include "trial/TuneDrive.h"
 #include "ui/DialogSeam.h"
 #include "ui/LinkFailureText.h"
 #include "ui/LinkState.h"
 
-#include <memory>
 
 bool CTunePage::gatherOptions(tune::TuneOptions &o)
 {
@@ -25,18 +23,15 @@ bool CTunePage::gatherOptions(tune::TuneOptions &o)
         return false;
     }
 
-    // Every parameter of the model keeps the assistant inside its range.
-    auto table = std::make_unique<CParamSlots>();
-    const paramtable::TableRead read = paramtable::LoadParamTable(g_strModel, *table);
-    if (!read.count) {
-        AxMessageBox(this, QStringLiteral("无法读取驱动器数据库的参数表,自动整定未开始!\n%1")
-                               .arg(read.messages.join(u'\n')),
+    // The database's range of every register the assistant may write.
+    const motordata::RangesRead ranges = motordata::readRanges(g_strModel, tune::touchedRegisters());
+    if (!ranges.error.isEmpty()) {
+        AxMessageBox(this, QStringLiteral("无法读取驱动器数据库的参数范围(%1),自动整定未开始!").arg(ranges.error),
                      QString(), QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
-    for (int a = 0; a < kParamSlotCount; ++a)
-        if (!table->m_strName[std::size_t(a)].isEmpty())
-            o.ranges[std::uint16_t(a)] = {table->m_nMin[std::size_t(a)], table->m_nMax[std::size_t(a)]};
+    for (const auto &[reg, range] : ranges.ranges)
+        o.ranges[reg] = {range.first, range.second};
 
     // The motor: its code as the drive tells it, its data from the database.
     CLinkport *l = link();
@@ -48,14 +43,13 @@ bool CTunePage::gatherOptions(tune::TuneOptions &o)
                      QString(), QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
-    QString why;
-    const std::optional<motortable::Motor> motor = motortable::Lookup(code, &why);
-    if (!motor) {
-        AxMessageBox(this, QStringLiteral("驱动器数据库中没有电机%1的数据(%2),自动整定未开始!").arg(code).arg(why),
+    const motordata::MotorRead motor = motordata::readMotor(code);
+    if (!motor.motor) {
+        AxMessageBox(this, QStringLiteral("驱动器数据库中没有电机%1的数据(%2),自动整定未开始!").arg(code).arg(motor.error),
                      QString(), QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
-    o.motor.ratedTorque = motor->ratedTorque;
-    o.motor.rotorInertia = motor->rotorInertia;
+    o.motor.ratedTorque = motor.motor->ratedTorque;
+    o.motor.rotorInertia = motor.motor->rotorInertia;
     return true;
 }

@@ -64,7 +64,7 @@ struct RegisterRange {
 // position loop in the same proportion.
 struct GainRatios {
     double integralProduct = 12000; // (0.1 ms) x Hz
-    double positionShare = 0.25;    // (1/s) per Hz
+    double positionShare = 1.0;     // (1/s) per Hz
 };
 
 struct TuneOptions {
