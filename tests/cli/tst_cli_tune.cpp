@@ -18,6 +18,7 @@
 #include <csignal>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -136,21 +137,34 @@ bool startDrive(drivesim::DriveSim &sim, double captureSpeed)
     return sim.start();
 }
 
-// The motor's speed as the drive reports it, over a link of the test's own
-// (the read lets the drive's clock go on); INT_MIN when it cannot be read.
-int speed(const drivesim::DriveSim &sim)
+// The motor's position as the drive reports it (registers 141/142, pulses),
+// read over a link of the test's own (each read lets the drive's clock go
+// on); nothing when it cannot be read.
+std::optional<std::int32_t> position(const drivesim::DriveSim &sim)
 {
     CLinkport l;
     l.SetReceiveTimeOut(200);
     l.ConfigCom(sim.portPath().c_str(), "9600", "8", "ODD", "1");
     if (!l.OpenCom())
-        return std::numeric_limits<int>::min();
+        return std::nullopt;
     l.SetCurrentUseMode(1);
     try {
-        return l.ReadValue(1, drivereg::kMonitorFirst);
+        const auto low = std::uint16_t(l.ReadValue(1, drivereg::kMonitorFirst + 1));
+        const auto high = std::uint16_t(l.ReadValue(1, drivereg::kMonitorFirst + 2));
+        return std::int32_t(std::uint32_t(low) | std::uint32_t(high) << 16);
     } catch (const CLinkError &) {
-        return std::numeric_limits<int>::min();
+        return std::nullopt;
     }
+}
+
+// The motor stands: its position holds over 300 ms (a pulse or two of the
+// position loop's hold allowed; at 1 rpm it would move 50).
+bool stands(const drivesim::DriveSim &sim)
+{
+    const auto before = position(sim);
+    QTest::qWait(300);
+    const auto after = position(sim);
+    return before && after && std::abs(*after - *before) <= 2;
 }
 
 int runWords(const drivesim::DriveSim &sim)
@@ -202,8 +216,12 @@ void TestCliTune::runToTheEnd()
     const Report r = json ? fromJson(out) : fromLines(out);
     QVERIFY2(r.problem.isEmpty(), qPrintable(r.problem));
     QVERIFY2(r.runKinds.size() >= 3, out.constData());
-    QCOMPARE(r.runKinds.first(), QStringLiteral("inertia"));
-    QVERIFY(r.runKinds.contains(QStringLiteral("verify")));
+    // One move at the original gains, one for the inertia, the search, and
+    // the verification last.
+    QCOMPARE(r.runKinds.count(QStringLiteral("reference")), 1);
+    QCOMPARE(r.runKinds.count(QStringLiteral("inertia")), 1);
+    QVERIFY(r.runKinds.contains(QStringLiteral("search")));
+    QCOMPARE(r.runKinds.last(), QStringLiteral("verify"));
     QCOMPARE(r.end, QStringLiteral("done"));
     QCOMPARE(r.drive, apply ? QStringLiteral("applied") : QStringLiteral("original"));
 
@@ -244,7 +262,11 @@ void TestCliTune::signalRestoresAndStops()
     QVERIFY(QTest::qWaitFor([&] { return runWords(sim) >= moves || p.state() == QProcess::NotRunning; }, 120000));
     QCOMPARE(p.state(), QProcess::Running);
     QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
+    const int started = runWords(sim);
     QVERIFY(p.waitForFinished(60000));
+    // The run was cancelled, not finished: at most the move it was about to
+    // start when the signal came went out after it.
+    QVERIFY2(runWords(sim) <= started + 1, qPrintable(QStringLiteral("%1 moves after the signal").arg(runWords(sim) - started)));
     const QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QVERIFY2(p.exitCode() == 128 + signal, err.constData());
@@ -257,7 +279,7 @@ void TestCliTune::signalRestoresAndStops()
     QCOMPARE(r.drive, QStringLiteral("original"));
 
     QCOMPARE(sim.registerValue(drivereg::kRun), std::uint16_t(DRIVE_STOP_WORD));
-    QTRY_COMPARE_WITH_TIMEOUT(speed(sim), 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(stands(sim), 5000);
     const Snapshot now = parameters(sim);
     QVERIFY2(now == before, qPrintable(differences(before, now)));
 }

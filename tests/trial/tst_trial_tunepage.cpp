@@ -25,7 +25,7 @@
 #include <QtTest>
 
 #include <array>
-#include <limits>
+#include <optional>
 
 using namespace tunepage;
 
@@ -74,15 +74,26 @@ private:
                 d << QStringLiteral("%1: %2 -> %3").arg(a).arg(before[std::size_t(a)]).arg(now[std::size_t(a)]);
         return d.join(QStringLiteral(", "));
     }
-    // The motor's speed as the drive reports it (register 140, rpm); the
-    // read lets the drive's clock go on. INT_MIN when it cannot be read.
-    int speed()
+    // The motor's position as the drive reports it (registers 141/142,
+    // pulses); each read lets the drive's clock go on.
+    std::optional<std::int32_t> position()
     {
         try {
-            return m_fx.link()->ReadValue(1, drivereg::kMonitorFirst);
+            const auto low = std::uint16_t(m_fx.link()->ReadValue(1, drivereg::kMonitorFirst + 1));
+            const auto high = std::uint16_t(m_fx.link()->ReadValue(1, drivereg::kMonitorFirst + 2));
+            return std::int32_t(std::uint32_t(low) | std::uint32_t(high) << 16);
         } catch (const CLinkError &) {
-            return std::numeric_limits<int>::min();
+            return std::nullopt;
         }
+    }
+    // The motor stands: its position holds over 300 ms (a pulse or two of
+    // the position loop's hold allowed; at 1 rpm it would move 50).
+    bool stands()
+    {
+        const auto before = position();
+        QTest::qWait(300);
+        const auto after = position();
+        return before && after && std::abs(*after - *before) <= 2;
     }
     int runWords()
     {
@@ -160,14 +171,22 @@ void TestTunePage::runThenApplyThenRestore()
     auto *runs = child<QTableWidget>(page, IDC_TUNE_RUNS);
     QCOMPARE(runs->rowCount(), int(r->runs.size()));
     QVERIFY(runs->rowCount() >= 3);
-    QCOMPARE(cell(runs, 0, CTunePage::Run), QStringLiteral("1 惯量"));
+    QStringList kinds;
     for (int i = 0; i < runs->rowCount(); ++i) {
         const tune::TuneRun &run = r->runs[std::size_t(i)];
+        kinds << cell(runs, i, CTunePage::Run).section(u' ', 1);
+        QCOMPARE(cell(runs, i, CTunePage::Run).section(u' ', 0, 0), QString::number(i + 1));
         QCOMPARE(cell(runs, i, CTunePage::Gain), QString::number(run.speedGainHz));
         QCOMPARE(cell(runs, i, CTunePage::Verdict), tune::verdictText(run.verdict));
         // A figure the move did not give is unknown, never a number.
         QCOMPARE(cell(runs, i, CTunePage::Overshoot) == CTunePage::kNoFigure, !std::isfinite(run.overshootPct));
     }
+    // One move at the original gains, one for the inertia, the search, and
+    // the verification last.
+    QCOMPARE(kinds.count(QStringLiteral("原增益")), 1);
+    QCOMPARE(kinds.count(QStringLiteral("惯量")), 1);
+    QVERIFY(kinds.contains(QStringLiteral("搜索")));
+    QCOMPARE(kinds.last(), QStringLiteral("验证"));
 
     // The proposal beside the drive's values before the run.
     auto *proposal = child<QTableWidget>(page, IDC_TUNE_PROPOSAL);
@@ -219,11 +238,14 @@ void TestTunePage::closedMidRun()
     child<QPushButton>(d->tunePage(), IDC_TUNE_START)->click();
     QTRY_VERIFY_WITH_TIMEOUT(runWords() >= moves, 120000);
     d->subWindow()->close();
-    // The window goes once the assistant has ended.
+    const int started = runWords();
+    // The window goes once the assistant has ended, and the run was
+    // cancelled, not finished: at most the move it was about to start when
+    // the close came went out after it.
     QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 60000);
+    QVERIFY2(runWords() <= started + 1, qPrintable(QStringLiteral("%1 moves after the close").arg(runWords() - started)));
     QCOMPARE(m_fx.sim().registerValue(drivereg::kRun), std::uint16_t(DRIVE_STOP_WORD));
-    // The motor stands: the drive reports no speed (register 140) once it has ramped down.
-    QTRY_COMPARE_WITH_TIMEOUT(speed(), 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(stands(), 5000);
     QVERIFY2(parameters() == before, qPrintable(differences(before)));
 }
 
