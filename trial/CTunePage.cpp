@@ -46,6 +46,17 @@ QString peakText(double hz, double db)
     return QStringLiteral("%1/%2").arg(hz, 0, 'f', 0).arg(db, 0, 'f', 0);
 }
 
+// Sample i of channel 0..3.
+void addValue(Plotix &p, std::size_t channel, int i, float v)
+{
+    switch (channel) {
+    case 0: p.AddValueToArraryCHN1(i, v); break;
+    case 1: p.AddValueToArraryCHN2(i, v); break;
+    case 2: p.AddValueToArraryCHN3(i, v); break;
+    default: p.AddValueToArraryCHN4(i, v); break;
+    }
+}
+
 QTableWidget *makeTable(QWidget *parent, const QStringList &headers)
 {
     auto *t = new QTableWidget(0, int(headers.size()), parent);
@@ -315,14 +326,12 @@ void CTunePage::OnSpectrum(const tune::TuneSpectrum &s)
     p->SetDisplayCHN2(channels > 1);
     p->SetDisplayCHN3(channels > 2);
     p->SetDisplayCHN4(channels > 3);
-    void (Plotix::*add[4])(int, float) = {&Plotix::AddValueToArraryCHN1, &Plotix::AddValueToArraryCHN2,
-                                          &Plotix::AddValueToArraryCHN3, &Plotix::AddValueToArraryCHN4};
     for (std::size_t c = 0; c < channels; ++c) {
         const std::vector<double> &levels = s.channels[c].levelDb;
         for (int i = 0; i < points && std::size_t(i) < levels.size(); ++i) {
             const double v = levels[std::size_t(i)];
             // A level the spectrum does not have stays a gap, never 0 dB.
-            (p->*add[c])(i, std::isfinite(v) ? float(std::max(v, bottom)) : std::nanf(""));
+            addValue(*p, c, i, std::isfinite(v) ? float(std::max(v, bottom)) : std::nanf(""));
         }
     }
     p->RefreshDisplay();
