@@ -276,6 +276,7 @@ void CTunePage::OnRunDone(const tune::TuneRun &r)
             figure(r.overshootPct, 1), figure(r.settling2 * 1000, 1), figure(r.peakErrorCounts, 0),
             peakText(r.peakHz, r.peakDb), tune::verdictText(r.verdict)},
            1);
+    m_runs->item(row, Verdict)->setToolTip(tune::verdictText(r.verdict));
     m_runs->item(row, Gain)->setToolTip(QStringLiteral("速度积分时间常数 %1，位置比例增益 %2")
                                             .arg(r.integralTime)
                                             .arg(r.positionGain));
@@ -394,7 +395,15 @@ void CTunePage::showProposal(const tune::TuneResult &result)
 QString CTunePage::summary(const tune::TuneResult &r)
 {
     QStringList parts;
-    parts << r.text;
+    switch (r.end) {
+    case tune::TuneResult::End::Done: parts << QStringLiteral("完成"); break;
+    case tune::TuneResult::End::Cancelled: parts << QStringLiteral("已取消"); break;
+    case tune::TuneResult::End::Failed: parts << QStringLiteral("未完成：%1").arg(r.text); break;
+    case tune::TuneResult::End::LinkLost: parts << QStringLiteral("通信中断：%1").arg(r.text); break;
+    case tune::TuneResult::End::Alarm: parts << QStringLiteral("驱动器报警 AL-%1").arg(r.alarmCode); break;
+    }
+    if (r.end != tune::TuneResult::End::Done)
+        parts << (r.notRestored.empty() ? QStringLiteral("已恢复原值") : QStringLiteral("部分参数未能恢复"));
     if (r.inertiaFound)
         parts << QStringLiteral("惯量比 %1 (残差 %2%)")
                      .arg(r.inertia.loadRatio, 0, 'f', 2)
