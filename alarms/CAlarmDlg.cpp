@@ -14,6 +14,7 @@
 #include "linkport/CLinkport.h"
 #include "params/DriveDatabase.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTabWidget>
@@ -28,10 +29,12 @@ namespace {
 const QString kConnectionError = QStringLiteral("Connection error:");
 
 struct Column {
-    const char16_t *heading;
-    int width; // pixels
+    const char *heading; // translated as CAlarmDlg
+    int width;           // pixels
 };
-constexpr Column kColumns[] = {{u"编号", 100}, {u"报警名称", 300}, {u"原因", 400}};
+constexpr Column kColumns[] = {{QT_TRANSLATE_NOOP("CAlarmDlg", "编号"), 100},
+                               {QT_TRANSLATE_NOOP("CAlarmDlg", "报警名称"), 300},
+                               {QT_TRANSLATE_NOOP("CAlarmDlg", "原因"), 400}};
 
 // The list's own font: 16 pixels high, normal weight, a sans-serif face.
 QFont listFont()
@@ -45,8 +48,11 @@ QFont listFont()
     return f;
 }
 
-constexpr Column kHistoryColumns[] = {{u"首次出现", 170}, {u"清除时间", 170}, {u"端口", 110}, {u"站号", 50},
-                                      {u"型号", 70}, {u"编号", 70}, {u"报警名称", 160}};
+constexpr Column kHistoryColumns[] = {
+    {QT_TRANSLATE_NOOP("CAlarmDlg", "首次出现"), 170}, {QT_TRANSLATE_NOOP("CAlarmDlg", "清除时间"), 170},
+    {QT_TRANSLATE_NOOP("CAlarmDlg", "端口"), 110},     {QT_TRANSLATE_NOOP("CAlarmDlg", "站号"), 50},
+    {QT_TRANSLATE_NOOP("CAlarmDlg", "型号"), 70},      {QT_TRANSLATE_NOOP("CAlarmDlg", "编号"), 70},
+    {QT_TRANSLATE_NOOP("CAlarmDlg", "报警名称"), 160}};
 
 // A time of the history as the list shows it: local date and time.
 QString shownTime(const QDateTime &t)
@@ -69,7 +75,7 @@ void setUpReport(QTableWidget *list, const Column *columns, int count)
     header->setStretchLastSection(false);
     header->setHighlightSections(false);
     for (int c = 0; c < count; ++c) {
-        auto *item = new QTableWidgetItem(QString::fromUtf16(columns[c].heading));
+        auto *item = new QTableWidgetItem(QCoreApplication::translate("CAlarmDlg", columns[c].heading));
         item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         list->setHorizontalHeaderItem(c, item);
         list->setColumnWidth(c, columns[c].width);
@@ -91,7 +97,7 @@ void setRowTexts(QTableWidget *list, int row, const QStringList &texts)
 CAlarmDlg::CAlarmDlg(QWidget *view) : CChildDialog(view)
 {
     setObjectName(idName(IDD_ALARMS));
-    setWindowTitle(QStringLiteral("警报"));
+    setWindowTitle(tr("警报"));
     setFont(dlgunits::templateFont());
     createControls();
     OnInitDialog();
@@ -109,7 +115,7 @@ void CAlarmDlg::createControls()
     m_list = new QTableWidget(0, int(std::size(kColumns)));
     m_list->setObjectName(idName(IDC_ALARM_LIST));
     m_list->setFrameShape(QFrame::Box);
-    m_tabs->addTab(m_list, QStringLiteral("当前报警"));
+    m_tabs->addTab(m_list, tr("当前报警"));
 
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
@@ -123,13 +129,13 @@ void CAlarmDlg::createControls()
     m_historyNote->setWordWrap(true);
     m_historyNote->hide();
     layout->addWidget(m_historyNote);
-    m_tabs->addTab(page, QStringLiteral("报警历史"));
+    m_tabs->addTab(page, tr("报警历史"));
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 1)
             RefreshHistory();
     });
 
-    m_btnClear = new QPushButton(QStringLiteral("清除报警"), this);
+    m_btnClear = new QPushButton(tr("清除报警"), this);
     m_btnClear->setObjectName(idName(IDC_CLEAR_ALARMS));
     m_btnClear->setAutoDefault(false);
     dlgunits::place(m_btnClear, f, 229, 260, 87, 20);
@@ -193,16 +199,16 @@ void CAlarmDlg::RefreshHistory()
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const alarmhistory::Entry &e = entries[entries.size() - 1 - i]; // newest first
         setRowTexts(m_history, int(i),
-                    {shownTime(e.firstSeen), e.cleared ? shownTime(*e.cleared) : QStringLiteral("仍未清除"), e.port,
+                    {shownTime(e.firstSeen), e.cleared ? shownTime(*e.cleared) : tr("仍未清除"), e.port,
                      QString::number(e.station), e.model, e.code, e.name});
     }
     QStringList notes;
     if (!read.error.isEmpty())
-        notes << QStringLiteral("报警历史无法读取：%1").arg(read.error);
+        notes << tr("报警历史无法读取：%1").arg(read.error);
     if (read.contents.damaged > 0)
-        notes << QStringLiteral("报警历史中有 %1 行无法读取，未列出。").arg(read.contents.damaged);
+        notes << tr("报警历史中有 %1 行无法读取，未列出。").arg(read.contents.damaged);
     if (!m_historyError.isEmpty())
-        notes << QStringLiteral("报警历史无法写入：%1").arg(m_historyError);
+        notes << tr("报警历史无法写入：%1").arg(m_historyError);
     m_historyNote->setText(notes.join(u'\n'));
     m_historyNote->setVisible(!notes.isEmpty());
 }
@@ -228,8 +234,8 @@ void CAlarmDlg::RefreshAlarms()
         // says in a row of its own: an empty list would read as "no alarm".
         if (link->GetConnectStatus() || link->LinkLost()) {
             const QString cause = linkfailure::causeText(e, link);
-            addRow(QStringLiteral("?"), QStringLiteral("警报未知"), QStringLiteral("未能读取：%1").arg(cause));
-            AxMessageBox(this, QStringLiteral("无法读取警报：%1！").arg(cause), QString(), QMessageBox::Ok,
+            addRow(QStringLiteral("?"), tr("警报未知"), tr("未能读取：%1").arg(cause));
+            AxMessageBox(this, tr("无法读取警报：%1！").arg(cause), QString(), QMessageBox::Ok,
                          QMessageBox::Warning);
         }
         return;

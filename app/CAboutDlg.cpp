@@ -59,7 +59,7 @@ CAboutDlg::CAboutDlg(QWidget *parent)
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(idName(res::IDD_ABOUTBOX));
-    setWindowTitle(QStringLiteral("关于 Axtune"));
+    setWindowTitle(tr("关于 Axtune"));
     setFont(dlgunits::templateFont());
 
     auto *layout = new QVBoxLayout(this);
@@ -69,24 +69,22 @@ CAboutDlg::CAboutDlg(QWidget *parent)
     picture->setAlignment(Qt::AlignCenter);
     layout->addWidget(picture);
 
-    for (const QString &line : {QStringLiteral("Axtune 伺服驱动器调试软件"),
-                                QStringLiteral("Axtune 开源项目 · 问题与建议请提交到项目的问题列表")}) {
+    for (const QString &line :
+         {tr("Axtune 伺服驱动器调试软件"), tr("Axtune 开源项目 · 问题与建议请提交到项目的问题列表")}) {
         auto *l = new QLabel(line, this);
         l->setAlignment(Qt::AlignCenter);
         layout->addWidget(l);
     }
-    layout->addWidget(linkLabel(this, res::IDC_LINK_README, QStringLiteral("使用说明 (README)"),
-                                readmeUrl()),
-                      0, Qt::AlignCenter);
-    layout->addWidget(linkLabel(this, res::IDC_LINK_DOCS, QStringLiteral("文档目录 (docs)"),
-                                docsUrl()),
-                      0, Qt::AlignCenter);
+    layout->addWidget(linkLabel(this, res::IDC_LINK_README, tr("使用说明 (README)"), readmeUrl()), 0,
+                      Qt::AlignCenter);
+    layout->addWidget(linkLabel(this, res::IDC_LINK_DOCS, tr("文档目录 (docs)"), docsUrl()), 0,
+                      Qt::AlignCenter);
 
-    auto *version = new QLabel(QStringLiteral("操作软件版本:Ver 1.10"), this);
+    auto *version = new QLabel(tr("操作软件版本:Ver 1.10"), this);
     version->setAlignment(Qt::AlignCenter);
     layout->addWidget(version);
 
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    auto *ok = new QPushButton(tr("确定"), this);
     ok->setObjectName(idName(res::IDOK));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -101,7 +99,7 @@ void CAboutDlg::OpenLink(const QUrl &url)
 {
     const bool opened = urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
     if (!opened)
-        AxMessageBox(this, QStringLiteral("无法打开 %1\n没有可用的程序打开它，请安装 xdg-utils 或直接打开该文件。")
+        AxMessageBox(this, tr("无法打开 %1\n没有可用的程序打开它，请安装 xdg-utils 或直接打开该文件。")
                                .arg(QDir::toNativeSeparators(url.toLocalFile())));
 }
 

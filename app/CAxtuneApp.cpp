@@ -6,6 +6,7 @@
 #include "app/CMainFrame.h"
 #include "common/ProgramDir.h"
 #include "ui/DialogSeam.h"
+#include "ui/Language.h"
 #include "ui/Pictures.h"
 #include "ui/PlotDialogs.h"
 #include "app/Resource.h"
@@ -15,27 +16,28 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
+#include <cstdio>
 
 namespace {
-// Qt's own texts (the standard buttons 是/否/确定, the file and colour
-// dialogs) in Chinese, as every other text of the program. Loaded once per
-// process; without the translation file Qt's English texts stay.
-void loadQtTranslation()
-{
-    static QTranslator *translator = nullptr;
-    if (translator)
-        return;
-    auto *t = new QTranslator(QCoreApplication::instance());
-    if (t->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(t);
-        translator = t;
-    } else {
-        delete t;
-    }
-}
+std::optional<language::Language> s_chosenLanguage;
 } // namespace
+
+bool CAxtuneApp::ChooseLanguage(QStringList args)
+{
+    const QString problem = language::TakeLanguageOption(args, &s_chosenLanguage);
+    if (problem.isEmpty())
+        return true;
+    AxMessageBox(nullptr, problem);
+    return false;
+}
+
+language::Language CAxtuneApp::ChosenLanguage()
+{
+    if (s_chosenLanguage)
+        return *s_chosenLanguage;
+    return language::FromLocaleName(
+        language::MessagesLocaleName([](const char *var) { return qEnvironmentVariable(var); }));
+}
 
 bool CAxtuneApp::ChooseDatabase(QStringList args)
 {
@@ -51,7 +53,10 @@ bool CAxtuneApp::ChooseDatabase(QStringList args)
 bool CAxtuneApp::InitInstance()
 {
     QCoreApplication::setApplicationName(kAppTitle);
-    loadQtTranslation();
+    if (!language::Install(ChosenLanguage()))
+        std::fprintf(
+            stderr,
+            "Axtune: no English translation found (translations/axtune_en.qm); the windows stay Chinese\n");
     QApplication::setWindowIcon(pictures::programIcon());
     RoutePlotDialogs();
     Plotix::setStringTable(LoadAppString);

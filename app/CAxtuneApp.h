@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include "ui/Language.h"
+
 class CMainFrame;
 
 class CAxtuneApp : public QObject {
@@ -15,6 +17,12 @@ public:
     // database-failure box, when the option lacks its path or the file is
     // missing or unreadable; the program then ends.
     static bool ChooseDatabase(QStringList args);
+    // Takes --lang en|zh out of the program's arguments: the language of the
+    // windows. False, after a box saying so, for a value that is no language.
+    static bool ChooseLanguage(QStringList args);
+    // The language InitInstance installs: the one --lang chose, else the
+    // locale's (LC_ALL, LC_MESSAGES, LANG).
+    static language::Language ChosenLanguage();
     // False when the main frame could not be created; the program then ends.
     bool InitInstance();
     // The main window made by InitInstance (deleted when it closes).

@@ -137,8 +137,8 @@ void CAxtuneView::OnAlarms() { openChildDialog(new CAlarmDlg(this)); }
 
 void CAxtuneView::OnExit()
 {
-    if (AxMessageBox(this, QStringLiteral("是否退出软件？"), QStringLiteral("退出"),
-                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Question)
+    if (AxMessageBox(this, tr("是否退出软件？"), tr("退出"), QMessageBox::Yes | QMessageBox::No,
+                     QMessageBox::Question)
         == QMessageBox::Yes)
         postMessage(window(), WM_CLOSE);
 }

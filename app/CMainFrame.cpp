@@ -22,7 +22,7 @@
 namespace {
 CMainFrame *s_pMainFrame = nullptr;
 
-const QString kIdleText = QStringLiteral("就绪");
+const char *const kIdleText = QT_TRANSLATE_NOOP("CMainFrame", "就绪");
 // How long the message pane tells of a lost or returned link.
 constexpr int kLinkNoticeMs = 10000;
 
@@ -82,17 +82,17 @@ void CMainFrame::createMenu()
         return a;
     };
     menuBar()->setObjectName(idName(res::IDR_MAINFRAME));
-    QMenu *comm = menuBar()->addMenu(QStringLiteral("通信"));
-    addCommand(comm, res::ID_CONNECT, QStringLiteral("连接伺服"));
-    addCommand(comm, res::ID_EXIT, QStringLiteral("退出"));
-    QMenu *show = menuBar()->addMenu(QStringLiteral("显示"));
-    addCommand(show, res::ID_PARAMETERS, QStringLiteral("参数管理"));
-    addCommand(show, res::ID_TRIAL_RUN, QStringLiteral("试运行"));
-    addCommand(show, res::ID_WAVE_MONITOR, QStringLiteral("波形显示"));
-    addCommand(show, res::ID_ALARMS, QStringLiteral("警报"));
+    QMenu *comm = menuBar()->addMenu(tr("通信"));
+    addCommand(comm, res::ID_CONNECT, tr("连接伺服"));
+    addCommand(comm, res::ID_EXIT, tr("退出"));
+    QMenu *show = menuBar()->addMenu(tr("显示"));
+    addCommand(show, res::ID_PARAMETERS, tr("参数管理"));
+    addCommand(show, res::ID_TRIAL_RUN, tr("试运行"));
+    addCommand(show, res::ID_WAVE_MONITOR, tr("波形显示"));
+    addCommand(show, res::ID_ALARMS, tr("警报"));
     createWindowMenu();
-    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
-    addCommand(help, res::ID_APP_ABOUT, QStringLiteral("关于 Axtune(&A)..."));
+    QMenu *help = menuBar()->addMenu(tr("帮助"));
+    addCommand(help, res::ID_APP_ABOUT, tr("关于 Axtune(&A)..."));
     for (QMenu *m : {comm, show, help}) {
         connect(m, &QMenu::aboutToShow, this, [this] {
             OnUpdateAlwaysEnabled();
@@ -103,11 +103,11 @@ void CMainFrame::createMenu()
 
 void CMainFrame::createWindowMenu()
 {
-    QMenu *menu = menuBar()->addMenu(QStringLiteral("窗口"));
+    QMenu *menu = menuBar()->addMenu(tr("窗口"));
     menu->setObjectName(QStringLiteral("WindowMenu"));
-    QAction *cascade = menu->addAction(QStringLiteral("层叠"));
+    QAction *cascade = menu->addAction(tr("层叠"));
     cascade->setObjectName(QStringLiteral("WindowCascade"));
-    QAction *tile = menu->addAction(QStringLiteral("平铺"));
+    QAction *tile = menu->addAction(tr("平铺"));
     tile->setObjectName(QStringLiteral("WindowTile"));
     connect(cascade, &QAction::triggered, this, [this] {
         if (m_pView)
@@ -190,10 +190,10 @@ bool CMainFrame::createStatusBar()
     setStatusBar(m_wndStatusBar);
     // The idle text comes back whenever a fly-by text (a command's status
     // tip) ends, as a frame window's message pane does.
-    m_wndStatusBar->showMessage(kIdleText);
+    m_wndStatusBar->showMessage(tr(kIdleText));
     connect(m_wndStatusBar, &QStatusBar::messageChanged, m_wndStatusBar, [this](const QString &text) {
         if (text.isEmpty())
-            m_wndStatusBar->showMessage(kIdleText);
+            m_wndStatusBar->showMessage(tr(kIdleText));
     });
     // The link's state after its port went away; empty and hidden until then.
     m_wndLinkPane = new QLabel(m_wndStatusBar);
@@ -217,12 +217,12 @@ bool CMainFrame::createStatusBar()
 
 QString CMainFrame::linkLostText(const QString &port)
 {
-    return QStringLiteral("通信中断：串口 %1 已断开").arg(port);
+    return tr("通信中断：串口 %1 已断开").arg(port);
 }
 
 QString CMainFrame::linkBackText(const QString &port)
 {
-    return QStringLiteral("通信恢复：串口 %1 已重新打开").arg(port);
+    return tr("通信恢复：串口 %1 已重新打开").arg(port);
 }
 
 void CMainFrame::showLinkState(const QString &text)

@@ -8,7 +8,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (!CAxtuneApp::ChooseDatabase(QApplication::arguments()))
+    if (!CAxtuneApp::ChooseLanguage(QApplication::arguments())
+        || !CAxtuneApp::ChooseDatabase(QApplication::arguments()))
         return 1;
     CAxtuneApp theApp;
     if (!theApp.InitInstance())

@@ -5,6 +5,7 @@
 #   include/axtune/           the two libraries' public headers, spelled as in
 #                             this tree ("plot/Plotix.h", "linkport/CLinkport.h")
 #   share/axtune/LumoDB.db    the sample drive database
+#   share/axtune/translations the windows' English translation (axtune_en.qm)
 #   share/doc/axtune/         README.md and its pictures (docs/)
 #   share/applications, share/icons/hicolor, share/metainfo, share/man/man1,
 #   share/bash-completion, share/zsh
@@ -91,6 +92,8 @@ _axtune_install_library(Linkport linkport CLinkport.h)
 
 # The sample drive database, made by the build from data/LumoDB.sql.
 install(FILES ${LUMODB_DB} DESTINATION ${CMAKE_INSTALL_DATADIR}/axtune)
+# The windows' English translation, found like the sample (ui/Language.h).
+install(FILES ${AXTUNE_QM} DESTINATION ${CMAKE_INSTALL_DATADIR}/axtune/translations)
 
 # The README and its pictures, which the About box links to.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/axtune)

@@ -27,7 +27,7 @@ namespace {
 const QString kSection = QStringLiteral("COMSetting");
 const char *const kKeys[] = {"DeviceType", "COM", "Baudrate", "DeviceNo"};
 const QString kOnlineTitle = QStringLiteral("AxtuneSoft");
-const QString kOfflineTitle = QStringLiteral("AxtuneSoft[离线模式]");
+const char *const kOfflineTitle = QT_TRANSLATE_NOOP("CCommDlg", "AxtuneSoft[离线模式]");
 
 // The text of the selected entry, empty when nothing is selected.
 QString selectedText(const QComboBox *cb)
@@ -43,7 +43,7 @@ CCommDlg::CCommDlg(QWidget *view) : CChildDialog(view)
 {
     openDialogs().append(this);
     setObjectName(idName(IDD_COMM));
-    setWindowTitle(QStringLiteral("通信"));
+    setWindowTitle(tr("通信"));
     setFont(dlgunits::templateFont());
     createControls();
     OnInitDialog();
@@ -72,10 +72,10 @@ void CCommDlg::createControls()
         dlgunits::place(cb, f, 105, y, 120, 14);
         return cb;
     };
-    m_cbModel = addRow(IDC_MODEL, QStringLiteral("机型:"), 92);
-    m_cbPort = addRow(IDC_PORT, QStringLiteral("串口号:"), 114);
-    m_cbBaud = addRow(IDC_BAUD, QStringLiteral("波特率:"), 136);
-    m_cbDevice = addRow(IDC_DEVICE, QStringLiteral("设备号:"), 158);
+    m_cbModel = addRow(IDC_MODEL, tr("机型:"), 92);
+    m_cbPort = addRow(IDC_PORT, tr("串口号:"), 114);
+    m_cbBaud = addRow(IDC_BAUD, tr("波特率:"), 136);
+    m_cbDevice = addRow(IDC_DEVICE, tr("设备号:"), 158);
     // The known models, then those the drive database adds: a model becomes
     // a choice by its table alone.
     m_cbModel->addItems(drivemodels::modelChoices(
@@ -86,10 +86,10 @@ void CCommDlg::createControls()
     m_cbBaud->addItems({QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
                         QStringLiteral("57600"), QStringLiteral("115200")});
 
-    m_btnOffline = new QPushButton(QStringLiteral("离线模式"), this);
+    m_btnOffline = new QPushButton(tr("离线模式"), this);
     m_btnOffline->setObjectName(idName(IDC_OFFLINE));
     dlgunits::place(m_btnOffline, f, 50, 188, 70, 18);
-    m_btnConnect = new QPushButton(QStringLiteral("连接"), this);
+    m_btnConnect = new QPushButton(tr("连接"), this);
     m_btnConnect->setObjectName(idName(IDC_CONNECT));
     dlgunits::place(m_btnConnect, f, 155, 188, 70, 18);
     for (QPushButton *b : {m_btnOffline, m_btnConnect})
@@ -125,8 +125,7 @@ QString CCommDlg::portText() const
 void CCommDlg::RefreshCaption()
 {
     CLinkport *link = m_pMainWnd ? m_pMainWnd->m_pLinkport : nullptr;
-    m_btnConnect->setText(link && link->GetConnectStatus() ? QStringLiteral("断开")
-                                                          : QStringLiteral("连接"));
+    m_btnConnect->setText(link && link->GetConnectStatus() ? tr("断开") : tr("连接"));
 }
 
 void CCommDlg::RefreshAllCaptions()
@@ -209,20 +208,18 @@ void CCommDlg::OnConnectButton()
         if (link->CloseCom()) {
             endLink();
         } else {
-            m_btnConnect->setText(QStringLiteral("断开"));
-            AxMessageBox(this, QStringLiteral("关闭串口失败，检查串口情况."),
-                         QStringLiteral("关闭串口失败"));
+            m_btnConnect->setText(tr("断开"));
+            AxMessageBox(this, tr("关闭串口失败，检查串口情况."), tr("关闭串口失败"));
         }
     } else if (!link->OpenCom()) {
         endLink();
-        AxMessageBox(this, QStringLiteral("连接失败,可能线路异常或端口被占用!"),
-                     QStringLiteral("连接失败"));
+        AxMessageBox(this, tr("连接失败,可能线路异常或端口被占用!"), tr("连接失败"));
     } else {
         link->SetCurrentUseMode(1);
         if (link->ReadValue(deviceAddress(), drivereg::kConnectionTest) == -1) {
             link->CloseCom();
             endLink();
-            AxMessageBox(this, QStringLiteral("连接设备失败，请检查线路或设备情况！"));
+            AxMessageBox(this, tr("连接设备失败，请检查线路或设备情况！"));
         } else {
             m_pMainWnd->EnableDriveCommands();
             m_pMainWnd->SetWindowText(kOnlineTitle);
@@ -245,14 +242,13 @@ void CCommDlg::OnOfflineButton()
     if (link->GetConnectStatus() || link->LinkLost()) {
         if (!link->CloseCom()) {
             RefreshAllCaptions();
-            AxMessageBox(this, QStringLiteral("关闭串口失败，检查串口情况."),
-                         QStringLiteral("关闭串口失败"));
+            AxMessageBox(this, tr("关闭串口失败，检查串口情况."), tr("关闭串口失败"));
             return;
         }
     }
     link->SetCurrentUseMode(0);
     m_pMainWnd->EnableDriveCommands();
-    m_pMainWnd->SetWindowText(kOfflineTitle);
+    m_pMainWnd->SetWindowText(tr(kOfflineTitle));
     RefreshAllCaptions();
     reject();
 }
@@ -266,8 +262,8 @@ bool CCommDlg::TakeModel()
     if (typed != selectedText(m_cbModel)) {
         const int entry = m_cbModel->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (entry < 0) {
-            AxMessageBox(this, QStringLiteral("驱动数据库中没有机型 %1 的参数表 ParametersTable%1。").arg(typed),
-                         QStringLiteral("机型"));
+            AxMessageBox(this, tr("驱动数据库中没有机型 %1 的参数表 ParametersTable%1。").arg(typed),
+                         tr("机型"));
             return false;
         }
         m_cbModel->setCurrentIndex(entry);

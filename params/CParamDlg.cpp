@@ -31,15 +31,20 @@ using namespace paramdlg;
 namespace {
 struct ButtonDef {
     int id;
-    const char16_t *text;
+    const char *text; // translated as CParamDlg
     int x, y, w, h;
 };
 constexpr ButtonDef kButtons[] = {
-    {IDC_READFILE, u"读取", 2, 3, 76, 26},       {IDC_SAVEFILE, u"另存", 78, 3, 76, 26},
-    {IDC_UPLOAD, u"上传", 154, 3, 76, 26},       {IDC_DOWNLOAD, u"下发", 230, 3, 76, 26},
-    {IDC_DOWNLOADEACH, u"逐个下发", 306, 3, 76, 26}, {IDC_SAVE, u"保存", 382, 3, 76, 26},
-    {IDC_SHOWALL, u"全部参数", 587, 44, 52, 16}, {IDC_SHOWCOMMON, u"常规参数", 587, 65, 52, 16},
-    {IDC_FACTORY, u"出厂比较", 587, 100, 52, 16}, {IDC_FACTORYRESET, u"恢复出厂", 587, 121, 52, 16},
+    {IDC_READFILE, QT_TRANSLATE_NOOP("CParamDlg", "读取"), 2, 3, 76, 26},
+    {IDC_SAVEFILE, QT_TRANSLATE_NOOP("CParamDlg", "另存"), 78, 3, 76, 26},
+    {IDC_UPLOAD, QT_TRANSLATE_NOOP("CParamDlg", "上传"), 154, 3, 76, 26},
+    {IDC_DOWNLOAD, QT_TRANSLATE_NOOP("CParamDlg", "下发"), 230, 3, 76, 26},
+    {IDC_DOWNLOADEACH, QT_TRANSLATE_NOOP("CParamDlg", "逐个下发"), 306, 3, 76, 26},
+    {IDC_SAVE, QT_TRANSLATE_NOOP("CParamDlg", "保存"), 382, 3, 76, 26},
+    {IDC_SHOWALL, QT_TRANSLATE_NOOP("CParamDlg", "全部参数"), 587, 44, 52, 16},
+    {IDC_SHOWCOMMON, QT_TRANSLATE_NOOP("CParamDlg", "常规参数"), 587, 65, 52, 16},
+    {IDC_FACTORY, QT_TRANSLATE_NOOP("CParamDlg", "出厂比较"), 587, 100, 52, 16},
+    {IDC_FACTORYRESET, QT_TRANSLATE_NOOP("CParamDlg", "恢复出厂"), 587, 121, 52, 16},
 };
 // The buttons that use the link or change the values: held while the
 // one-by-one download or the save poll runs. The two filters are among them:
@@ -60,7 +65,7 @@ bool isEnterKey(const QEvent *e)
 CParamDlg::CParamDlg(QWidget *view) : CChildDialog(view)
 {
     setObjectName(idName(IDD_PARAMS));
-    setWindowTitle(QStringLiteral("参数管理"));
+    setWindowTitle(tr("参数管理"));
     setFont(dlgunits::templateFont());
     createControls();
     m_saveTimer.setSingleShot(true);
@@ -83,7 +88,7 @@ void CParamDlg::createControls()
     const QFont f = font();
     resize(sizeHint());
     for (const ButtonDef &b : kButtons) {
-        auto *pb = new QPushButton(QString::fromUtf16(b.text), this);
+        auto *pb = new QPushButton(tr(b.text), this);
         pb->setObjectName(idName(b.id));
         pb->setAutoDefault(false);
         dlgunits::place(pb, f, b.x, b.y, b.w, b.h);
@@ -117,8 +122,8 @@ void CParamDlg::createControls()
     connect(m_buttons[IDC_SHOWCOMMON], &QPushButton::clicked, this, &CParamDlg::OnShowCommon);
     connect(m_buttons[IDC_DOWNLOADEACH], &QPushButton::clicked, this, &CParamDlg::OnDownloadEach);
     m_buttons[IDC_FACTORY]->setCheckable(true);
-    m_buttons[IDC_FACTORY]->setToolTip(QStringLiteral("标出驱动器中与出厂值（数据库的默认值）不同的参数"));
-    m_buttons[IDC_FACTORYRESET]->setToolTip(QStringLiteral("把选中的行（Ctrl、Shift 可多选）写回出厂值"));
+    m_buttons[IDC_FACTORY]->setToolTip(tr("标出驱动器中与出厂值（数据库的默认值）不同的参数"));
+    m_buttons[IDC_FACTORYRESET]->setToolTip(tr("把选中的行（Ctrl、Shift 可多选）写回出厂值"));
     connect(m_buttons[IDC_FACTORY], &QPushButton::toggled, this, &CParamDlg::OnFactoryCompare);
     connect(m_buttons[IDC_FACTORYRESET], &QPushButton::clicked, this, &CParamDlg::OnFactoryReset);
 }

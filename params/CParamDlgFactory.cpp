@@ -15,7 +15,7 @@
 #include <algorithm>
 
 namespace {
-const QString kFactoryCaption = QStringLiteral("出厂值");
+const char *const kFactoryCaption = QT_TRANSLATE_NOOP("CParamDlg", "出厂值");
 } // namespace
 
 QString CParamDlg::factoryTip(int address) const
@@ -23,7 +23,7 @@ QString CParamDlg::factoryTip(int address) const
     if (!m_bFactory)
         return {};
     const auto d = factory::DifferenceAt(m_slots, address, driveValueOf(address));
-    return d ? QStringLiteral("与出厂值不同，出厂值: %1").arg(d->factory) : QString();
+    return d ? tr("与出厂值不同，出厂值: %1").arg(d->factory) : QString();
 }
 
 std::optional<std::int32_t> CParamDlg::driveValueOf(int address) const
@@ -49,9 +49,9 @@ void CParamDlg::OnFactoryCompare(bool on)
     }
     if (!unknown.empty())
         AxMessageBox(this,
-                     QStringLiteral("以下参数的值未知，未与出厂值比较！请先上传，读回驱动器中的值。\n")
+                     tr("以下参数的值未知，未与出厂值比较！请先上传，读回驱动器中的值。\n")
                          + transfertext::nameList(m_slots, unknown),
-                     kFactoryCaption, QMessageBox::Ok, QMessageBox::Warning);
+                     tr(kFactoryCaption), QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void CParamDlg::OnFactoryReset()
@@ -63,7 +63,8 @@ void CParamDlg::OnFactoryReset()
         rows << i.row();
     std::sort(rows.begin(), rows.end());
     if (rows.isEmpty()) {
-        AxMessageBox(this, QStringLiteral("请先在列表中选中要恢复出厂值的参数（Ctrl、Shift 可多选）。"), kFactoryCaption);
+        AxMessageBox(this, tr("请先在列表中选中要恢复出厂值的参数（Ctrl、Shift 可多选）。"),
+                     tr(kFactoryCaption));
         return;
     }
     std::vector<int> unknown, noFactory, notTaken;
@@ -88,12 +89,12 @@ void CParamDlg::OnFactoryReset()
     }
     QStringList told;
     if (!notTaken.empty())
-        told << QStringLiteral("驱动器未取出厂值（行中是驱动器读回的值）：") + transfertext::nameList(m_slots, notTaken);
+        told << tr("驱动器未取出厂值（行中是驱动器读回的值）：") + transfertext::nameList(m_slots, notTaken);
     if (!unknown.empty())
-        told << QStringLiteral("值未知，未写入：") + transfertext::nameList(m_slots, unknown);
+        told << tr("值未知，未写入：") + transfertext::nameList(m_slots, unknown);
     if (!noFactory.empty())
-        told << QStringLiteral("数据库中没有出厂值，未写入：") + transfertext::nameList(m_slots, noFactory);
+        told << tr("数据库中没有出厂值，未写入：") + transfertext::nameList(m_slots, noFactory);
     if (!told.isEmpty())
-        AxMessageBox(this, QStringLiteral("以下参数未恢复出厂值：\n") + told.join(u'\n'), kFactoryCaption,
+        AxMessageBox(this, tr("以下参数未恢复出厂值：\n") + told.join(u'\n'), tr(kFactoryCaption),
                      QMessageBox::Ok, QMessageBox::Warning);
 }

@@ -7,6 +7,7 @@
 #include "params/TransferText.h"
 
 #include "ui/DialogSeam.h"
+#include <QCoreApplication>
 
 namespace {
 const QString kFileFilter = QStringLiteral("Para Files(*.para);;All Files(*.*)");
@@ -39,23 +40,24 @@ static QString skippedLinesText(const paramfile::Unrecognised &skipped)
         runs << (j == i ? QString::number(l[i]) : QStringLiteral("%1-%2").arg(l[i]).arg(l[j]));
         i = j + 1;
     }
-    QString text = QStringLiteral("已跳过无法识别的行: ") + runs.join(QStringLiteral(", "));
+    QString text =
+        QCoreApplication::translate("CParamDlg", "已跳过无法识别的行: ") + runs.join(QStringLiteral(", "));
     if (i < l.size() || skipped.count > l.size())
-        text += QStringLiteral(" 等，共 %1 行").arg(skipped.count);
+        text += QCoreApplication::translate("CParamDlg", " 等，共 %1 行").arg(skipped.count);
     return text;
 }
 
 void CParamDlg::OnReadFile()
 {
-    const QString path = chooseParamFile(this, FileDialogRequest::Open, QStringLiteral("读取参数列表"));
+    const QString path = chooseParamFile(this, FileDialogRequest::Open, tr("读取参数列表"));
     if (path.isEmpty())
         return;
     QString error;
     paramfile::Unrecognised skipped;
     paramfile::Addresses applied{};
     if (!paramfile::Load(path, paramCount(), m_slots.m_nValue, &error, &skipped, &applied)) {
-        AxMessageBox(this, QStringLiteral("无法读取参数文件 %1：%2").arg(path, error),
-                     QStringLiteral("读参数"), QMessageBox::Ok, QMessageBox::Warning);
+        AxMessageBox(this, tr("无法读取参数文件 %1：%2").arg(path, error), tr("读参数"), QMessageBox::Ok,
+                     QMessageBox::Warning);
         return;
     }
     for (int a = 0; a < paramCount(); ++a)
@@ -63,23 +65,22 @@ void CParamDlg::OnReadFile()
             m_states.Loaded(a, transfertext::outsideRange(m_slots, a, m_slots.m_nValue[a]));
     m_drive.MarkDiffering(m_slots.m_nValue, paramCount());
     FillList(0, 127, false);
-    QString text = QStringLiteral("读取参数列表完毕!");
+    QString text = tr("读取参数列表完毕!");
     if (skipped.count > 0)
         text += u'\n' + skippedLinesText(skipped);
-    AxMessageBox(this, text, QStringLiteral("读参数"));
+    AxMessageBox(this, text, tr("读参数"));
 }
 
 void CParamDlg::OnSaveFile()
 {
-    if (RefuseUnknown(0, paramCount() - 1, QStringLiteral("另存"), QStringLiteral("另存参数")))
+    if (RefuseUnknown(0, paramCount() - 1, tr("另存"), tr("另存参数")))
         return;
-    const QString path = chooseParamFile(this, FileDialogRequest::Save, QStringLiteral("另存参数"));
+    const QString path = chooseParamFile(this, FileDialogRequest::Save, tr("另存参数"));
     if (path.isEmpty())
         return;
     QString error;
     if (!paramfile::Save(path, m_slots.m_nValue, paramCount(), &error))
-        AxMessageBox(this,
-                     QStringLiteral("参数文件 %1 未能保存，原有文件保持不变：%2").arg(path, error),
-                     QStringLiteral("另存参数"), QMessageBox::Ok, QMessageBox::Warning);
+        AxMessageBox(this, tr("参数文件 %1 未能保存，原有文件保持不变：%2").arg(path, error), tr("另存参数"),
+                     QMessageBox::Ok, QMessageBox::Warning);
 }
 

@@ -20,11 +20,11 @@ QString CParamDlg::markTip(int address) const
 {
     QStringList tips;
     if (m_states.IsUnknown(address))
-        tips << QStringLiteral("参数值未知：") + m_states.Reason(address);
+        tips << tr("参数值未知：") + m_states.Reason(address);
     if (m_states.IsOutOfRange(address))
-        tips << QStringLiteral("超出范围 %1 ~ %2").arg(m_slots.m_nMin[address]).arg(m_slots.m_nMax[address]);
+        tips << tr("超出范围 %1 ~ %2").arg(m_slots.m_nMin[address]).arg(m_slots.m_nMax[address]);
     if (m_drive.IsMarked(address))
-        tips << QStringLiteral("驱动器中的值: %1").arg(m_drive.DriveValue(address));
+        tips << tr("驱动器中的值: %1").arg(m_drive.DriveValue(address));
     if (const QString tip = factoryTip(address); !tip.isEmpty())
         tips << tip;
     return tips.join(u'\n');
@@ -45,7 +45,7 @@ bool CParamDlg::RefuseUnknown(int first, int last, const QString &what, const QS
     if (unknown.empty())
         return false;
     AxMessageBox(this,
-                 QStringLiteral("以下参数的值未知，不能%1！请先上传，读回驱动器中的值。\n").arg(what)
+                 tr("以下参数的值未知，不能%1！请先上传，读回驱动器中的值。\n").arg(what)
                      + transfertext::nameList(m_slots, unknown),
                  caption, QMessageBox::Ok, QMessageBox::Warning);
     return true;

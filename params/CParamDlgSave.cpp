@@ -23,8 +23,7 @@ void CParamDlg::OnSaveToDrive()
     m_bFlagsRefused = false;
     if (const auto problem = paramtable::AttributesWriteProblem(g_strModel)) {
         m_bFlagsRefused = true;
-        AxMessageBox(this, *problem + QStringLiteral("\n常规参数的勾选不能保存, 驱动器参数照常保存."),
-                     QStringLiteral("保存参数"));
+        AxMessageBox(this, *problem + tr("\n常规参数的勾选不能保存, 驱动器参数照常保存."), tr("保存参数"));
     }
     // A save word whose reply was lost may have been taken: the status poll
     // says whether the drive saved. One the drive refused started no save,
@@ -58,8 +57,7 @@ void CParamDlg::FinishSave(bool saved)
 {
     m_bSaving = false;
     UpdateLinkButtons();
-    AxMessageBox(this, saved ? QStringLiteral("保存参数  成功!") : QStringLiteral("保存参数  失败!"),
-                 QStringLiteral("保存参数"));
+    AxMessageBox(this, saved ? tr("保存参数  成功!") : tr("保存参数  失败!"), tr("保存参数"));
     SaveAttributes();
 }
 

@@ -21,7 +21,7 @@
 using transfertext::registerRange;
 
 namespace {
-const QString kCommFault = QStringLiteral("通信故障");
+const char *const kCommFault = QT_TRANSLATE_NOOP("CParamDlg", "通信故障");
 } // namespace
 
 void CParamDlg::OnUpload()
@@ -39,9 +39,9 @@ void CParamDlg::OnUpload()
         // A port that is gone, or a drive that has not answered two blocks
         // in a row: the rest is not asked for.
         if (portGone || failedInARow >= 2) {
-            failures << registerRange(b.start, paramCount() - 1) + QStringLiteral(" 未读取。");
+            failures << registerRange(b.start, paramCount() - 1) + tr(" 未读取。");
             for (int a = b.start; a < paramCount(); ++a)
-                m_states.ReadFailed(a, QStringLiteral("未能从驱动器读取：") + lastCause);
+                m_states.ReadFailed(a, tr("未能从驱动器读取：") + lastCause);
             break;
         }
         std::vector<std::uint8_t> reply;
@@ -52,9 +52,9 @@ void CParamDlg::OnUpload()
             reply = linkretry::batchRead(*l, deviceAddress(), std::uint16_t(b.start), std::uint16_t(b.count));
         } catch (const CLinkError &e) {
             lastCause = linkfailure::causeText(e, l);
-            failures << registerRange(b.start, last) + QStringLiteral(" 未能读取：") + lastCause;
+            failures << registerRange(b.start, last) + tr(" 未能读取：") + lastCause;
             for (int a = b.start; a <= last; ++a)
-                m_states.ReadFailed(a, QStringLiteral("未能从驱动器读取：") + lastCause);
+                m_states.ReadFailed(a, tr("未能从驱动器读取：") + lastCause);
             portGone = e.kind() == LinkErrorKind::PortClosed || e.kind() == LinkErrorKind::Io;
             ++failedInARow;
             continue;
@@ -72,15 +72,15 @@ void CParamDlg::OnUpload()
     FillList(0, paramCount() - 1, false);
     if (failures.isEmpty())
         return;
-    QString text = QStringLiteral("读取参数过程中出错!可能是数据丢失或通信出现故障!\n") + failures.join(u'\n');
+    QString text = tr("读取参数过程中出错!可能是数据丢失或通信出现故障!\n") + failures.join(u'\n');
     if (!m_states.UnknownAmong(0, paramCount() - 1).empty())
-        text += QStringLiteral("\n值未知的参数显示为 ?。");
-    AxMessageBox(this, text, kCommFault, QMessageBox::Ok, QMessageBox::Warning);
+        text += tr("\n值未知的参数显示为 ?。");
+    AxMessageBox(this, text, tr(kCommFault), QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void CParamDlg::OnDownload()
 {
-    if (RefuseUnknown(0, paramCount() - 1, QStringLiteral("下发"), QStringLiteral("下发参数")))
+    if (RefuseUnknown(0, paramCount() - 1, tr("下发"), tr("下发参数")))
         return;
     const auto blocks = paramblocks::Blocks(paramCount());
     m_progress->setRange(0, int(blocks.size()));
@@ -102,12 +102,12 @@ void CParamDlg::OnDownload()
                 continue;
             }
             ShowMarks();
-            QStringList lines{QStringLiteral("下传参数过程中出错!可能是数据丢失或通信出现故障!"),
-                              registerRange(b.start, b.start + b.count - 1) + QStringLiteral(" 未确认写入：") + cause};
+            QStringList lines{tr("下传参数过程中出错!可能是数据丢失或通信出现故障!"),
+                              registerRange(b.start, b.start + b.count - 1) + tr(" 未确认写入：") + cause};
             if (const int next = b.start + b.count; next < paramCount())
-                lines << registerRange(next, paramCount() - 1) + QStringLiteral(" 未发送。");
+                lines << registerRange(next, paramCount() - 1) + tr(" 未发送。");
             lines << refused;
-            AxMessageBox(this, lines.join(u'\n'), kCommFault, QMessageBox::Ok, QMessageBox::Warning);
+            AxMessageBox(this, lines.join(u'\n'), tr(kCommFault), QMessageBox::Ok, QMessageBox::Warning);
             return;
         }
         // The drive took the block: it holds these values now.
@@ -117,15 +117,14 @@ void CParamDlg::OnDownload()
     }
     ShowMarks();
     if (!refused.isEmpty())
-        AxMessageBox(this, QStringLiteral("下发参数到伺服驱动器中出错！\n") + refused.join(u'\n'),
-                     QStringLiteral("传输出错"));
+        AxMessageBox(this, tr("下发参数到伺服驱动器中出错！\n") + refused.join(u'\n'), tr("传输出错"));
 }
 
 void CParamDlg::OnDownloadEach()
 {
     if (isBusy())
         return; // one run at a time
-    if (RefuseUnknown(1, paramCount() - 1, QStringLiteral("下发"), QStringLiteral("下发参数")))
+    if (RefuseUnknown(1, paramCount() - 1, tr("下发"), tr("下发参数")))
         return;
     const int n = paramCount();
     std::vector<std::int16_t> values(std::size_t(std::max(n, 0)));
@@ -147,7 +146,7 @@ void CParamDlg::ReportDownloadEach()
         return;
     // One box for the run: the bar stays where a link failure stopped it.
     AxMessageBox(this, transfertext::downloadEachReport(m_slots, failed, refusals),
-                 failed ? kCommFault : QStringLiteral("传输出错"), QMessageBox::Ok, QMessageBox::Warning);
+                 failed ? tr(kCommFault) : tr("传输出错"), QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void CParamDlg::OnParamEdited(std::uintptr_t p, std::int32_t v)
@@ -184,7 +183,7 @@ void CParamDlg::WriteAndReadBack(int address, int row, std::int32_t v)
     } catch (const CLinkError &e) {
         // The drive may hold the old value or the typed one: the window
         // holds neither, and shows it unknown until a read says.
-        m_states.SetUnknown(address, QStringLiteral("未能从驱动器读回：") + linkfailure::causeText(e, l));
+        m_states.SetUnknown(address, tr("未能从驱动器读回：") + linkfailure::causeText(e, l));
         m_drive.Forget(address);
     }
     m_list->SetItemText(row, column, valueText(address));

@@ -14,12 +14,18 @@
 
 namespace {
 struct Column {
-    const char16_t *heading;
+    const char *heading; // translated as CParamListCtrl
     int width;
 };
 constexpr Column kColumnLayout[CParamListCtrl::kColumns] = {
-    {u"常规参数", 100}, {u"编号", 100}, {u"参数名称", 200}, {u"参数值", 100},
-    {u"范 围", 150},    {u"默认值", 80}, {u"单 位", 80},     {u"备 注", 200},
+    {QT_TRANSLATE_NOOP("CParamListCtrl", "常规参数"), 100},
+    {QT_TRANSLATE_NOOP("CParamListCtrl", "编号"), 100},
+    {QT_TRANSLATE_NOOP("CParamListCtrl", "参数名称"), 200},
+    {QT_TRANSLATE_NOOP("CParamListCtrl", "参数值"), 100},
+    {QT_TRANSLATE_NOOP("CParamListCtrl", "范 围"), 150},
+    {QT_TRANSLATE_NOOP("CParamListCtrl", "默认值"), 80},
+    {QT_TRANSLATE_NOOP("CParamListCtrl", "单 位"), 80},
+    {QT_TRANSLATE_NOOP("CParamListCtrl", "备 注"), 200},
 };
 } // namespace
 
@@ -47,7 +53,7 @@ void CParamListCtrl::SetupColumns()
     setColumnCount(kColumns);
     QStringList headings;
     for (const Column &c : kColumnLayout)
-        headings << QString::fromUtf16(c.heading);
+        headings << tr(c.heading);
     setHorizontalHeaderLabels(headings);
     for (int i = 0; i < kColumns; ++i) {
         horizontalHeaderItem(i)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -5,11 +5,12 @@
 #include "common/DecimalText.h"
 
 #include <array>
+#include <QCoreApplication>
 
 namespace paramtable {
 
 namespace {
-const QString kNoConnection = QStringLiteral("数据连接库失败！");
+const char *const kNoConnection = QT_TRANSLATE_NOOP("ParamTable", "数据连接库失败！");
 const QString kNoRecordSet = QStringLiteral("Recordset State is closed");
 const QString kConnectionError = QStringLiteral("Connection error:");
 } // namespace
@@ -18,7 +19,8 @@ QString TableName(const QString &model) { return QStringLiteral("ParametersTable
 
 QString DuplicateAddressText(const QString &model, int address)
 {
-    return QStringLiteral("参数表 %1 中地址 %2 有不止一条记录：每个地址只能有一条，参数表未读入。")
+    return QCoreApplication::translate(
+               "ParamTable", "参数表 %1 中地址 %2 有不止一条记录：每个地址只能有一条，参数表未读入。")
         .arg(TableName(model))
         .arg(address);
 }
@@ -40,7 +42,7 @@ TableRead LoadParamTable(const QString &model, CParamSlots &paramSlots)
     TableRead read;
     CDbConnection db;
     if (!db.Open()) {
-        read.messages << kNoConnection;
+        read.messages << QCoreApplication::translate("ParamTable", kNoConnection);
         return read;
     }
     // The model comes from the settings file: quoted as a name, it can never
@@ -97,7 +99,9 @@ TableRead LoadParamTable(const QString &model, CParamSlots &paramSlots)
     }
     read.count = static_cast<std::uint16_t>(stored);
     if (skipped > 0)
-        read.messages << QStringLiteral("参数表 %1 中有 %2 条记录未读入：地址不在 0~199 之内，或已超过 200 条。")
+        read.messages << QCoreApplication::translate(
+                             "ParamTable",
+                             "参数表 %1 中有 %2 条记录未读入：地址不在 0~199 之内，或已超过 200 条。")
                              .arg(TableName(model))
                              .arg(skipped);
     return read;
@@ -107,7 +111,7 @@ std::optional<QString> AttributesWriteProblem(const QString &model)
 {
     CDbConnection db;
     if (!db.Open())
-        return kNoConnection;
+        return QCoreApplication::translate("ParamTable", kNoConnection);
     try {
         db.Execute(QStringLiteral("BEGIN"));
     } catch (const CDbError &e) {
@@ -135,7 +139,7 @@ std::optional<QString> SaveAttributes(const QString &model, CParamSlots &paramSl
 {
     CDbConnection db;
     if (!db.Open())
-        return kNoConnection;
+        return QCoreApplication::translate("ParamTable", kNoConnection);
     const QString table = drivedb::QuoteIdentifier(TableName(model));
     try {
         for (const ListedRow &row : rows) {

@@ -1,11 +1,12 @@
 #include "params/SlotStates.h"
 
 #include <algorithm>
+#include <QCoreApplication>
 
 CSlotStates::CSlotStates()
 {
     m_bUnknown.fill(true);
-    m_strReason.fill(QStringLiteral("尚未从驱动器读取"));
+    m_strReason.fill(QCoreApplication::translate("SlotStates", "尚未从驱动器读取"));
 }
 
 void CSlotStates::SetUnknown(int address, const QString &reason)

@@ -21,12 +21,15 @@ constexpr unsigned kWmCommand = 0x0111;
 
 QFont plotFont(int pixelSize)
 {
-    // The plot's own face; where it is not installed, fontconfig hands over the
-    // system sans serif.
+    // The plot's own face at weight 200; where it is not installed, fontconfig
+    // hands over the system sans serif and draws the weight of that face
+    // nearest to 200 (DejaVu Sans has an ExtraLight at exactly 200; the
+    // Chinese captions fall back to WenQuanYi Micro Hei, which has only its
+    // Regular, 400).
     QFont f(QStringLiteral("Microsoft Sans Serif"));
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(pixelSize);
-    f.setWeight(QFont::Light);
+    f.setWeight(QFont::ExtraLight);
     return f;
 }
 

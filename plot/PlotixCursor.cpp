@@ -1,5 +1,7 @@
 #include "plot/PlotixCursor.h"
 
+#include "plot/PlotixLayout.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStringList>
@@ -39,8 +41,14 @@ float valueAt(const tagMyPoint *pts, int n, float x)
     return float(std::clamp(a + (double(b) - a) * f, double(std::min(a, b)), double(std::max(a, b))));
 }
 
-// A figure as the box shows it; one that cannot be given as a dash.
-QString figure(float v) { return std::isnan(v) ? QStringLiteral("--") : QString::number(double(v), 'g', 5); }
+// A figure as the box shows it, in the format of the channel's scale labels
+// (or the time format for a time); one that cannot be given as a dash.
+QString figure(float v, int decimals) { return std::isnan(v) ? QStringLiteral("--") : plotNumber(v, decimals); }
+
+// The box's text: light on its dark ground whatever the channel's colour,
+// which a swatch before each channel's line shows instead.
+constexpr int kSwatch = 8;                            // side of the channel's colour square
+constexpr int kBoxIndent = 4 + kSwatch + 4;           // from the box's left to its text
 
 } // namespace
 
@@ -96,8 +104,45 @@ std::optional<int> cursorColumn(const PlotixState &st, float x)
     return int(px);
 }
 
-static void paintFigures(QPainter &p, const PlotRect &plot, const QStringList &lines,
-                         const std::vector<QRgb> &colors, const QFontMetrics &fm, const QFont &font);
+std::vector<CursorBoxLine> cursorBoxLines(const PlotixState &st, const CursorState &cur, const QFontMetrics &fm)
+{
+    std::vector<CursorBoxLine> lines;
+    if (!cur.shown[0] && !cur.shown[1])
+        return lines;
+    const int L = st.m_nZoom;
+    const int dec = std::min(L, 2), timeDec = L; // the scale and time formats of this level
+    for (int c = 0; c < kPlotChannels; ++c) {
+        if (!st.isDrawn(c))
+            continue;
+        const PlotixFigures f = cursorFigures(st.m_pPoints[c].get(), st.m_nPoints, cur.x[0], cur.x[1],
+                                              st.m_fPointScale);
+        QString line = QStringLiteral("CH%1").arg(c + 1);
+        if (cur.shown[0])
+            line += QStringLiteral(" A %1").arg(figure(f.valueA, dec));
+        if (cur.shown[1])
+            line += QStringLiteral(" B %1").arg(figure(f.valueB, dec));
+        QString range;
+        if (cur.shown[0] && cur.shown[1]) {
+            line += QStringLiteral(" \u0394t %1 \u0394 %2").arg(figure(f.dt, timeDec), figure(f.dValue, dec));
+            if (f.count > 0)
+                range = QStringLiteral(" min %1 max %2 mean %3 RMS %4")
+                            .arg(figure(f.min, dec), figure(f.max, dec), figure(f.mean, dec), figure(f.rms, dec));
+        }
+        const QRgb swatch = st.m_crChannel[c] | 0xFF000000u;
+        // The range figures go on a line of their own where one line would
+        // not fit the plot area.
+        if (!range.isEmpty() && fm.horizontalAdvance(line + range) + kBoxIndent + 8 > st.m_rcPlot.width()) {
+            lines.push_back({line, swatch});
+            lines.push_back({QStringLiteral("   ") + range, 0});
+        } else {
+            lines.push_back({line + range, swatch});
+        }
+    }
+    return lines;
+}
+
+static void paintFigures(QPainter &p, const PlotRect &plot, const std::vector<CursorBoxLine> &lines,
+                         const QFontMetrics &fm, const QFont &font);
 
 void paintCursors(QImage &img, const PlotixState &st, const CursorState &cur, const QFont &font)
 {
@@ -108,40 +153,10 @@ void paintCursors(QImage &img, const PlotixState &st, const CursorState &cur, co
         return;
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
-    // The figures, one line per drawn channel, on a dark ground so they stay
-    // readable over the traces.
     const QFontMetrics fm(font);
-    QStringList lines;
-    std::vector<QRgb> colors;
-    for (int c = 0; c < kPlotChannels; ++c) {
-        if (!st.isDrawn(c))
-            continue;
-        const PlotixFigures f = cursorFigures(st.m_pPoints[c].get(), st.m_nPoints, cur.x[0], cur.x[1],
-                                              st.m_fPointScale);
-        QString line = QStringLiteral("CH%1").arg(c + 1);
-        if (cur.shown[0])
-            line += QStringLiteral(" A %1").arg(figure(f.valueA));
-        if (cur.shown[1])
-            line += QStringLiteral(" B %1").arg(figure(f.valueB));
-        QString range;
-        if (cur.shown[0] && cur.shown[1]) {
-            line += QStringLiteral(" \u0394t %1 \u0394 %2").arg(figure(f.dt), figure(f.dValue));
-            if (f.count > 0)
-                range = QStringLiteral(" min %1 max %2 mean %3 RMS %4")
-                            .arg(figure(f.min), figure(f.max), figure(f.mean), figure(f.rms));
-        }
-        // The range figures go on a line of their own where one line would
-        // not fit the plot area.
-        if (fm.horizontalAdvance(line + range) + 16 > plot.width() && !range.isEmpty()) {
-            lines << line << QStringLiteral("   ") + range;
-            colors.push_back(st.m_crChannel[c]);
-        } else {
-            lines << line + range;
-        }
-        colors.push_back(st.m_crChannel[c]);
-    }
-    if (!lines.isEmpty())
-        paintFigures(p, plot, lines, colors, fm, font);
+    const std::vector<CursorBoxLine> lines = cursorBoxLines(st, cur, fm);
+    if (!lines.empty())
+        paintFigures(p, plot, lines, fm, font);
     // The lines go over the figures: the cursor stays visible all the way up.
     p.setClipping(false);
     for (int k = 0; k < 2; ++k) {
@@ -152,20 +167,25 @@ void paintCursors(QImage &img, const PlotixState &st, const CursorState &cur, co
     }
 }
 
-static void paintFigures(QPainter &p, const PlotRect &plot, const QStringList &lines,
-                         const std::vector<QRgb> &colors, const QFontMetrics &fm, const QFont &font)
+static void paintFigures(QPainter &p, const PlotRect &plot, const std::vector<CursorBoxLine> &lines,
+                         const QFontMetrics &fm, const QFont &font)
 {
     int w = 0;
-    for (const QString &l : lines)
-        w = std::max(w, fm.horizontalAdvance(l));
+    for (const CursorBoxLine &l : lines)
+        w = std::max(w, fm.horizontalAdvance(l.text));
     const int h = fm.height();
-    const QRect box(plot.left + 4, plot.top + 4, w + 8, h * int(lines.size()) + 4);
+    const QRect box(plot.left + 4, plot.top + 4, kBoxIndent + w + 4, h * int(lines.size()) + 4);
     p.setClipRect(plot.toQRect());
-    // Seven tenths black: readable text, the traces and grid beneath still seen.
-    p.fillRect(box, QColor(0, 0, 0, 178));
+    // Seven tenths of a dark grey: light text stands out, the traces and
+    // grid beneath are still seen through it.
+    p.fillRect(box, kBoxGround);
     p.setFont(font);
-    for (int i = 0; i < lines.size(); ++i) {
-        p.setPen(QColor::fromRgb(colors[size_t(i)]));
-        p.drawText(box.left() + 4, box.top() + 2 + i * h + fm.ascent(), lines[i]);
+    p.setPen(QColor::fromRgb(kFigureText));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int top = box.top() + 2 + int(i) * h;
+        if (lines[i].swatch != 0)
+            p.fillRect(QRect(box.left() + 4, top + (h - kSwatch) / 2, kSwatch, kSwatch),
+                       QColor::fromRgb(lines[i].swatch));
+        p.drawText(box.left() + kBoxIndent, top + fm.ascent(), lines[i].text);
     }
 }

@@ -6,7 +6,11 @@
 #include "plot/Plotix.h"
 #include "plot/PlotixState.h"
 
+#include <QColor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QString>
+#include <vector>
 #include <QImage>
 
 // Colours of the cursor lines, A and B.
@@ -32,7 +36,24 @@ struct CursorState {
 // it lies outside the plot area.
 std::optional<int> cursorColumn(const PlotixState &st, float x);
 
+// The figure box: light text on a see-through dark ground, so it reads on
+// any channel colour and the traces stay visible beneath it.
+constexpr QRgb kFigureText = qRgb(235, 235, 235);
+inline const QColor kBoxGround{20, 20, 20, 178};
+
+// One line of the figure box: its text and the colour of the channel's
+// swatch before it (0 for a line that continues the one above).
+struct CursorBoxLine {
+    QString text;
+    QRgb swatch = 0;
+};
+
+// The box's lines: one per drawn channel (its range figures on a line of
+// their own where the plot is too narrow), each number in the format of the
+// channel's scale labels at this zoom level, Δt in the time format. Empty
+// while no cursor is shown.
+std::vector<CursorBoxLine> cursorBoxLines(const PlotixState &st, const CursorState &cur, const QFontMetrics &fm);
+
 // Draws the shown cursors as vertical lines across the plot area and, when
-// both are shown, one line of figures per drawn channel in its colour at the
-// top left of the plot area.
+// either is shown, the figure box at the top left of the plot area.
 void paintCursors(QImage &img, const PlotixState &st, const CursorState &cur, const QFont &font);

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
 int truncInt(float v) { return truncClamped(v, 1.0e9f); }
 
 int textWidth(const QFontMetrics &fm, const QString &s) { return fm.horizontalAdvance(s); }
+
+// The captions of channels 1 and 2 stand at this row of the display.
+constexpr int kCaptionTop = 3;
+constexpr int kTopCaptionChannels[] = {0, 1};
 
 } // namespace
 
@@ -85,6 +90,15 @@ PlotixLayout computePlotixLayout(const PlotixState &st, const QFontMetrics &labe
                scr.bottom - lay.marginBottom};
     // Whole multiples of 50 pixels less 10, so the ten rows fall on pixels.
     p.top += p.height() % 50 + 10;
+    // The captions of channels 1 and 2 stand at the top of the display, over
+    // the columns of the top scale labels: the plot gives up rows 50 at a
+    // time (its height stays 50n - 10) until those labels start below them.
+    const bool topCaption = std::any_of(std::begin(kTopCaptionChannels), std::end(kTopCaptionChannels), [&](int c) {
+        return st.m_bDisplay[c] && st.m_nChannelType[c] && !st.m_strCaption[c].isEmpty();
+    });
+    if (topCaption)
+        while (p.top - th / 2 < kCaptionTop + caption.height() + 1 && p.height() > 50)
+            p.top += 50;
     lay.plot = p;
     if (p.isEmpty())
         return lay; // too small for the margins: nothing is placed in it
@@ -163,8 +177,8 @@ PlotixLayout computePlotixLayout(const PlotixState &st, const QFontMetrics &labe
         const int capw = textWidth(caption, cap);
         QPoint at;
         switch (c) {
-        case 0: at = {p.left - capw / 2, 3}; break;
-        case 1: at = {p.right, 3}; break;
+        case 0: at = {p.left - capw / 2, kCaptionTop}; break;
+        case 1: at = {p.right, kCaptionTop}; break;
         case 2: at = {scr.right - capw - 5, p.bottom + 20}; break;
         default: at = {scr.left + 5, p.bottom + 20}; break;
         }

@@ -8,6 +8,7 @@
 
 #include "plot/PlotixDialogSeam.h"
 #include "plot/PlotixPrivate.h"
+#include "plot/PlotixTicks.h"
 #include "common/PostedMessage.h"
 
 #include <QContextMenuEvent>
@@ -170,46 +171,64 @@ void Plotix::zoomIn(int left, int top, int right, int bottom)
     // Channel 1's new bounds as the range limit keeps them: a rectangle
     // beyond the limit (through the scale of the last refresh) would give
     // an empty range there.
-    const float c1min = rangeValue(c1minUnheld), c1max = rangeValue(c1maxUnheld);
-    // The zoomed time span is a whole multiple of 10 real units. The count
-    // of tens is kept in double: on a wild scale it is beyond any int.
-    const float realStart = start * s;
-    const float tspan = (end * s - realStart) * 0.1f;
+    // The labels of the new level are round numbers in its formats: channel
+    // 1's range is widened to ten round steps (1, 2 or 5 x 10^n) of at least
+    // the smallest its labels' decimals show.
+    const double minChannelStep = std::pow(10.0, -std::min(N, 2));
+    const float rectMin = rangeValue(c1minUnheld), rectMax = rangeValue(c1maxUnheld);
+    const RoundRange c1 = roundRange(rectMin, rectMax, minChannelStep);
+    const float c1min = rangeValue(c1.lo), c1max = rangeValue(c1.hi);
+    // The zoomed time span is at least 10 real units: the rectangle's span
+    // cut to whole tens, then widened to ten round whole-number steps that
+    // hold it. The count of tens is kept in double: on a wild scale it is
+    // beyond any int.
+    const float cutStart = start * s;
+    const float tspan = (end * s - cutStart) * 0.1f;
     const double t = std::isfinite(tspan) ? std::trunc(double(tspan)) : 0.0;
-    const double realEnd = double(realStart) + 10.0 * t;
+    const RoundRange cut{double(cutStart), double(cutStart) + 10.0 * t, t};
+    RoundRange time = t >= 1 ? roundRange(cut.lo, cut.hi, 1.0) : RoundRange{};
+    // Near the ends of int the round range may leave it: the cut one stays.
+    if (t >= 1 && !(truncFitsInt(time.lo) && truncFitsInt(time.hi)))
+        time = cut;
+    const double realStart = time.lo, realEnd = time.hi;
     // The time axis keeps whole numbers: a real range beyond int cannot be
     // labelled, so that zoom is refused like one shorter than 10 units.
-    const bool timeOk = std::isfinite(realStart) && double(realStart) < realEnd &&
+    const bool timeOk = time.step >= 1 && std::isfinite(realStart) && realStart < realEnd &&
                         truncFitsInt(realStart) && truncFitsInt(realEnd);
     // The new window in points. On a vast real scale a few tens of real
     // units are less than a float's step at the window start, so the window
     // could round to nothing: it must keep the current one's direction and
     // some width.
-    const float windowStart = rangeValue(start), windowEnd = rangeValue(realEnd / s);
+    const float windowStart = rangeValue(realStart / s), windowEnd = rangeValue(realEnd / s);
     const bool windowOk = windowStart != windowEnd &&
                           (windowEnd > windowStart) == (st.m_fXMax[L] > st.m_fXMin[L]);
-    if (!(timeOk && windowOk && std::isfinite(c1minUnheld) && std::isfinite(c1maxUnheld) && c1min < c1max)) {
+    if (!(timeOk && windowOk && std::isfinite(c1minUnheld) && std::isfinite(c1maxUnheld) && rectMin < rectMax &&
+          c1min < c1max)) {
         limitMessage();
         return;
     }
     st.m_nZoom = N;
-    // Channels 2..4 follow channel 1's new bounds. Worked out in double and
-    // held at the range limit: a ratio to a bound near zero may be vast.
+    // Channels 2..4 follow the rectangle's rows on channel 1 (its bounds
+    // before they were made round). Worked out in double and held at the
+    // range limit: a ratio to a bound near zero may be vast.
     const double oldMin = st.m_fYMin[0][L], oldMax = st.m_fYMax[0][L];
     const double oldSpan = oldMax - oldMin;
     for (int c = 1; c < kPlotChannels; ++c) {
         const double min = st.m_fYMin[c][L], max = st.m_fYMax[c][L];
         double newMin = min, newMax = max;
         if (oldMin != 0 && oldMax != 0) {
-            newMax = max * (c1max / oldMax);
-            newMin = min * (c1min / oldMin);
+            newMax = max * (rectMax / oldMax);
+            newMin = min * (rectMin / oldMin);
         } else if (oldSpan != 0) {
             // No ratio to a zero bound: keep the same relative position.
-            newMin = min + (c1min - oldMin) / oldSpan * (max - min);
-            newMax = min + (c1max - oldMin) / oldSpan * (max - min);
+            newMin = min + (rectMin - oldMin) / oldSpan * (max - min);
+            newMax = min + (rectMax - oldMin) / oldSpan * (max - min);
         }
-        st.m_fYMin[c][N] = rangeValue(newMin);
-        st.m_fYMax[c][N] = rangeValue(newMax);
+        // Each on round steps of its own, its orientation kept.
+        const bool inverted = newMin > newMax;
+        const RoundRange r = roundRange(std::min(newMin, newMax), std::max(newMin, newMax), minChannelStep);
+        st.m_fYMin[c][N] = rangeValue(inverted ? r.hi : r.lo);
+        st.m_fYMax[c][N] = rangeValue(inverted ? r.lo : r.hi);
     }
     st.m_fXMin[N] = windowStart;
     st.m_fXMax[N] = windowEnd;
@@ -234,20 +253,20 @@ void Plotix::contextMenuEvent(QContextMenuEvent *e)
     }
     menu->addSeparator();
     for (int k = 0; k < 2; ++k) {
-        QAction *a = menu->addAction(k == 0 ? QStringLiteral("光标 A") : QStringLiteral("光标 B"), this,
+        QAction *a = menu->addAction(k == 0 ? tr("光标 A") : tr("光标 B"), this,
                                      [this, k] { onCommand(kCmdCursorA + unsigned(k)); });
         a->setCheckable(true);
         a->setChecked(d->cursors.shown[k]);
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("保留为参考"), this, [this] { onCommand(kCmdKeepReference); });
-    menu->addAction(QStringLiteral("清除参考"), this, [this] { onCommand(kCmdClearReference); })
+    menu->addAction(tr("保留为参考"), this, [this] { onCommand(kCmdKeepReference); });
+    menu->addAction(tr("清除参考"), this, [this] { onCommand(kCmdClearReference); })
         ->setEnabled(HasReference());
     menu->addSeparator();
-    menu->addAction(QStringLiteral("导出图片..."), this, [this] { onCommand(kCmdExportPicture); });
-    menu->addAction(QStringLiteral("导出显示范围..."), this, [this] { onCommand(kCmdExportRange); });
+    menu->addAction(tr("导出图片..."), this, [this] { onCommand(kCmdExportPicture); });
+    menu->addAction(tr("导出显示范围..."), this, [this] { onCommand(kCmdExportRange); });
     menu->addSeparator();
-    QAction *spectrum = menu->addAction(QStringLiteral("频谱"), this, [this] { onCommand(kCmdSpectrum); });
+    QAction *spectrum = menu->addAction(tr("频谱"), this, [this] { onCommand(kCmdSpectrum); });
     spectrum->setCheckable(true);
     spectrum->setChecked(d->spectrumShown());
     menu->popup(e->globalPos());
@@ -259,14 +278,14 @@ void Plotix::onCommand(unsigned id)
     static const QRgb presets[] = {qRgb(255, 0, 0), qRgb(196, 8, 21), qRgb(0, 64, 0),
                                    qRgb(128, 0, 255), qRgb(0, 0, 255)};
     if (id == kCmdExportPicture) {
-        const QString path = saveFileName(this, QStringLiteral("导出图片"), QStringLiteral("PNG (*.png)"),
-                                          QStringLiteral("png"));
+        const QString path =
+            saveFileName(this, tr("导出图片"), QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
         if (path.isEmpty())
             return;
         const std::optional<QSize> size = pictureSize(this, GetPicture().size());
         if (size && !SavePicture(path, *size))
-            messageBox(this, QStringLiteral("无法保存图片%1，原有的文件保持不变。").arg(path),
-                       QStringLiteral("导出图片"), QMessageBox::Warning);
+            messageBox(this, tr("无法保存图片%1，原有的文件保持不变。").arg(path), tr("导出图片"),
+                       QMessageBox::Warning);
         return;
     }
     if (id == kCmdExportRange) {

@@ -24,10 +24,10 @@ QSpinBox *sideBox(QWidget *parent, const char *name, int value)
 
 PlotixSizeDialog::PlotixSizeDialog(QSize preset, QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("导出图片"));
+    setWindowTitle(tr("导出图片"));
     m_width = sideBox(this, "width", preset.width());
     m_height = sideBox(this, "height", preset.height());
-    m_keep = new QCheckBox(QStringLiteral("保持比例"), this);
+    m_keep = new QCheckBox(tr("保持比例"), this);
     m_keep->setObjectName(QStringLiteral("keepRatio"));
     m_keep->setChecked(true);
     // The preset's own shape, even where a side was held at a limit.
@@ -37,8 +37,8 @@ PlotixSizeDialog::PlotixSizeDialog(QSize preset, QWidget *parent) : QDialog(pare
     buttons->setObjectName(QStringLiteral("buttons"));
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("宽度"), m_width);
-    form->addRow(QStringLiteral("高度"), m_height);
+    form->addRow(tr("宽度"), m_width);
+    form->addRow(tr("高度"), m_height);
     form->addRow(m_keep);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -1,5 +1,6 @@
 #include "plot/PlotixSpectrum.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
@@ -77,9 +78,9 @@ SpectrumView computeSpectrumView(const PlotixState &st, int first, int count)
     const double interval = double(st.m_fPointScale) * unit.value_or(1.0);
     if (interval > 0 && std::isfinite(interval) && std::isfinite(1.0 / interval))
         v.sampleRate = 1.0 / interval;
-    const QString unitText = v.inHz ? QStringLiteral("Hz") : QStringLiteral("/单位");
+    const QString unitText = v.inHz ? QStringLiteral("Hz") : QCoreApplication::translate("Plotix", "/单位");
     if (v.sampleRate == 0)
-        v.legend << QStringLiteral("采样间隔未知");
+        v.legend << QCoreApplication::translate("Plotix", "采样间隔未知");
     first = std::max(first, 0);
     count = std::clamp(count, 0, std::max(0, int(st.m_nPoints) - first));
     std::vector<double> samples(static_cast<std::size_t>(count));
@@ -106,9 +107,9 @@ SpectrumView computeSpectrumView(const PlotixState &st, int first, int count)
             }
         }
         if (curve.spectrum.empty())
-            v.legend << QStringLiteral("%1 数据不足").arg(channelName(c));
+            v.legend << QCoreApplication::translate("Plotix", "%1 数据不足").arg(channelName(c));
         else if (curve.peaks.empty())
-            v.legend << QStringLiteral("%1 无明显峰值").arg(channelName(c));
+            v.legend << QCoreApplication::translate("Plotix", "%1 无明显峰值").arg(channelName(c));
         for (const dsp::Peak &pk : curve.peaks)
             v.legend << QStringLiteral("%1 %2 %3 %4 dB")
                             .arg(channelName(c), frequencyText(pk.hz), unitText, levelText(pk.levelDb));
@@ -163,7 +164,8 @@ void paintGrid(QPainter &p, const PlotixState &st, const SpectrumView &v, const 
     }
     const PlotRect &s = st.m_rcScreen;
     p.drawText(s.left + 4, s.top + 3 + fm.ascent(), QStringLiteral("dB"));
-    const QString axis = v.inHz ? QStringLiteral("频率(Hz)") : QStringLiteral("频率(1/单位)");
+    const QString axis = v.inHz ? QCoreApplication::translate("Plotix", "频率(Hz)")
+                                : QCoreApplication::translate("Plotix", "频率(1/单位)");
     p.drawText(plot.right - fm.horizontalAdvance(axis), plot.bottom + 4 + fm.height() + fm.ascent(), axis);
 }
 

@@ -13,7 +13,8 @@
 set -euo pipefail
 demo=(g++ cmake ninja-build pkg-config
       qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite qt6-svg-dev libqt6svg6
-      libmodbus-dev libsqlite3-dev libfftw3-dev fonts-wqy-microhei qt6-translations-l10n)
+      libmodbus-dev libsqlite3-dev libfftw3-dev fonts-wqy-microhei qt6-translations-l10n
+      qt6-l10n-tools qt6-tools-dev)
 # Tests and benchmarks: Google Benchmark, xdg-open for the About box's links,
 # appstreamcli and desktop-file-validate for the metainfo and desktop entry.
 full=("${demo[@]}" libbenchmark-dev xdg-utils appstream desktop-file-utils)

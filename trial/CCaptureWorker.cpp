@@ -5,10 +5,15 @@
 #include "linkport/LinkRetry.h"
 #include "trial/CapturePlan.h"
 
+#include <QCoreApplication>
+
 using Clock = std::chrono::steady_clock;
 
-const QString CCaptureWorker::kReadFailedText =
-    QStringLiteral("读取波形数据过程中出错!可能是数据丢失或通信出现故障!");
+QString CCaptureWorker::readFailedText()
+{
+    return QCoreApplication::translate("CCaptureWorker",
+                                       "读取波形数据过程中出错!可能是数据丢失或通信出现故障!");
+}
 
 // Everything the thread uses except the link, shared with the owner so that
 // a worker still finishing its last exchange never outlives its data.

@@ -100,7 +100,8 @@ struct SelectorRefusal {
 
 class CCaptureWorker {
 public:
-    static const QString kReadFailedText;
+    // What a capture whose read failed tells, in the windows' language.
+    static QString readFailedText();
 
     // What the drive is to record, in the order it is written: 9801 the
     // channel count, 9802..9805 the signal numbers of CH1..CH4, 9806 the

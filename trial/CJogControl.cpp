@@ -11,6 +11,7 @@
 #include "trial/CRunParamPage.h"
 #include "trial/RunTestDlgIds.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -30,21 +31,18 @@ using drivereg::kSpeed;
 // Travel and speed are read and written back as one block.
 static_assert(kPulses == kRevolutions + 1 && kSpeed == kRevolutions + 2);
 
-const QString kNoDriveText = QStringLiteral("未连接驱动器(离线模式或串口未打开),点动未起动!");
-const QString kNoSpeedText = QStringLiteral("运行参数页的速度未知或为0,点动未起动!");
-const QString kLinkLostText = QStringLiteral("通信中断，无法从本机停止电机！");
+const char *const kNoDriveText =
+    QT_TRANSLATE_NOOP("CJogControl", "未连接驱动器(离线模式或串口未打开),点动未起动!");
+const char *const kNoSpeedText = QT_TRANSLATE_NOOP("CJogControl", "运行参数页的速度未知或为0,点动未起动!");
+const char *const kLinkLostText = QT_TRANSLATE_NOOP("CJogControl", "通信中断，无法从本机停止电机！");
 
 QString registerName(std::uint16_t reg)
 {
     switch (reg) {
-    case kCommWatchdog:
-        return QStringLiteral("P4-06 通信超时(ms)");
-    case kRevolutions:
-        return QStringLiteral("圈数");
-    case kPulses:
-        return QStringLiteral("脉冲数");
-    case kSpeed:
-        return QStringLiteral("速度(rpm)");
+    case kCommWatchdog: return QCoreApplication::translate("CJogControl", "P4-06 通信超时(ms)");
+    case kRevolutions: return QCoreApplication::translate("CJogControl", "圈数");
+    case kPulses: return QCoreApplication::translate("CJogControl", "脉冲数");
+    case kSpeed: return QCoreApplication::translate("CJogControl", "速度(rpm)");
     default:
         return QString();
     }
@@ -54,13 +52,13 @@ QString registerName(std::uint16_t reg)
 CJogControl::CJogControl(QWidget *window, CRunParamPage *page, Hooks hooks)
     : QObject(window), m_window(window), m_page(page), m_hooks(std::move(hooks))
 {
-    const std::array<QString, 2> captions = {QStringLiteral("正转点动"), QStringLiteral("反转点动")};
+    const std::array<QString, 2> captions = {tr("正转点动"), tr("反转点动")};
     const std::array<int, 2> ids = {runtestdlg::IDC_JOG_FORWARD, runtestdlg::IDC_JOG_REVERSE};
     for (int i = 0; i < 2; ++i) {
         auto *b = new QPushButton(captions[std::size_t(i)], window);
         b->setObjectName(idName(ids[std::size_t(i)]));
         b->setAutoDefault(false);
-        b->setToolTip(QStringLiteral("按住时以运行参数页的速度转动,松开即停"));
+        b->setToolTip(tr("按住时以运行参数页的速度转动,松开即停"));
         b->installEventFilter(this);
         const int direction = i == 0 ? 1 : -1;
         connect(b, &QPushButton::pressed, this, [this, direction] { start(direction); });
@@ -146,12 +144,12 @@ void CJogControl::start(int direction)
         return;
     CLinkport *l = m_hooks.link ? m_hooks.link() : nullptr;
     if (!l || l->GetConnectStatus() == 0 || l->GetCurrentUseMode() == 0) {
-        tell(kNoDriveText);
+        tell(tr(kNoDriveText));
         return;
     }
     const std::optional<std::int16_t> speed = m_page->speedSetting();
     if (!speed || *speed == 0) {
-        tell(kNoSpeedText);
+        tell(tr(kNoSpeedText));
         return;
     }
     const std::uint8_t dev = deviceAddress();
@@ -165,7 +163,7 @@ void CJogControl::start(int direction)
         m_savedWatchdog = watchdog;
         m_savedMove = std::array<std::int16_t, 3>{move.at(0), move.at(1), move.at(2)};
     } catch (const CLinkError &e) {
-        tell(QStringLiteral("读取驱动器设置失败(寄存器%1,%2),点动未起动!").arg(reg).arg(linkfailure::causeText(e, l)));
+        tell(tr("读取驱动器设置失败(寄存器%1,%2),点动未起动!").arg(reg).arg(linkfailure::causeText(e, l)));
         return;
     }
 
@@ -178,13 +176,13 @@ void CJogControl::start(int direction)
         try {
             linkretry::writeValue(*l, dev, r, value);
         } catch (const CLinkError &e) {
-            QString text = QStringLiteral("点动设置写入失败(寄存器%1 = %2,%3),点动未起动!")
+            QString text = tr("点动设置写入失败(寄存器%1 = %2,%3),点动未起动!")
                                .arg(r)
                                .arg(value)
                                .arg(linkfailure::causeText(e, l));
             const QStringList left = restore(*l);
             if (!left.isEmpty())
-                text += u'\n' + QStringLiteral("点动前的设置未能恢复:") + u'\n' + left.join(u'\n');
+                text += u'\n' + tr("点动前的设置未能恢复:") + u'\n' + left.join(u'\n');
             tell(text);
             return;
         }
@@ -201,13 +199,13 @@ void CJogControl::start(int direction)
         const QString cause = linkfailure::causeText(e, l);
         if (!notSent) {
             setState(State::Jogging);
-            finish(QStringLiteral("点动起动字未得到应答(%1)。").arg(cause));
+            finish(tr("点动起动字未得到应答(%1)。").arg(cause));
             return;
         }
-        QString text = QStringLiteral("点动起动字写入失败(%1),点动未起动!").arg(cause);
+        QString text = tr("点动起动字写入失败(%1),点动未起动!").arg(cause);
         const QStringList left = restore(*l);
         if (!left.isEmpty())
-            text += u'\n' + QStringLiteral("点动前的设置未能恢复:") + u'\n' + left.join(u'\n');
+            text += u'\n' + tr("点动前的设置未能恢复:") + u'\n' + left.join(u'\n');
         tell(text);
         return;
     }
@@ -225,9 +223,9 @@ void CJogControl::keepAlive()
         // The alarm register: a drive that tripped meanwhile ends the jog too.
         const std::int16_t alarm = linkretry::readValue(*l, deviceAddress(), drivereg::kAlarm1);
         if (alarm != 0)
-            finish(QStringLiteral("驱动器报警 AL-%1,点动中止。").arg(alarm, 2, 10, QLatin1Char('0')));
+            finish(tr("驱动器报警 AL-%1,点动中止。").arg(alarm, 2, 10, QLatin1Char('0')));
     } catch (const CLinkError &e) {
-        finish(QStringLiteral("点动中通信失败(%1)。").arg(linkfailure::causeText(e, l)));
+        finish(tr("点动中通信失败(%1)。").arg(linkfailure::causeText(e, l)));
     }
 }
 
@@ -245,12 +243,11 @@ bool CJogControl::finish(const QString &why)
         setState(State::StopFailed);
         const bool lost = e.kind() == LinkErrorKind::PortClosed && l && l->LinkLost();
         QString text = why.isEmpty() ? QString() : why + u'\n';
-        text += lost ? kLinkLostText
-                     : QStringLiteral("无法从本机停止电机：%1！").arg(linkfailure::causeText(e, l));
+        text += lost ? tr(kLinkLostText) : tr("无法从本机停止电机：%1！").arg(linkfailure::causeText(e, l));
         // The time-out the drive echoed at the start is still set.
-        text += u'\n'
-                + QStringLiteral("驱动器的通信超时(P4-06)为%1 ms:收不到通信时驱动器报警AL-21并停机。")
-                      .arg(kJogWatchdogMs);
+        text +=
+            u'\n'
+            + tr("驱动器的通信超时(P4-06)为%1 ms:收不到通信时驱动器报警AL-21并停机。").arg(kJogWatchdogMs);
         tell(text);
         return false;
     }
@@ -258,11 +255,11 @@ bool CJogControl::finish(const QString &why)
     const QStringList left = restore(*l);
     QString text = why;
     if (!why.isEmpty())
-        text += QStringLiteral("电机已停止。");
+        text += tr("电机已停止。");
     if (!left.isEmpty()) {
         if (!text.isEmpty())
             text += u'\n';
-        text += QStringLiteral("点动前的设置未能恢复:") + u'\n' + left.join(u'\n');
+        text += tr("点动前的设置未能恢复:") + u'\n' + left.join(u'\n');
     }
     if (!text.isEmpty())
         tell(text);
@@ -277,7 +274,7 @@ QStringList CJogControl::restore(CLinkport &l)
         try {
             linkretry::writeValue(l, dev, reg, value);
         } catch (const CLinkError &e) {
-            left << QStringLiteral("寄存器%1 %2 应为 %3(%4)")
+            left << tr("寄存器%1 %2 应为 %3(%4)")
                         .arg(reg)
                         .arg(registerName(reg))
                         .arg(value)

@@ -48,15 +48,15 @@ CRunParamPage::CRunParamPage(QWidget *parent) : CTrialPage(parent)
     const QFont f = font();
     resize(dlgunits::toPixels(f, QSize(475, 83)));
 
-    auto *travel = new QGroupBox(QStringLiteral("总行程 ="), this);
+    auto *travel = new QGroupBox(tr("总行程 ="), this);
     dlgunits::place(travel, f, 4, 2, 226, 28);
-    m_edRevolutions = addEdit(IDC_REVOLUTIONS, QStringLiteral("圈数(R)"), 10, 12, 30, 50);
-    m_edPulses = addEdit(IDC_PULSES, QStringLiteral("+ 脉冲数(P)"), 96, 12, 44, 70);
-    m_edSpeed = addEdit(IDC_SPEED, QStringLiteral("速度(rpm)"), 4, 36, 56, 50);
-    m_edAcceleration = addEdit(IDC_ACCELERATION, QStringLiteral("加速度(r/s^2)"), 4, 54, 56, 50);
-    m_edAccelTime = addEdit(IDC_ACCEL_TIME, QStringLiteral("加速度时间(ms)"), 120, 36, 60, 50);
-    m_edDecelTime = addEdit(IDC_DECEL_TIME, QStringLiteral("减速度时间(ms)"), 120, 54, 60, 50);
-    m_edIncrement = addEdit(IDC_INCREMENT, QStringLiteral("位置增量(P)"), 240, 12, 50, 60);
+    m_edRevolutions = addEdit(IDC_REVOLUTIONS, tr("圈数(R)"), 10, 12, 30, 50);
+    m_edPulses = addEdit(IDC_PULSES, tr("+ 脉冲数(P)"), 96, 12, 44, 70);
+    m_edSpeed = addEdit(IDC_SPEED, tr("速度(rpm)"), 4, 36, 56, 50);
+    m_edAcceleration = addEdit(IDC_ACCELERATION, tr("加速度(r/s^2)"), 4, 54, 56, 50);
+    m_edAccelTime = addEdit(IDC_ACCEL_TIME, tr("加速度时间(ms)"), 120, 36, 60, 50);
+    m_edDecelTime = addEdit(IDC_DECEL_TIME, tr("减速度时间(ms)"), 120, 54, 60, 50);
+    m_edIncrement = addEdit(IDC_INCREMENT, tr("位置增量(P)"), 240, 12, 50, 60);
 
     auto addList = [this, &f](int id, const QString &label, int y) {
         auto *l = new QLabel(label, this);
@@ -71,13 +71,13 @@ CRunParamPage::CRunParamPage(QWidget *parent) : CTrialPage(parent)
         dlgunits::place(cb, f, 292, y, 70, 14);
         return cb;
     };
-    m_cbControlMode = addList(IDC_CONTROL_MODE, QStringLiteral("控制模式"), 36);
-    m_cbForceEnable = addList(IDC_FORCE_ENABLE, QStringLiteral("强制使能"), 54);
+    m_cbControlMode = addList(IDC_CONTROL_MODE, tr("控制模式"), 36);
+    m_cbForceEnable = addList(IDC_FORCE_ENABLE, tr("强制使能"), 54);
 
-    m_chkSimulate = new QCheckBox(QStringLiteral("模拟运行"), this);
+    m_chkSimulate = new QCheckBox(tr("模拟运行"), this);
     m_chkSimulate->setObjectName(idName(IDC_SIMULATE));
     dlgunits::place(m_chkSimulate, f, 380, 14, 60, 12);
-    m_chkEnable = new QCheckBox(QStringLiteral("电机使能"), this);
+    m_chkEnable = new QCheckBox(tr("电机使能"), this);
     m_chkEnable->setObjectName(idName(IDC_MOTOR_ENABLE));
     dlgunits::place(m_chkEnable, f, 380, 38, 60, 12);
     // Only a click writes; the page's own ticking while reading does not.
@@ -90,11 +90,10 @@ CRunParamPage::CRunParamPage(QWidget *parent) : CTrialPage(parent)
 void CRunParamPage::OnInitDialog()
 {
     m_cbControlMode->clear();
-    m_cbControlMode->addItems(
-        {QStringLiteral("0:位置控制"), QStringLiteral("1:模拟运行"), QStringLiteral("13:PC控制")});
+    m_cbControlMode->addItems({tr("0:位置控制"), tr("1:模拟运行"), tr("13:PC控制")});
     m_cbControlMode->setCurrentIndex(0);
     m_cbForceEnable->clear();
-    m_cbForceEnable->addItems({QStringLiteral("0:不使能"), QStringLiteral("1:使能")});
+    m_cbForceEnable->addItems({tr("0:不使能"), tr("1:使能")});
     m_cbForceEnable->setCurrentIndex(0);
 }
 
@@ -144,7 +143,7 @@ void CRunParamPage::ReadAll()
         markKnown(m_edIncrement);
         m_edIncrement->setText(QString::number(*increment));
     } else {
-        markUnknown(m_edIncrement, QStringLiteral("读取失败"));
+        markUnknown(m_edIncrement, tr("读取失败"));
     }
     // A list whose register could not be read selects nothing, so WriteAll
     // leaves the drive's value as it is.

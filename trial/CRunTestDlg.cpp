@@ -56,7 +56,7 @@ CRunTestDlg::CRunTestDlg(QWidget *view)
 {
     g_nScreenPoints = kDefaultScreenPoints;
     setObjectName(idName(IDD_RUN_TEST));
-    setWindowTitle(QStringLiteral("运行测试"));
+    setWindowTitle(tr("运行测试"));
     setFont(dlgunits::templateFont());
     setFixedSize(dlgunits::toPixels(font(), QSize(580, 391 + kPanelHeight)));
     buildControls();
@@ -91,10 +91,8 @@ void CRunTestDlg::buildControls()
         dlgunits::place(b, f, x, y, w, h);
         return b;
     };
-    connect(button(IDC_LOAD, QStringLiteral(" 读取"), 5, 3, 64, 22), &QPushButton::clicked, this,
-            &CRunTestDlg::OnLoad);
-    connect(button(IDC_SAVE, QStringLiteral("另存"), 70, 3, 64, 22), &QPushButton::clicked, this,
-            &CRunTestDlg::OnSave);
+    connect(button(IDC_LOAD, tr(" 读取"), 5, 3, 64, 22), &QPushButton::clicked, this, &CRunTestDlg::OnLoad);
+    connect(button(IDC_SAVE, tr("另存"), 70, 3, 64, 22), &QPushButton::clicked, this, &CRunTestDlg::OnSave);
 
     m_plot = new Plotix(this); // its colour changes come back to this window
     connect(m_plot, &Plotix::rangeExportRequested, this, &CRunTestDlg::OnExportRange);
@@ -110,7 +108,7 @@ void CRunTestDlg::buildControls()
         places[std::size_t(i)] = {QRect(5 + 124 * i, 251 + dy, 28, 10), QRect(35 + 124 * i, 249 + dy, 80, 14)};
     m_channels = new CChannelSelector(this, places);
     connect(m_channels, &CChannelSelector::showClicked, this, &CRunTestDlg::OnCh);
-    auto *intervalLabel = new QLabel(QStringLiteral("采样间隔(us)"), this);
+    auto *intervalLabel = new QLabel(tr("采样间隔(us)"), this);
     dlgunits::place(intervalLabel, f, 505, 238 + dy, 60, 10);
     m_cbInterval = new QComboBox(this);
     m_cbInterval->setObjectName(idName(IDC_INTERVAL));
@@ -125,12 +123,12 @@ void CRunTestDlg::buildControls()
     m_runPage = new CRunParamPage(m_tab);
     CTunePage::Hooks tuneHooks;
     tuneHooks.mayStart = [this] {
-        return m_btnStart->text() == QStringLiteral("起动") && !m_bMoveMayRun && !m_jog->active();
+        return m_btnStart->text() == tr("起动") && !m_bMoveMayRun && !m_jog->active();
     };
     tuneHooks.travel = [this] { return m_runPage->trialMove(); };
     m_tunePage = new CTunePage(m_tab, std::move(tuneHooks));
 
-    m_btnStart = button(IDC_START, QStringLiteral("起动"), 498, 282 + dy, 76, 30);
+    m_btnStart = button(IDC_START, tr("起动"), 498, 282 + dy, 76, 30);
     connect(m_btnStart, &QPushButton::clicked, this, &CRunTestDlg::OnStartStop);
     m_lblProgress = new QLabel(QStringLiteral("0%"), this);
     m_lblProgress->setObjectName(idName(IDC_PROGRESS_TEXT));
@@ -143,7 +141,7 @@ void CRunTestDlg::buildControls()
     CJogControl::Hooks hooks;
     hooks.link = [this] { return link(); };
     hooks.mayStart = [this] {
-        return m_btnStart->text() == QStringLiteral("起动") && !m_bMoveMayRun && !m_tunePage->busy();
+        return m_btnStart->text() == tr("起动") && !m_bMoveMayRun && !m_tunePage->busy();
     };
     m_jog = new CJogControl(this, m_runPage, std::move(hooks));
     dlgunits::place(m_jog->forwardButton(), f, 498, 352 + dy, 76, 16);
@@ -190,8 +188,8 @@ void CRunTestDlg::OnInitDialog()
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
 
-    m_tab->addTab(m_gainPage, QStringLiteral("参数设置"));
-    m_tab->addTab(m_runPage, QStringLiteral("运行参数"));
+    m_tab->addTab(m_gainPage, tr("参数设置"));
+    m_tab->addTab(m_runPage, tr("运行参数"));
     m_tab->addTab(m_tunePage, QStringLiteral("自动整定"));
     m_tab->setCurrentIndex(0);
 
@@ -222,8 +220,8 @@ void CRunTestDlg::OnInitDialog()
 void CRunTestDlg::setUpPlot()
 {
     m_plot->ShowScreanRect(QRect(QPoint(0, 0), m_plot->size()));
-    m_plot->SetYUnitsC(QStringLiteral("电流(A)"));
-    m_plot->SetXUnits(QStringLiteral("时间(us)"));
+    m_plot->SetYUnitsC(tr("电流(A)"));
+    m_plot->SetXUnits(tr("时间(us)"));
     m_plot->SetTextColor(0xFF3232);
     m_plot->SetXRange(0, g_nScreenPoints, 2);
     m_plot->SetXRealRange(0, g_nScreenPoints);

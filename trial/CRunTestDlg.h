@@ -111,7 +111,7 @@ private:
     // The worker's run ended: plots what was read back, sets the final
     // state and tells the user once why the capture is not whole.
     void OnCaptureEnded();
-    static const QString &linkLostText();
+    static QString linkLostText();
     // The drive did not take a write of the capture's set-up: the box says which.
     void showSetUpRefused(const SelectorRefusal &refused);
     void showStepFigures();

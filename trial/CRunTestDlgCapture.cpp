@@ -28,7 +28,7 @@ void CRunTestDlg::OnCaptureProgress(std::uintptr_t wParam, std::intptr_t lParam)
     const double ratio = total != 0 ? static_cast<double>(static_cast<std::uint32_t>(wParam)) / total : 0;
     const double pct = std::trunc(ratio * 100);
     const int percent = std::isfinite(pct) ? static_cast<int>(std::clamp(pct, -1e9, 1e9)) : 0;
-    m_lblProgress->setText(QStringLiteral("完成:%1%").arg(percent));
+    m_lblProgress->setText(tr("完成:%1%").arg(percent));
     m_progress->setValue(std::clamp(percent, 0, 100));
 }
 
@@ -90,12 +90,12 @@ void CRunTestDlg::OnCaptureEnded()
         icon = QMessageBox::Warning;
         QString untold;
         if (stopMove(&untold)) {
-            m_btnStart->setText(QStringLiteral("起动"));
+            m_btnStart->setText(tr("起动"));
             updateMotionButtons();
         } else
             text += u'\n' + untold;
     } else {
-        text = CCaptureWorker::kReadFailedText + u'\n'
+        text = CCaptureWorker::readFailedText() + u'\n'
                + capturereport::readBackText(o, m_worker->result(), m_runInterval, cause);
         // The port went away during the move: nothing can reach the drive, so
         // the motor keeps what it was told until the link is back.

@@ -36,11 +36,15 @@
 namespace {
 constexpr auto kWorkerJoin = std::chrono::seconds(5);
 // The stop word cannot reach the drive: the port went away.
-const QString kLinkLostText = QStringLiteral("通信中断，无法从本机停止电机！");
-const QString kNoDriveText = QStringLiteral("未连接驱动器(离线模式或串口未打开),试运行未起动!");
+const char *const kLinkLostText = QT_TRANSLATE_NOOP("CRunTestDlg", "通信中断，无法从本机停止电机！");
+const char *const kNoDriveText =
+    QT_TRANSLATE_NOOP("CRunTestDlg", "未连接驱动器(离线模式或串口未打开),试运行未起动!");
 } // namespace
 
-const QString &CRunTestDlg::linkLostText() { return kLinkLostText; }
+QString CRunTestDlg::linkLostText()
+{
+    return tr(kLinkLostText);
+}
 
 void CRunTestDlg::GatherSettings()
 {
@@ -80,7 +84,7 @@ void CRunTestDlg::OnStartStop()
 {
     CLinkport *l = link();
     const std::uint8_t dev = deviceAddress();
-    if (m_btnStart->text() != QStringLiteral("起动")) {
+    if (m_btnStart->text() != tr("起动")) {
         endRun();
         return;
     }
@@ -90,16 +94,16 @@ void CRunTestDlg::OnStartStop()
     // A capture needs a drive: offline or without an open port nothing would
     // be recorded, and the worker would wait for a count that never comes.
     if (!l || l->GetConnectStatus() == 0 || l->GetCurrentUseMode() == 0) {
-        AxMessageBox(this, kNoDriveText, QString(), QMessageBox::Ok, QMessageBox::Warning);
+        AxMessageBox(this, tr(kNoDriveText), QString(), QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     GatherSettings();
     m_stepPanel->ClearFigures(); // the plot no longer shows the last run
     if (m_nChannels == 0)
         return;
-    m_btnStart->setText(QStringLiteral("停止"));
+    m_btnStart->setText(tr("停止"));
     // The new run has read nothing yet, whatever the last one reached.
-    m_lblProgress->setText(QStringLiteral("完成:0%"));
+    m_lblProgress->setText(tr("完成:0%"));
     m_progress->setValue(0);
     // A write the drive could have taken but did not: it would record
     // something other than what the plot will be labelled with, so no move.
@@ -107,7 +111,7 @@ void CRunTestDlg::OnStartStop()
     // the run goes on as ever.
     if (const auto refused = CCaptureWorker::WriteSelectors(l, dev, m_nChannels, m_nType, m_nInterval);
         refused && refused->kind != LinkErrorKind::PortClosed) {
-        m_btnStart->setText(QStringLiteral("起动"));
+        m_btnStart->setText(tr("起动"));
         showSetUpRefused(*refused);
         return;
     }
@@ -125,7 +129,7 @@ void CRunTestDlg::OnStartStop()
             linkretry::writeCommand(*l, dev, drivereg::kCaptureArm, DRIVE_CAPTURE_ARM_WORD);
         } catch (const CLinkError &e) {
             if (e.kind() != LinkErrorKind::PortClosed) {
-                m_btnStart->setText(QStringLiteral("起动"));
+                m_btnStart->setText(tr("起动"));
                 showSetUpRefused({{drivereg::kCaptureArm, DRIVE_CAPTURE_ARM_WORD}, e.kind(), e.exceptionCode()});
                 return;
             }
@@ -176,7 +180,7 @@ void CRunTestDlg::OnLinkCheck()
     if (m_bLossTold || m_bBoxOpen || (m_worker && !m_worker->finished()))
         return;
     m_bLossTold = true;
-    AxMessageBox(this, kLinkLostText, QString(), QMessageBox::Ok, QMessageBox::Warning);
+    AxMessageBox(this, tr(kLinkLostText), QString(), QMessageBox::Ok, QMessageBox::Warning);
 }
 
 bool CRunTestDlg::stopMove(QString *untold)
@@ -194,8 +198,7 @@ bool CRunTestDlg::stopMove(QString *untold)
         return true;
     } catch (const CLinkError &e) {
         const bool lost = e.kind() == LinkErrorKind::PortClosed && l && l->LinkLost();
-        why = lost ? kLinkLostText
-                   : QStringLiteral("无法从本机停止电机：%1！").arg(linkfailure::causeText(e, l));
+        why = lost ? tr(kLinkLostText) : tr("无法从本机停止电机：%1！").arg(linkfailure::causeText(e, l));
         m_bLossTold = m_bLossTold || (lost && m_bMoveMayRun);
     }
     if (!m_bMoveMayRun)
@@ -262,7 +265,7 @@ bool CRunTestDlg::mayHide()
     if (!m_jog->end())
         return false;
     m_tunePage->cancel(); // the assistant stops its motor and puts the originals back
-    if (m_btnStart->text() == QStringLiteral("起动") && !m_bMoveMayRun)
+    if (m_btnStart->text() == tr("起动") && !m_bMoveMayRun)
         return true;
     return endRun();
 }
@@ -273,7 +276,7 @@ bool CRunTestDlg::endRun()
         m_worker->stop();
     if (!stopMove())
         return false;
-    m_btnStart->setText(QStringLiteral("起动"));
+    m_btnStart->setText(tr("起动"));
     updateMotionButtons();
     return true;
 }
@@ -284,7 +287,7 @@ void CRunTestDlg::showSetUpRefused(const SelectorRefusal &refused)
         linkfailure::causeText(CLinkError(refused.kind, std::string(), refused.exceptionCode), link());
     m_bBoxOpen = true; // the view keeps this window until the box is answered
     const QPointer<CRunTestDlg> self(this);
-    AxMessageBox(this, QStringLiteral("采样设置写入失败(寄存器%1 = %2,%3),试运行未起动!")
+    AxMessageBox(this, tr("采样设置写入失败(寄存器%1 = %2,%3),试运行未起动!")
                            .arg(refused.write.reg)
                            .arg(refused.write.value)
                            .arg(why));

@@ -16,16 +16,16 @@
 
 void CRunTestDlg::OnSave()
 {
-    const QString path = wavepath::choose(this, FileDialogRequest::Save, QStringLiteral("另存"));
+    const QString path = wavepath::choose(this, FileDialogRequest::Save, tr("另存"));
     if (!path.isEmpty() && WriteWaveFile(path))
-        AxMessageBox(this, QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
+        AxMessageBox(this, tr("保存波形完成!"), tr("保存波形"));
 }
 
 void CRunTestDlg::OnExportRange()
 {
-    const QString path = wavepath::choose(this, FileDialogRequest::Save, QStringLiteral("导出显示范围"));
+    const QString path = wavepath::choose(this, FileDialogRequest::Save, tr("导出显示范围"));
     if (!path.isEmpty() && WriteWaveFile(path, true))
-        AxMessageBox(this, QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
+        AxMessageBox(this, tr("保存波形完成!"), tr("保存波形"));
 }
 
 bool CRunTestDlg::WriteWaveFile(const QString &path, bool shownOnly)
@@ -41,7 +41,7 @@ bool CRunTestDlg::WriteWaveFile(const QString &path, bool shownOnly)
 
 void CRunTestDlg::OnLoad()
 {
-    const QString path = wavepath::choose(this, FileDialogRequest::Open, QStringLiteral("读取波形"));
+    const QString path = wavepath::choose(this, FileDialogRequest::Open, tr("读取波形"));
     if (!path.isEmpty())
         ReadWaveFile(path);
 }

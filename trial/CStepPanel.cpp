@@ -8,19 +8,17 @@ const QString CStepPanel::kNoFigure = QStringLiteral("—");
 
 CStepPanel::CStepPanel(QWidget *parent) : QTableWidget(0, Columns, parent)
 {
-    setHorizontalHeaderLabels({QStringLiteral("通道"), QStringLiteral("上升时间(ms)"),
-                               QStringLiteral("超调量(%)"), QStringLiteral("调节时间2%(ms)"),
-                               QStringLiteral("调节时间5%(ms)"), QStringLiteral("最大跟随误差(P)"),
-                               QStringLiteral("稳态误差(P)")});
+    setHorizontalHeaderLabels({tr("通道"), tr("上升时间(ms)"), tr("超调量(%)"), tr("调节时间2%(ms)"),
+                               tr("调节时间5%(ms)"), tr("最大跟随误差(P)"), tr("稳态误差(P)")});
     // What each figure is, for the engineer reading it.
     const QString tips[Columns] = {
-        QStringLiteral("速度信号：从静止到减速前的匀速值；位置信号：从起点到行程终点"),
-        QStringLiteral("从阶跃的10%升到90%所用的时间"),
-        QStringLiteral("超出终值的最大量，以阶跃的百分比计"),
-        QStringLiteral("从起动到进入并保持在终值±2%阶跃以内的时间"),
-        QStringLiteral("从起动到进入并保持在终值±5%阶跃以内的时间"),
-        QStringLiteral("整个采样中绝对值最大的跟随误差（带符号）"),
-        QStringLiteral("采样最后十分之一的平均跟随误差（须处于匀速段或行程结束之后）"),
+        tr("速度信号：从静止到减速前的匀速值；位置信号：从起点到行程终点"),
+        tr("从阶跃的10%升到90%所用的时间"),
+        tr("超出终值的最大量，以阶跃的百分比计"),
+        tr("从起动到进入并保持在终值±2%阶跃以内的时间"),
+        tr("从起动到进入并保持在终值±5%阶跃以内的时间"),
+        tr("整个采样中绝对值最大的跟随误差（带符号）"),
+        tr("采样最后十分之一的平均跟随误差（须处于匀速段或行程结束之后）"),
     };
     for (int c = 0; c < Columns; ++c)
         horizontalHeaderItem(c)->setToolTip(tips[c]);

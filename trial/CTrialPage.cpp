@@ -70,7 +70,7 @@ void CTrialPage::markUnknown(QLineEdit *edit, const QString &why)
 {
     edit->clear();
     edit->setPlaceholderText(QStringLiteral("?"));
-    edit->setToolTip(QStringLiteral("参数值未知：未能从驱动器读回：%1").arg(why));
+    edit->setToolTip(tr("参数值未知：未能从驱动器读回：%1").arg(why));
     edit->setProperty(kUnknown, true);
 }
 
@@ -89,7 +89,7 @@ void CTrialPage::showRegister(QLineEdit *edit, std::uint16_t reg)
 {
     CLinkport *l = link();
     if (!l) {
-        markUnknown(edit, QStringLiteral("串口未打开"));
+        markUnknown(edit, tr("串口未打开"));
         return;
     }
     try {

@@ -1,5 +1,6 @@
 #include "trial/CaptureReport.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace capturereport {
@@ -33,13 +34,19 @@ QString readBackText(const CaptureOutcome &o, const CaptureResult &r, int interv
 {
     QStringList lines;
     if (!o.readingBegan)
-        lines << QStringLiteral("通信连接已中断(串口断开、关闭或重新打开),采集未读取。");
+        lines << QCoreApplication::translate("CaptureReport",
+                                             "通信连接已中断(串口断开、关闭或重新打开),采集未读取。");
     else if (o.end == CaptureOutcome::End::LinkEnded)
-        lines << QStringLiteral("通信连接已中断(串口断开、关闭或重新打开),读取到此结束:已读到%1块(共%2块),其余不再读取。")
-                     .arg(o.blocksRead)
-                     .arg(o.blocksTotal);
+        lines
+            << QCoreApplication::translate(
+                   "CaptureReport",
+                   "通信连接已中断(串口断开、关闭或重新打开),读取到此结束:已读到%1块(共%2块),其余不再读取。")
+                   .arg(o.blocksRead)
+                   .arg(o.blocksTotal);
     else
-        lines << QStringLiteral("%1块未读到(共%2块)。").arg(o.blocksFailed).arg(o.blocksTotal);
+        lines << QCoreApplication::translate("CaptureReport", "%1块未读到(共%2块)。")
+                     .arg(o.blocksFailed)
+                     .arg(o.blocksTotal);
     const std::vector<Gap> g = o.readingBegan ? gaps(r) : std::vector<Gap>();
     QStringList ranges;
     for (std::size_t i = 0; i < g.size() && i < std::size_t(kShownGaps); ++i) {
@@ -48,13 +55,14 @@ QString readBackText(const CaptureOutcome &o, const CaptureResult &r, int interv
         ranges << QStringLiteral("CH%1 %2~%3us").arg(g[i].channel + 1).arg(from).arg(to);
     }
     if (!ranges.isEmpty()) {
-        QString line = QStringLiteral("缺失时段:") + ranges.join(QStringLiteral("、"));
+        QString line = QCoreApplication::translate("CaptureReport", "缺失时段:")
+                       + ranges.join(QCoreApplication::translate("CaptureReport", "、"));
         if (g.size() > std::size_t(kShownGaps))
-            line += QStringLiteral(" 等共%1段").arg(g.size());
+            line += QCoreApplication::translate("CaptureReport", " 等共%1段").arg(g.size());
         lines << line;
     }
     if (!cause.isEmpty())
-        lines << QStringLiteral("最后一次原因:%1").arg(cause);
+        lines << QCoreApplication::translate("CaptureReport", "最后一次原因:%1").arg(cause);
     return lines.join(u'\n');
 }
 
@@ -63,8 +71,9 @@ QString timeOutText(const CaptureOutcome &o, int points, std::chrono::millisecon
 {
     const QString seconds = QString::number(double(limit.count()) / 1000.0, 'g', 6);
     if (o.counted < 0)
-        return QStringLiteral("采集超时:%1秒内读不到驱动器的采样点数(%2)!").arg(seconds, cause);
-    return QStringLiteral("采集超时:驱动器在%1秒内只采集了%2个点(共需%3个)!")
+        return QCoreApplication::translate("CaptureReport", "采集超时:%1秒内读不到驱动器的采样点数(%2)!")
+            .arg(seconds, cause);
+    return QCoreApplication::translate("CaptureReport", "采集超时:驱动器在%1秒内只采集了%2个点(共需%3个)!")
         .arg(seconds)
         .arg(o.counted)
         .arg(points);
@@ -73,8 +82,8 @@ QString timeOutText(const CaptureOutcome &o, int points, std::chrono::millisecon
 QString finalState(const CaptureOutcome &o, int percent)
 {
     if (o.end == CaptureOutcome::End::Whole)
-        return QStringLiteral("完成:100%");
-    return QStringLiteral("完成:%1%(不完整)").arg(percent);
+        return QCoreApplication::translate("CaptureReport", "完成:100%");
+    return QCoreApplication::translate("CaptureReport", "完成:%1%(不完整)").arg(percent);
 }
 
 } // namespace capturereport

@@ -36,7 +36,10 @@ CChannelSelector::CChannelSelector(QWidget *window, const std::array<Place, kCha
         list->setInsertPolicy(QComboBox::NoInsert);
         if (visibleItems > 0)
             list->setMaxVisibleItems(visibleItems);
-        list->addItems(names); // the sort style: in collation order
+        // The sort style: in the collation order of the names themselves,
+        // each shown in the windows' language.
+        for (const QString &name : names)
+            list->addItem(channelsignals::shownName(name), name);
         list->setGeometry(listAt[ch].translated(-origin));
         m_list[ch] = list;
     }
@@ -46,11 +49,17 @@ void CChannelSelector::setColors(const std::array<COLORREF, kChannels> &colors)
 {
     for (int ch = 0; ch < kChannels; ++ch)
         setColor(ch, colors[std::size_t(ch)]);
-    for (CColorComboBox *list : m_list)
-        list->SetForeColor(0);
 }
 
-void CChannelSelector::setColor(int channel, COLORREF color) { list(channel)->SetBackColor(color); }
+void CChannelSelector::setColor(int channel, COLORREF color)
+{
+    list(channel)->SetBackColor(color);
+    // The name on its channel's colour in black or white, whichever stands
+    // out: black on red or blue reads as a dark smudge. Brightness as the
+    // eye weighs the three primaries.
+    const int brightness = (299 * int(color & 0xFF) + 587 * int((color >> 8) & 0xFF) + 114 * int((color >> 16) & 0xFF)) / 1000;
+    list(channel)->SetForeColor(brightness < 128 ? colorref::rgb(255, 255, 255) : colorref::rgb(0, 0, 0));
+}
 
 void CChannelSelector::reset(const std::array<int, kChannels> &entries)
 {
@@ -87,7 +96,7 @@ int CChannelSelector::selected(int channel) const { return list(channel)->curren
 QString CChannelSelector::signalName(int channel) const
 {
     const int sel = selected(channel);
-    return sel < 0 ? QString() : list(channel)->itemText(sel);
+    return sel < 0 ? QString() : list(channel)->itemData(sel).toString();
 }
 
 bool CChannelSelector::shown(int channel) const { return box(channel)->isChecked(); }

@@ -35,8 +35,8 @@ public:
     // visibleItems: entries a dropped list shows at once (0: the list's own).
     CChannelSelector(QWidget *window, const std::array<Place, kChannels> &places, int visibleItems = 0);
 
-    // The colours behind the lists' texts (the plot's channel colours); the
-    // texts are black.
+    // The colours behind the lists' texts (the plot's channel colours); each
+    // text in black or white, whichever stands out on its colour.
     void setColors(const std::array<COLORREF, kChannels> &colors);
     void setColor(int channel, COLORREF color);
     // Each list at its entry of the sorted names, every box ticked.

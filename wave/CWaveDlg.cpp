@@ -30,8 +30,8 @@ using namespace wavedlg;
 
 namespace {
 
-const QString kStart = QStringLiteral("开始采集");
-const QString kStop = QStringLiteral("停止");
+const char *const kStart = QT_TRANSLATE_NOOP("CWaveDlg", "开始采集");
+const char *const kStop = QT_TRANSLATE_NOOP("CWaveDlg", "停止");
 
 // The plot's defaults, which the lists show behind their text.
 constexpr COLORREF kDefaultColors[4] = {colorref::rgb(255, 0, 0), colorref::rgb(255, 255, 0),
@@ -58,7 +58,7 @@ CWaveDlg::CWaveDlg(QWidget *view) : CChildDialog(view), m_plot(this)
 {
     g_nScreenPoints = kDefaultScreenPoints;
     setObjectName(idName(IDD_WAVE));
-    setWindowTitle(QStringLiteral("波形显示"));
+    setWindowTitle(tr("波形显示"));
     setFont(dlgunits::templateFont());
     createControls();
     OnInitDialog();
@@ -82,9 +82,9 @@ void CWaveDlg::createControls()
         dlgunits::place(b, f, x, y, w, h);
         return b;
     };
-    QPushButton *load = button(IDC_LOAD, QStringLiteral(" 读取"), 5, 3, 64, 22);
-    QPushButton *save = button(IDC_SAVE, QStringLiteral("另存"), 70, 3, 64, 22);
-    m_btnStartStop = button(IDC_STARTSTOP, kStart, 289, 335, 64, 29);
+    QPushButton *load = button(IDC_LOAD, tr(" 读取"), 5, 3, 64, 22);
+    QPushButton *save = button(IDC_SAVE, tr("另存"), 70, 3, 64, 22);
+    m_btnStartStop = button(IDC_STARTSTOP, tr(kStart), 289, 335, 64, 29);
     connect(load, &QPushButton::clicked, this, &CWaveDlg::OnLoad);
     connect(save, &QPushButton::clicked, this, &CWaveDlg::OnSave);
     connect(&m_plot, &Plotix::rangeExportRequested, this, &CWaveDlg::OnExportRange);
@@ -93,7 +93,7 @@ void CWaveDlg::createControls()
     m_channels = new CChannelSelector(this, kChannelPlaces, 12);
     connect(m_channels, &CChannelSelector::showClicked, this, &CWaveDlg::showChannel);
 
-    auto *label = new QLabel(QStringLiteral("采样间隔(ms)"), this);
+    auto *label = new QLabel(tr("采样间隔(ms)"), this);
     dlgunits::place(label, f, 501, 312, 50, 10);
     m_cbInterval = new QComboBox(this);
     m_cbInterval->setObjectName(idName(IDC_INTERVAL));
@@ -125,8 +125,8 @@ void CWaveDlg::OnInitDialog()
     m_nInterval = 150; // the selected interval, until a start reads it
 
     m_plot.ShowScreanRect(m_plot.rect());
-    m_plot.SetYUnitsC(QStringLiteral("电流(A)"));
-    m_plot.SetXUnits(QStringLiteral("时间(ms)"));
+    m_plot.SetYUnitsC(tr("电流(A)"));
+    m_plot.SetXUnits(tr("时间(ms)"));
     m_plot.SetTextColor(colorref::rgb(50, 50, 255));
     m_plot.SetXRange(0, g_nScreenPoints, 2);
     m_plot.SetXRealRange(0, g_nScreenPoints);
@@ -161,26 +161,26 @@ void CWaveDlg::hideEvent(QHideEvent *e)
     // would draw two stretches of time as one.
     if (!e->spontaneous() && m_timer.isActive()) {
         m_timer.stop();
-        m_btnStartStop->setText(kStart);
-        tellWhenShown({this, stoppedWhileHiddenText(), QStringLiteral("波形显示"),
-                       QMessageBox::Information, QMessageBox::Ok});
+        m_btnStartStop->setText(tr(kStart));
+        tellWhenShown(
+            {this, stoppedWhileHiddenText(), tr("波形显示"), QMessageBox::Information, QMessageBox::Ok});
     }
 }
 
 QString CWaveDlg::stoppedWhileHiddenText()
 {
-    return QStringLiteral("波形显示窗口隐藏时已停止采集，按“开始采集”重新开始。");
+    return tr("波形显示窗口隐藏时已停止采集，按“开始采集”重新开始。");
 }
 
 void CWaveDlg::OnStartStop()
 {
-    if (m_btnStartStop->text() == kStart) {
+    if (m_btnStartStop->text() == tr(kStart)) {
         GatherSettings();
         m_timer.start(m_nInterval, this);
-        m_btnStartStop->setText(kStop);
+        m_btnStartStop->setText(tr(kStop));
     } else {
         m_timer.stop();
-        m_btnStartStop->setText(kStart);
+        m_btnStartStop->setText(tr(kStart));
     }
 }
 
@@ -247,8 +247,8 @@ void CWaveDlg::OnTimer()
     if (!ok) {
         // The button keeps "停止": the next press only restores "开始采集".
         m_timer.stop();
-        AxMessageBox(this, QStringLiteral("读取波形数据过程中出错!可能是数据丢失或通信出现故障!"),
-                     QStringLiteral("通信故障"), QMessageBox::Ok, QMessageBox::Warning);
+        AxMessageBox(this, tr("读取波形数据过程中出错!可能是数据丢失或通信出现故障!"), tr("通信故障"),
+                     QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     monitorblock::decodeSlots(regs, m_fMonitor);

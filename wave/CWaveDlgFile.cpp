@@ -13,16 +13,16 @@
 
 void CWaveDlg::OnSave()
 {
-    const QString path = wavepath::choose(this, FileDialogRequest::Save, QStringLiteral("另存"));
+    const QString path = wavepath::choose(this, FileDialogRequest::Save, tr("另存"));
     if (!path.isEmpty() && WriteWaveFile(path))
-        AxMessageBox(this, QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
+        AxMessageBox(this, tr("保存波形完成!"), tr("保存波形"));
 }
 
 void CWaveDlg::OnExportRange()
 {
-    const QString path = wavepath::choose(this, FileDialogRequest::Save, QStringLiteral("导出显示范围"));
+    const QString path = wavepath::choose(this, FileDialogRequest::Save, tr("导出显示范围"));
     if (!path.isEmpty() && WriteWaveFile(path, true))
-        AxMessageBox(this, QStringLiteral("保存波形完成!"), QStringLiteral("保存波形"));
+        AxMessageBox(this, tr("保存波形完成!"), tr("保存波形"));
 }
 
 bool CWaveDlg::WriteWaveFile(const QString &path, bool shownOnly)
@@ -41,7 +41,7 @@ bool CWaveDlg::WriteWaveFile(const QString &path, bool shownOnly)
 
 void CWaveDlg::OnLoad()
 {
-    const QString path = wavepath::choose(this, FileDialogRequest::Open, QStringLiteral("读取波形"));
+    const QString path = wavepath::choose(this, FileDialogRequest::Open, tr("读取波形"));
     if (!path.isEmpty())
         ReadWaveFile(path);
 }
@@ -51,7 +51,7 @@ void CWaveDlg::ReadWaveFile(const QString &path)
     // The wave monitor's times are milliseconds, whoever saved the file;
     // every line of the file counts.
     const std::optional<wavefile::Content> c =
-        plotfile::load(this, m_plot, path, wavefile::PlotRules{}, QStringLiteral("时间(ms)"));
+        plotfile::load(this, m_plot, path, wavefile::PlotRules{}, tr("时间(ms)"));
     if (!c)
         return;
     m_nInterval = c->interval;

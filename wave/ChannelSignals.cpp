@@ -10,7 +10,7 @@ QStringList templateNames()
 {
     QStringList names;
     for (const ChannelSignal &s : kSignals)
-        names << QString::fromUtf16(s.name);
+        names << QString::fromUtf8(s.name);
     return names;
 }
 
@@ -28,9 +28,17 @@ QStringList sortedNames()
 std::uint16_t typeCode(const QString &name)
 {
     for (const ChannelSignal &s : kSignals)
-        if (name == QStringView(s.name))
+        if (name == QString::fromUtf8(s.name))
             return s.code;
     return 0;
+}
+
+QString shownName(const QString &name)
+{
+    for (const ChannelSignal &s : kSignals)
+        if (name == QString::fromUtf8(s.name))
+            return QCoreApplication::translate("ChannelSignals", s.name);
+    return name;
 }
 
 } // namespace channelsignals

@@ -7,6 +7,7 @@
 
 #include "common/DriveSignals.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -15,7 +16,9 @@
 namespace channelsignals {
 
 struct ChannelSignal {
-    const char16_t *name;
+    // UTF-8: the name wave files, settings and the command line use; the
+    // windows show it translated (shownName).
+    const char *name;
     std::uint16_t code;
 };
 
@@ -30,18 +33,18 @@ constexpr int kSignalEntries = 12;
 // The entries in the order the dialog templates list them; entry 0 selects
 // no signal.
 inline constexpr std::array<ChannelSignal, kSignalEntries> kSignals = {{
-    {u"<==不选==>", 0x0000},
-    {u"电机位置", codeOf(drivesignal::MotorPosition)},
-    {u"位置指令", codeOf(drivesignal::PositionCommand)},
-    {u"跟随误差", codeOf(drivesignal::FollowingError)},
-    {u"速度指令", codeOf(drivesignal::SpeedCommand)},
-    {u"A电流", codeOf(drivesignal::CurrentA)},
-    {u"B电流", codeOf(drivesignal::CurrentB)},
-    {u"C电流", codeOf(drivesignal::CurrentC)},
-    {u"转矩指令", codeOf(drivesignal::TorqueCommand)},
-    {u"当前转矩", codeOf(drivesignal::ActualTorque)},
-    {u"电机绝对位置", codeOf(drivesignal::AbsolutePosition)},
-    {u"瞬时转速", codeOf(drivesignal::ActualSpeed)},
+    {QT_TRANSLATE_NOOP("ChannelSignals", "<==不选==>"), 0x0000},
+    {QT_TRANSLATE_NOOP("ChannelSignals", "电机位置"), codeOf(drivesignal::MotorPosition)},
+    {QT_TRANSLATE_NOOP("ChannelSignals", "位置指令"), codeOf(drivesignal::PositionCommand)},
+    {QT_TRANSLATE_NOOP("ChannelSignals", "跟随误差"), codeOf(drivesignal::FollowingError)},
+    {QT_TRANSLATE_NOOP("ChannelSignals", "速度指令"), codeOf(drivesignal::SpeedCommand)},
+    {QT_TRANSLATE_NOOP("ChannelSignals", "A电流"), codeOf(drivesignal::CurrentA)},
+    {QT_TRANSLATE_NOOP("ChannelSignals", "B电流"), codeOf(drivesignal::CurrentB)},
+    {QT_TRANSLATE_NOOP("ChannelSignals", "C电流"), codeOf(drivesignal::CurrentC)},
+    {QT_TRANSLATE_NOOP("ChannelSignals", "转矩指令"), codeOf(drivesignal::TorqueCommand)},
+    {QT_TRANSLATE_NOOP("ChannelSignals", "当前转矩"), codeOf(drivesignal::ActualTorque)},
+    {QT_TRANSLATE_NOOP("ChannelSignals", "电机绝对位置"), codeOf(drivesignal::AbsolutePosition)},
+    {QT_TRANSLATE_NOOP("ChannelSignals", "瞬时转速"), codeOf(drivesignal::ActualSpeed)},
 }};
 
 constexpr int signalClass(std::uint16_t code) { return code >> 8; }
@@ -55,6 +58,9 @@ QStringList templateNames();
 // Chinese (ICU's zh_CN: punctuation, then Han characters in pinyin order,
 // then Latin letters). Every window's sorted signal list uses this order.
 QStringList sortedNames();
+// A name as the windows show it, in their language; the name itself when
+// it is no signal's.
+QString shownName(const QString &name);
 // The code of a name by exact comparison; any other text gives 0.
 std::uint16_t typeCode(const QString &name);
 

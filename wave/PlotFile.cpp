@@ -4,6 +4,8 @@
 #include "plot/Plotix.h"
 #include "wave/WavePlot.h"
 
+#include <QCoreApplication>
+
 namespace plotfile {
 
 std::optional<wavefile::Content> load(QWidget *parent, Plotix &plot, const QString &path,
@@ -18,7 +20,8 @@ std::optional<wavefile::Content> load(QWidget *parent, Plotix &plot, const QStri
     else
         refused = wavefile::applyPlotRules(c, rules);
     if (refused) {
-        AxMessageBox(parent, *refused, QStringLiteral("读取波形"), QMessageBox::Ok, QMessageBox::Warning);
+        AxMessageBox(parent, *refused, QCoreApplication::translate("PlotFile", "读取波形"), QMessageBox::Ok,
+                     QMessageBox::Warning);
         return std::nullopt;
     }
     // The file's curves start at the overview, scaled to their own samples,
@@ -31,7 +34,8 @@ std::optional<wavefile::Content> load(QWidget *parent, Plotix &plot, const QStri
 bool save(QWidget *parent, Plotix &plot, const QString &path, wavefile::Content header, bool shownOnly)
 {
     if (plot.GetPerScreanPoints() == 0) {
-        AxMessageBox(parent, QStringLiteral("采集列表为空，没有需保存的数据!"), QStringLiteral("保存波形"));
+        AxMessageBox(parent, QCoreApplication::translate("PlotFile", "采集列表为空，没有需保存的数据!"),
+                     QCoreApplication::translate("PlotFile", "保存波形"));
         return false;
     }
     waveplot::copyRows(plot, header.interval, header);
@@ -39,7 +43,8 @@ bool save(QWidget *parent, Plotix &plot, const QString &path, wavefile::Content 
         waveplot::keepShownRows(plot, header);
     QString error;
     if (!wavefile::save(path, header, &error)) {
-        AxMessageBox(parent, saveFailureText(path, error), QStringLiteral("保存波形"), QMessageBox::Ok,
+        AxMessageBox(parent, saveFailureText(path, error),
+                     QCoreApplication::translate("PlotFile", "保存波形"), QMessageBox::Ok,
                      QMessageBox::Warning);
         return false;
     }
@@ -48,7 +53,8 @@ bool save(QWidget *parent, Plotix &plot, const QString &path, wavefile::Content 
 
 QString saveFailureText(const QString &path, const QString &error)
 {
-    return QStringLiteral("无法保存波形文件%1：%2\n原有的文件保持不变。").arg(path, error);
+    return QCoreApplication::translate("PlotFile", "无法保存波形文件%1：%2\n原有的文件保持不变。")
+        .arg(path, error);
 }
 
 } // namespace plotfile

@@ -3,6 +3,7 @@
 #include "common/DecimalText.h"
 #include "wave/GbkText.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -170,7 +171,9 @@ bool parseHeader(const std::array<std::string_view, kHeaderLines> &lines, int co
         return false;
     };
     if (count < kHeaderLines)
-        return fail(QStringLiteral("波形文件不完整：文件在数据行之前就结束了（只有%1行）。").arg(count));
+        return fail(
+            QCoreApplication::translate("WaveFile", "波形文件不完整：文件在数据行之前就结束了（只有%1行）。")
+                .arg(count));
     // The names are the only text of a file; its data lines are numbers.
     bool textUtf8 = true;
     for (const std::string_view line : lines)
@@ -187,9 +190,10 @@ bool parseHeader(const std::array<std::string_view, kHeaderLines> &lines, int co
     }
     // Lines 1 (the time of saving) and 9 (the column titles) are not read.
     if (c.interval == 0)
-        return fail(QStringLiteral("波形文件的采样间隔为0，无法换算数据点的位置。"));
+        return fail(QCoreApplication::translate("WaveFile", "波形文件的采样间隔为0，无法换算数据点的位置。"));
     if (c.screenPoints < 0 || c.screenPoints > 65535)
-        return fail(QStringLiteral("波形文件的点数%1超出范围(0..65535)。").arg(c.screenPoints));
+        return fail(QCoreApplication::translate("WaveFile", "波形文件的点数%1超出范围(0..65535)。")
+                        .arg(c.screenPoints));
     out = std::move(c);
     if (utf8)
         *utf8 = textUtf8;
@@ -258,13 +262,15 @@ bool load(const QString &path, Content &out, QString *error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString());
+            *error =
+                QCoreApplication::translate("WaveFile", "无法打开文件 %1：%2").arg(path, file.errorString());
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error)
-            *error = QStringLiteral("读取文件 %1 出错：%2").arg(path, file.errorString());
+            *error =
+                QCoreApplication::translate("WaveFile", "读取文件 %1 出错：%2").arg(path, file.errorString());
         return false;
     }
     return parse(bytes, out, error);
@@ -276,7 +282,7 @@ std::optional<QString> applyPlotRules(Content &c, const PlotRules &rules)
         // Taken only when it fits a positive 16-bit value: the low bits of a
         // larger one would be some other interval (65636 would plot as 100).
         if (c.interval <= 0 || c.interval > std::numeric_limits<std::int16_t>::max())
-            return QStringLiteral("非法采样间隔:%1").arg(c.interval);
+            return QCoreApplication::translate("WaveFile", "非法采样间隔:%1").arg(c.interval);
     }
     if (rules.dropBeforeZero)
         std::erase_if(c.rows, [&c](const Row &row) { return pointIndex(row.time, c.interval) < 0; });
@@ -286,10 +292,10 @@ std::optional<QString> applyPlotRules(Content &c, const PlotRules &rules)
 std::optional<QString> pathProblem(const QString &path)
 {
     if (path.size() < 5)
-        return QStringLiteral("非法路径:") + path;
+        return QCoreApplication::translate("WaveFile", "非法路径:") + path;
     const QString ext = QFileInfo(path).suffix();
     if (ext.toLower() != QLatin1String("csv"))
-        return QStringLiteral("非法文件扩展名:") + ext;
+        return QCoreApplication::translate("WaveFile", "非法文件扩展名:") + ext;
     return std::nullopt;
 }
 

@@ -5,14 +5,18 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -63,6 +67,37 @@ bool set(QWidget *w, const QString &text)
             }
     }
     return false;
+}
+
+// Moves the child window that holds w to the view's top-left corner and
+// resizes it to "WxH" pixels.
+bool resizeWindow(QWidget *w, const QString &size)
+{
+    const QStringList wh = size.split(u'x');
+    bool okW = false, okH = false;
+    const int width = wh.size() == 2 ? wh[0].toInt(&okW) : 0, height = wh.size() == 2 ? wh[1].toInt(&okH) : 0;
+    QWidget *sub = w;
+    while (sub && !qobject_cast<QMdiSubWindow *>(sub))
+        sub = sub->parentWidget();
+    if (!okW || !okH || width <= 0 || height <= 0 || !sub) {
+        std::fprintf(stderr, "axtune_screenshot: cannot resize to %s\n", qPrintable(size));
+        return false;
+    }
+    sub->move(0, 0);
+    sub->resize(width, height);
+    return true;
+}
+
+// Presses w with the left mouse button and keeps it down, as a hand that
+// holds a jog button.
+void hold(QWidget *w)
+{
+    // The hand's click gives the button the focus first, as on a screen.
+    w->setFocus(Qt::MouseFocusReason);
+    const QPointF at = QRectF(w->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
 }
 
 // "X0,Y0,X1,Y1", each a fraction 0..1.
@@ -141,6 +176,11 @@ void step(const std::shared_ptr<Runner> &r)
             QTimer::singleShot(50, [r] { step(r); });
             return;
         }
+        if (s.kind == ScreenshotStep::Pause && !r->waiting.isValid()) {
+            r->waiting.start();
+            QTimer::singleShot(std::max(0, s.text.toInt()), [r] { step(r); });
+            return;
+        }
         r->waiting.invalidate();
         if (s.kind == ScreenshotStep::Set && !set(w, s.text)) {
             std::fprintf(stderr, "axtune_screenshot: cannot set %s to %s\n", qPrintable(s.path),
@@ -148,6 +188,12 @@ void step(const std::shared_ptr<Runner> &r)
             r->done(false);
             return;
         }
+        if (s.kind == ScreenshotStep::Resize && !resizeWindow(w, s.text)) {
+            r->done(false);
+            return;
+        }
+        if (s.kind == ScreenshotStep::Hold)
+            hold(w);
         if (s.kind == ScreenshotStep::Click) {
             auto *b = qobject_cast<QAbstractButton *>(w);
             if (!b) {
@@ -171,7 +217,8 @@ void step(const std::shared_ptr<Runner> &r)
 bool parseScreenshotStep(ScreenshotStep::Kind kind, const QString &arg, ScreenshotStep *out)
 {
     ScreenshotStep s{kind, arg, QString()};
-    if (kind != ScreenshotStep::Click && kind != ScreenshotStep::Enabled && kind != ScreenshotStep::Shot) {
+    if (kind != ScreenshotStep::Click && kind != ScreenshotStep::Enabled && kind != ScreenshotStep::Shot &&
+        kind != ScreenshotStep::Hold) {
         const qsizetype eq = arg.indexOf(u'=');
         if (eq < 1)
             return false;

@@ -6,7 +6,7 @@
 // (plot/ too, for the command line's picture of a wave file)
 // A feature folder includes another only where it builds on it (alarms/ on the
 // drive database access of params/, trial/ on the signal list and wave file of
-// wave/), never on a window; only the view includes the windows' headers. The
+// wave/ and on the parameter table of params/ for its units), never on a window; only the view includes the windows' headers. The
 // simulator (sim/) and the published ports (simports/) stand beside the
 // program: sim/ is included by tests and benchmarks only.
 

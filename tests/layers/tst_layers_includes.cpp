@@ -74,6 +74,8 @@ void TestLayers::rules_data()
     QTest::newRow("alarms on the parameter window") << "alarms/CAlarmDlg.cpp" << "params/CParamDlg.h" << false;
     QTest::newRow("alarms on the parameter list") << "alarms/CAlarmDlg.cpp" << "params/CParamListCtrl.h" << false;
     QTest::newRow("trial on the wave file") << "trial/CRunTestDlg.cpp" << "wave/WaveFile.h" << true;
+    QTest::newRow("trial on the parameter table") << "trial/CGainPage.cpp" << "params/ParamTable.h" << true;
+    QTest::newRow("trial on the parameter window") << "trial/CGainPage.cpp" << "params/CParamDlg.h" << false;
     QTest::newRow("trial on the wave window") << "trial/CRunTestDlg.cpp" << "wave/CWaveDlg.h" << false;
     QTest::newRow("wave on trial") << "wave/CWaveDlg.cpp" << "trial/CaptureWorker.h" << false;
     QTest::newRow("params on alarms") << "params/CParamDlg.cpp" << "alarms/AlarmQuery.h" << false;

@@ -248,7 +248,9 @@ private slots:
         const QImage zoomed = f.frame();
         QCOMPARE(linesOf(zoomed, f.plot(), kCursorColor[0]), std::vector<int>{f.column(225)});
         QCOMPARE(linesOf(zoomed, f.plot(), kCursorColor[1]), std::vector<int>{f.column(375)});
-        QVERIFY(f.column(375) - f.column(225) > 4 * spread0); // spread out about five times
+        // Spread out about four times: 1000 points down to the round window
+        // that holds 200..400 (200..450).
+        QVERIFY(f.column(375) - f.column(225) > 3 * spread0);
         const PlotixFigures after = f.p->GetCursorFigures(1);
         QCOMPARE(after.count, before.count);
         QCOMPARE(after.mean, before.mean);
@@ -337,6 +339,62 @@ private slots:
         QVERIFY(std::abs(f.p->GetCursorPosition(0) - 1000.f / 3) < 1e-2);
     }
 
+    // The box gives each number in its channel's scale format at the shown
+    // level (Δt in the time format): a position reads as a whole number at
+    // the overview, never with an exponent.
+    void boxLinesInTheChannelFormat_data()
+    {
+        QTest::addColumn<int>("zooms");
+        QTest::addColumn<QString>("ch1");
+        QTest::addColumn<QString>("ch2");
+        QTest::newRow("overview") << 0
+            << QStringLiteral("CH1 A 209060 B 209060 \u0394t 20 \u0394 0 min 209060 max 209060 mean 209060 RMS 209060")
+            << QStringLiteral("CH2 A 1 B 1 \u0394t 20 \u0394 0 min 1 max 1 mean 1 RMS 1");
+        QTest::newRow("level 1") << 1
+            << QStringLiteral("CH1 A 209060.4 B 209060.4 \u0394t 20.0 \u0394 0.0 min 209060.4 max 209060.4 mean 209060.4 RMS 209060.4")
+            << QStringLiteral("CH2 A 1.2 B 1.2 \u0394t 20.0 \u0394 0.0 min 1.2 max 1.2 mean 1.2 RMS 1.2");
+        QTest::newRow("level 3: two decimals at most") << 3
+            << QStringLiteral("CH1 A 209060.41 B 209060.41 \u0394t 20.000 \u0394 0.00 min 209060.41 max 209060.41 mean 209060.41 RMS 209060.41")
+            << QStringLiteral("CH2 A 1.23 B 1.23 \u0394t 20.000 \u0394 0.00 min 1.23 max 1.23 mean 1.23 RMS 1.23");
+    }
+    void boxLinesInTheChannelFormat()
+    {
+        QFETCH(int, zooms);
+        QFETCH(QString, ch1);
+        QFETCH(QString, ch2);
+        MessageSink sink;
+        auto *p = new Plotix(&sink);
+        setUpTwoChannels(*p);
+        for (int i = 0; i < 1000; ++i) {
+            p->AddValueToArraryCHN1(i, 209060.41f);
+            p->AddValueToArraryCHN2(i, 1.23456f);
+        }
+        p->RefreshDisplay();
+        for (int k = 0; k < zooms; ++k) {
+            const PlotRect &r = PlotixProbe::st(*p).m_rcPlot;
+            const QPoint a(r.left + 20, r.top + 20), b(r.right - 20, r.bottom - 20);
+            QTest::mousePress(p, Qt::LeftButton, Qt::NoModifier, a);
+            dragTo(p, b);
+            QTest::mouseRelease(p, Qt::LeftButton, Qt::NoModifier, b);
+        }
+        QCOMPARE(PlotixProbe::st(*p).m_nZoom, zooms);
+        p->SetCursorPosition(0, 10);
+        p->SetCursorPosition(1, 20);
+        const auto lines = cursorBoxLines(PlotixProbe::st(*p), PlotixProbe::d(*p).cursors,
+                                          QFontMetrics(PlotixProbe::d(*p).fontLabel));
+        // A channel's line and its continuation, if the plot is too narrow.
+        QStringList joined;
+        for (const CursorBoxLine &l : lines) {
+            if (l.swatch != 0)
+                joined << l.text;
+            else
+                joined.last() += l.text.mid(3);
+        }
+        QCOMPARE(joined, QStringList({ch1, ch2}));
+        QCOMPARE(lines.front().swatch, PlotixProbe::st(*p).m_crChannel[0] | 0xFF000000u);
+        QVERIFY(rec.boxes.empty());
+    }
+
     void figuresDrawnOnlyWithCursors()
     {
         Fixture f;
@@ -344,17 +402,25 @@ private slots:
         f.p->SetCursorPosition(0, 100);
         f.p->SetCursorPosition(1, 200);
         const QImage with = f.frame();
-        // The figures' box sits at the plot's top left: a dark ground, text in
-        // channel 1's colour.
+        // The figures' box sits at the plot's top left: a dark ground, light
+        // text whatever the channel's colour, and channel 1's colour only in
+        // the swatch before its line.
         const PlotRect &r = f.plot();
-        int red = 0;
+        int light = 0, red = 0, redRight = 0;
         for (int y = r.top + 4; y < r.top + 40; ++y)
-            for (int x = r.left + 4; x < r.left + 300; ++x)
-            {
+            for (int x = r.left + 4; x < r.left + 300; ++x) {
                 const QRgb c = with.pixel(x, y);
-                red += qRed(c) > 150 && qGreen(c) < 60 && qBlue(c) < 60 && c != plain.pixel(x, y);
+                if (c == plain.pixel(x, y))
+                    continue;
+                // Light grey, its strokes antialiased: bright and colourless.
+                light += qGray(c) > 120 && std::abs(qRed(c) - qBlue(c)) < 30 && std::abs(qRed(c) - qGreen(c)) < 30;
+                const bool isRed = qRed(c) > 150 && qGreen(c) < 60 && qBlue(c) < 60;
+                red += isRed;
+                redRight += isRed && x >= r.left + 16;
             }
-        QVERIFY2(red > 20, qPrintable(QString::number(red)));
+        QVERIFY2(light > 50, qPrintable(QString::number(light)));
+        QVERIFY2(red >= 8 * 8, qPrintable(QString::number(red)));
+        QCOMPARE(redRight, 0);
         // The ground lets what lies beneath show through, dimmed: the grid's
         // dots in the box are darker than without it, yet not black.
         int dimmed = 0;

@@ -4,6 +4,10 @@
 
 #include "PlotixTestSupport.h"
 
+#include <QFontInfo>
+#include <QList>
+#include <array>
+#include <QRectF>
 #include <QTest>
 #include <cmath>
 
@@ -163,6 +167,165 @@ private slots:
         QVERIFY(std::abs(lay.scale[ch - 1].back().pos.y() + th / 2 - lay.plot.bottom) <= 1);
         for (int c = 0; c < kPlotChannels; ++c)
             QCOMPARE(lay.scaleDrawn[c], c == ch - 1);
+    }
+
+    // A caption never covers a label: the plot gives up rows, 50 at a time,
+    // until its top labels start below the captions of channels 1 and 2.
+    void captionsClearTheLabels_data()
+    {
+        QTest::addColumn<int>("available"); // height left by the margins
+        QTest::addColumn<QString>("caption1");
+        QTest::addColumn<QString>("caption2");
+        QTest::addColumn<int>("topShift");
+        QTest::newRow("top moved 10: 50 more") << 300 << "电机位置" << "瞬时转速" << 60;
+        QTest::newRow("top moved 47: enough") << 287 << "电机位置" << "瞬时转速" << 47;
+        QTest::newRow("only channel 2 captioned") << 300 << "" << "瞬时转速" << 60;
+        QTest::newRow("no caption at the top: the plot stays") << 300 << "" << "" << 10;
+        QTest::newRow("a tall window: top moved 30, enough") << 520 << "A电流" << "rpm" << 30;
+    }
+    void captionsClearTheLabels()
+    {
+        QFETCH(int, available);
+        QFETCH(QString, caption1);
+        QFETCH(QString, caption2);
+        Plotix p;
+        p.SetSelectChannelType(1, 1, 1, 1);
+        for (int c = 1; c <= 4; ++c)
+            (p.*std::array{&Plotix::SetDisplayCHN1, &Plotix::SetDisplayCHN2, &Plotix::SetDisplayCHN3,
+                           &Plotix::SetDisplayCHN4}[std::size_t(c - 1)])(1);
+        p.SetRangeCHN1(-360120, 360120, 1);
+        p.SetRangeCHN2(-1800, 1800);
+        p.SetRangeCHN3(-5, 5);
+        p.SetRangeCHN4(-7500, 7500);
+        p.SetCurrentChannel(caption1, caption2, QStringLiteral("A电流"), QStringLiteral("跟随误差"));
+        p.RefreshDisplay();
+        const int bottomMargin = PlotixProbe::d(p).layout.marginBottom;
+        p.ShowScreanRect(10, 0, 900, unsigned(available + bottomMargin));
+        p.RefreshDisplay();
+        const PlotixLayout &lay = PlotixProbe::d(p).layout;
+        QTEST(lay.plot.top, "topShift");
+        QCOMPARE(lay.plot.height() % 50, 40); // 50 n - 10
+        QCOMPARE(lay.plot.bottom, available);
+        const QFontMetrics label(PlotixProbe::d(p).fontLabel), caption(PlotixProbe::d(p).fontCaption);
+        auto box = [](const QFontMetrics &fm, const PlotixText &t) {
+            return QRect(t.pos, QSize(fm.horizontalAdvance(t.text), fm.height()));
+        };
+        std::vector<PlotixText> labels = lay.timeLabels;
+        for (int c = 0; c < 4; ++c)
+            labels.insert(labels.end(), lay.scale[c].begin(), lay.scale[c].end());
+        for (int c = 0; c < 4; ++c) {
+            if (lay.caption[c].text.isEmpty())
+                continue;
+            const QRect cap = box(caption, lay.caption[c]);
+            for (const PlotixText &t : labels)
+                QVERIFY2(!cap.intersects(box(label, t)),
+                         qPrintable(QStringLiteral("caption %1 over label %2").arg(lay.caption[c].text, t.text)));
+        }
+    }
+
+    // The plot's fonts ask for weight 200; the drawing gets the nearest the
+    // installed faces have.
+    void fontWeight()
+    {
+        Plotix p;
+        const PlotixPrivate &d = PlotixProbe::d(p);
+        for (const QFont &f : {d.fontLabel, d.fontCaption}) {
+            QCOMPARE(f.weight(), 200);
+            QCOMPARE(f.pixelSize(), 14);
+            // What fontconfig matched: no heavier than the face's regular.
+            QVERIFY(QFontInfo(f).weight() <= QFont::Normal);
+        }
+    }
+
+    // After zooms into rectangles anywhere, every axis reads in round steps:
+    // eleven labels, evenly spaced by 1, 2 or 5 x 10^n, in the formats of the
+    // level (time in whole numbers, channels with min(level, 2) decimals),
+    // never an exponent.
+    void tickLabelsAfterZooms_data()
+    {
+        QTest::addColumn<int>("realEnd");
+        QTest::addColumn<float>("c1min");
+        QTest::addColumn<float>("c1max");
+        QTest::addColumn<float>("c2max"); // channel 2: -c2max..c2max
+        // Rectangles as fractions of the plot (left, top, right, bottom), in turn.
+        QTest::addColumn<QList<QRectF>>("zooms");
+        const QRectF odd(0.13, 0.21, 0.77, 0.64), thin(0.31, 0.42, 0.38, 0.47), wide(0.02, 0.05, 0.97, 0.93);
+        QTest::newRow("positions and speeds, odd rectangle") << 100000 << -360120.0f << 360120.0f << 1800.0f
+                                                             << QList<QRectF>{odd};
+        QTest::newRow("currents, three levels down") << 2000 << -5.0f << 5.0f << 3.0f
+                                                     << QList<QRectF>{odd, odd, odd};
+        QTest::newRow("a thin rectangle") << 30000 << -1500.0f << 7500.0f << 1440.0f
+                                          << QList<QRectF>{thin};
+        QTest::newRow("nearly the whole plot, twice") << 1000 << -1.0f << 1.0f << 0.4f
+                                                      << QList<QRectF>{wide, wide};
+        QTest::newRow("five levels on a fine scale") << 5000 << -0.5f << 0.5f << 100.0f
+                                                     << QList<QRectF>{odd, thin, odd, wide, odd};
+    }
+    void tickLabelsAfterZooms()
+    {
+        QFETCH(int, realEnd);
+        QFETCH(float, c1min);
+        QFETCH(float, c1max);
+        QFETCH(float, c2max);
+        QFETCH(QList<QRectF>, zooms);
+        MessageSink sink;
+        auto *p = new Plotix(&sink);
+        p->ShowScreanRect(QRect(0, 0, 820, 360));
+        p->resize(820, 360);
+        p->SetSelectChannelType(1, 1, 0, 0);
+        p->CreateDrawBuffer(1000);
+        p->SetXRange(0, 1000, 1);
+        p->SetXRealRange(0, realEnd);
+        p->SetRangeCHN1(c1min, c1max, 1);
+        p->SetRangeCHN2(-c2max, c2max);
+        p->SetDisplayCHN1(1);
+        p->SetDisplayCHN2(1);
+        p->initial();
+        p->RefreshDisplay();
+        for (const QRectF &z : zooms) {
+            const PlotRect r = PlotixProbe::st(*p).m_rcPlot;
+            auto at = [&](double fx, double fy) {
+                return QPoint(r.left + int(fx * r.width()), r.top + int(fy * r.height()));
+            };
+            QTest::mousePress(p, Qt::LeftButton, Qt::NoModifier, at(z.left(), z.top()));
+            dragTo(p, at(z.right(), z.bottom()));
+            QTest::mouseRelease(p, Qt::LeftButton, Qt::NoModifier, at(z.right(), z.bottom()));
+        }
+        const int L = PlotixProbe::st(*p).m_nZoom;
+        QCOMPARE(L, int(zooms.size()));
+        const PlotixLayout &lay = PlotixProbe::d(*p).layout;
+        auto roundSteps = [](const std::vector<PlotixText> &labels, int decimals, bool rising) -> QString {
+            if (labels.size() != 11)
+                return QStringLiteral("%1 labels").arg(labels.size());
+            std::vector<double> v;
+            for (const PlotixText &t : labels) {
+                const int dot = int(t.text.indexOf(u'.'));
+                if (t.text.contains(u'e') || (dot < 0 ? 0 : int(t.text.size()) - dot - 1) != decimals)
+                    return QStringLiteral("label %1 not in %2 decimals").arg(t.text).arg(decimals);
+                v.push_back(t.text.toDouble());
+            }
+            const double step = (v[10] - v[0]) / 10 * (rising ? 1 : -1);
+            const double pw = std::pow(10.0, std::floor(std::log10(step) + 1e-6)), m = step / pw;
+            if (!(std::fabs(m - 1) < 1e-6 || std::fabs(m - 2) < 1e-6 || std::fabs(m - 5) < 1e-6))
+                return QStringLiteral("step %1 is not round").arg(step);
+            if (step < std::pow(10.0, -decimals) * (1 - 1e-9))
+                return QStringLiteral("step %1 finer than %2 decimals").arg(step).arg(decimals);
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const double want = v[0] + double(i) * step * (rising ? 1 : -1);
+                if (std::fabs(v[i] - want) > step * 1e-6 + 0.5 * std::pow(10.0, -decimals))
+                    return QStringLiteral("label %1 is %2, not %3").arg(i).arg(v[i]).arg(want);
+            }
+            if (std::fabs(std::remainder(v[0], step)) > step * 1e-6 + 0.5 * std::pow(10.0, -decimals))
+                return QStringLiteral("first label %1 off the step %2").arg(v[0]).arg(step);
+            return {};
+        };
+        QString bad = roundSteps(lay.timeLabels, 0, true);
+        QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("time: ") + bad));
+        for (int c = 0; c < 2; ++c) {
+            bad = roundSteps(lay.scale[c], std::min(L, 2), false);
+            QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("channel %1: ").arg(c + 1) + bad));
+        }
+        QVERIFY(rec.boxes.empty());
     }
 
     void scaleColumns()

@@ -10,10 +10,16 @@
 #include "trial/LongRegister.h"
 #include "trial/RunParamPageIds.h"
 
+#include "DbFixture.h"
+#include "common/ProgramDir.h"
+#include "ui/LinkState.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -86,6 +92,8 @@ private slots:
     }
 
     void gainReadAllInTableOrder();
+    void gainUnitsFromTheDatabase_data();
+    void gainUnitsFromTheDatabase();
     void gainWriteAll_data();
     void gainWriteAll();
     void moveReadAll();
@@ -121,6 +129,66 @@ void TestTrialPages::gainReadAllInTableOrder()
     for (std::size_t i = 0; i < kGainRows.size(); ++i) {
         const QString want = kGainRows[i].second == 18 ? QStringLiteral("-1") : QString::number(100 + i);
         QCOMPARE(child<QLineEdit>(page, kGainRows[i].first)->text(), want);
+    }
+}
+
+// Each gain field shows its unit as the model's parameter table gives it; a
+// database that cannot be read leaves every unit blank (the values are read
+// all the same).
+void TestTrialPages::gainUnitsFromTheDatabase_data()
+{
+    QTest::addColumn<QString>("kind"); // "table", "no file" or a dbfixture kind
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("units"); // in the order of kGainRows
+    const QStringList units = {"1/s", "%", "", "", "0.01ms", "%", "Hz", "0.1ms", "0.01ms", "", "0.01ms"};
+    const QStringList blank(11, QString());
+    QTest::newRow("the model's table") << "table" << "KTX" << units;
+    QTest::newRow("another model: no such table") << "table" << "KTY" << blank;
+    QTest::newRow("no database file") << "no file" << "KTX" << blank;
+    for (const QString &kind : dbfixture::notDatabaseKinds())
+        QTest::newRow(qPrintable(kind)) << kind << "KTX" << blank;
+}
+
+void TestTrialPages::gainUnitsFromTheDatabase()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, model);
+    QFETCH(QStringList, units);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("units.db"));
+    const QStringList want = {"1/s", "%", "", "", "0.01ms", "%", "Hz", "0.1ms", "0.01ms", "", "0.01ms"};
+    if (kind == QLatin1String("table")) {
+        const QString table = QStringLiteral("ParametersTableKTX");
+        QStringList sql{dbfixture::createParamTable(table)};
+        for (std::size_t i = 0; i < kGainRows.size(); ++i)
+            sql << dbfixture::insertParam(table, kGainRows[i].second, QStringLiteral("P"), QStringLiteral("n"),
+                                          QStringLiteral("0~1000"), QStringLiteral("0"), want[qsizetype(i)],
+                                          QString(), 0);
+        QVERIFY(dbfixture::makeDatabase(db, sql));
+    } else if (kind != QLatin1String("no file")) {
+        QVERIFY(dbfixture::makeNotDatabase(db, kind));
+    }
+    programdir::ChooseDatabase(db);
+    const QString model0 = g_strModel;
+    g_strModel = model;
+    auto *page = makePage<CGainPage>();
+    for (std::size_t i = 0; i < kGainRows.size(); ++i)
+        sim().setRegister(std::uint16_t(kGainRows[i].second), std::uint16_t(7 + i));
+    page->ReadAll();
+    programdir::ChooseDatabase(QString());
+    g_strModel = model0;
+    for (std::size_t i = 0; i < kGainRows.size(); ++i) {
+        auto *edit = child<QLineEdit>(page, kGainRows[i].first);
+        auto *unit = page->findChild<QLabel *>(idName(kGainRows[i].first) + QStringLiteral("_unit"));
+        QVERIFY(edit && unit);
+        QCOMPARE(unit->text(), units[qsizetype(i)]);
+        QCOMPARE(edit->text(), QString::number(7 + i));
+        // The unit stands right of its field, on its row, inside the page.
+        QVERIFY(unit->geometry().left() >= edit->geometry().right());
+        QVERIFY(unit->geometry().right() < page->width());
+        // "0.01ms" fits its label.
+        QVERIFY(unit->fontMetrics().horizontalAdvance(QStringLiteral("0.01ms")) <= unit->width());
+        QCOMPARE(unit->geometry().center().y() / 4, edit->geometry().center().y() / 4);
     }
 }
 

@@ -236,7 +236,8 @@ void TestRunTestDlg::opensAsTheTemplateSays()
         QCOMPARE(items, sorted);
         QCOMPARE(list->currentIndex(), initial[i]);
         QCOMPARE(list->textBackColor(), colors[i]);
-        QCOMPARE(list->textColor(), COLORREF(0));
+        // White on red and blue, black on yellow and orange.
+        QCOMPARE(list->textColor(), i % 2 == 0 ? COLORREF(0xFFFFFF) : COLORREF(0));
         QVERIFY(child<QCheckBox>(d, IDC_CH1 + 2 * i)->isChecked());
         QCOMPARE(child<QCheckBox>(d, IDC_CH1 + 2 * i)->text(), QStringLiteral("CH%1").arg(i + 1));
     }

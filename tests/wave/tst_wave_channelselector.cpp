@@ -9,6 +9,7 @@
 #include "wave/ChannelSignals.h"
 
 #include <QCheckBox>
+#include <cmath>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -101,10 +102,52 @@ private slots:
         selector.setColors({0x0000FF, 0x00FFFF, 0xFF8000, 0x0080FF});
         selector.setColor(3, 0x123456);
         const std::array<COLORREF, 4> back = {0x0000FF, 0x00FFFF, 0xFF8000, 0x123456};
+        // Red, yellow, blue, dark blue: white, black, white, white.
+        const std::array<COLORREF, 4> text = {0xFFFFFF, 0, 0xFFFFFF, 0xFFFFFF};
         for (int ch = 0; ch < 4; ++ch) {
             QCOMPARE(selector.list(ch)->textBackColor(), back[std::size_t(ch)]);
-            QCOMPARE(selector.list(ch)->textColor(), COLORREF(0));
+            QCOMPARE(selector.list(ch)->textColor(), text[std::size_t(ch)]);
         }
+    }
+
+    // A signal's name reads on its channel's colour: black or white text, its
+    // brightness at least 125 from the colour's (the rule of thumb for text
+    // on a coloured ground), whatever colour the user picks.
+    void namesReadOnTheirColour_data()
+    {
+        QTest::addColumn<int>("r");
+        QTest::addColumn<int>("g");
+        QTest::addColumn<int>("b");
+        QTest::newRow("the wave monitor's red") << 255 << 0 << 0;
+        QTest::newRow("the trial window's red") << 196 << 8 << 21;
+        QTest::newRow("yellow") << 255 << 255 << 0;
+        QTest::newRow("light blue") << 0 << 128 << 255;
+        QTest::newRow("orange") << 255 << 128 << 0;
+        QTest::newRow("dark green preset") << 0 << 64 << 0;
+        QTest::newRow("green picked in a test") << 0 << 200 << 40;
+        QTest::newRow("violet preset") << 128 << 0 << 255;
+        QTest::newRow("mid grey") << 128 << 128 << 128;
+        QTest::newRow("white") << 255 << 255 << 255;
+        QTest::newRow("black") << 0 << 0 << 0;
+    }
+    void namesReadOnTheirColour()
+    {
+        QFETCH(int, r);
+        QFETCH(int, g);
+        QFETCH(int, b);
+        QWidget window;
+        window.setFont(dlgunits::templateFont());
+        CChannelSelector selector(&window, kWaveMonitor);
+        selector.setColors({0, 0, 0, 0});
+        selector.setColor(1, colorref::rgb(r, g, b));
+        auto brightness = [](COLORREF c) {
+            return (299 * int(c & 0xFF) + 587 * int((c >> 8) & 0xFF) + 114 * int((c >> 16) & 0xFF)) / 1000.0;
+        };
+        const COLORREF text = selector.list(1)->textColor();
+        QCOMPARE(selector.list(1)->textBackColor(), colorref::rgb(r, g, b));
+        QVERIFY(text == 0 || text == 0xFFFFFF);
+        QVERIFY2(std::abs(brightness(text) - brightness(colorref::rgb(r, g, b))) >= 125,
+                 qPrintable(QString::number(text, 16)));
     }
 
     // A click on a box is passed on with its channel, the box's state read

@@ -337,7 +337,8 @@ void TestWaveDlg::windowAsOpened()
         QCOMPARE(w.show[ch]->text(), QStringLiteral("CH%1").arg(ch + 1));
         QVERIFY(w.show[ch]->isChecked());
         QCOMPARE(w.signal[ch]->textBackColor(), colours[ch]);
-        QCOMPARE(w.signal[ch]->textColor(), COLORREF(0));
+        // White on red and blue, black on yellow and orange.
+        QCOMPARE(w.signal[ch]->textColor(), ch % 2 == 0 ? colorref::rgb(255, 255, 255) : COLORREF(0));
     }
     QCOMPARE(w.interval->count(), 12);
     QCOMPARE(w.interval->currentText(), QStringLiteral("150"));
