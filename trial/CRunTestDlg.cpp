@@ -190,7 +190,7 @@ void CRunTestDlg::OnInitDialog()
 
     m_tab->addTab(m_gainPage, tr("参数设置"));
     m_tab->addTab(m_runPage, tr("运行参数"));
-    m_tab->addTab(m_tunePage, QStringLiteral("自动整定"));
+    m_tab->addTab(m_tunePage, tr("自动整定"));
     m_tab->setCurrentIndex(0);
 
     // The drive is read once, when the window opens.

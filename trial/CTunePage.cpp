@@ -21,7 +21,7 @@ const QString CTunePage::kUnknown = QStringLiteral("?");
 const QString CTunePage::kNoFigure = QStringLiteral("—");
 
 namespace {
-const QString kNoDriveText = QStringLiteral("未连接驱动器(离线模式或串口未打开),自动整定未开始!");
+QString noDriveText() { return CTunePage::tr("未连接驱动器(离线模式或串口未打开),自动整定未开始!"); }
 
 QString figure(double value, int decimals)
 {
@@ -31,10 +31,10 @@ QString figure(double value, int decimals)
 QString kindText(tune::TuneRun::Kind k)
 {
     switch (k) {
-    case tune::TuneRun::Kind::Inertia: return QStringLiteral("惯量");
-    case tune::TuneRun::Kind::Search: return QStringLiteral("搜索");
-    case tune::TuneRun::Kind::Verify: return QStringLiteral("验证");
-    case tune::TuneRun::Kind::Reference: return QStringLiteral("原增益");
+    case tune::TuneRun::Kind::Inertia: return CTunePage::tr("惯量");
+    case tune::TuneRun::Kind::Search: return CTunePage::tr("搜索");
+    case tune::TuneRun::Kind::Verify: return CTunePage::tr("验证");
+    case tune::TuneRun::Kind::Reference: return CTunePage::tr("原增益");
     }
     return QString();
 }
@@ -115,40 +115,40 @@ void CTunePage::buildControls()
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
-    m_btnStart = button(IDC_TUNE_START, QStringLiteral("开始"), 4, &CTunePage::OnStart);
-    m_btnCancel = button(IDC_TUNE_CANCEL, QStringLiteral("取消"), 21, &CTunePage::OnCancel);
-    m_btnApply = button(IDC_TUNE_APPLY, QStringLiteral("应用"), 48, &CTunePage::OnApply);
-    m_btnRestore = button(IDC_TUNE_RESTORE, QStringLiteral("恢复原值"), 65, &CTunePage::OnRestore);
+    m_btnStart = button(IDC_TUNE_START, CTunePage::tr("开始"), 4, &CTunePage::OnStart);
+    m_btnCancel = button(IDC_TUNE_CANCEL, CTunePage::tr("取消"), 21, &CTunePage::OnCancel);
+    m_btnApply = button(IDC_TUNE_APPLY, CTunePage::tr("应用"), 48, &CTunePage::OnApply);
+    m_btnRestore = button(IDC_TUNE_RESTORE, CTunePage::tr("恢复原值"), 65, &CTunePage::OnRestore);
 
-    m_lblPhase = new QLabel(QStringLiteral("未运行"), this);
+    m_lblPhase = new QLabel(CTunePage::tr("未运行"), this);
     m_lblPhase->setObjectName(idName(IDC_TUNE_PHASE));
     dlgunits::place(m_lblPhase, f, 60, 2, 416, 10);
     const tune::GainRatios ratios;
-    m_lblRatios = new QLabel(QStringLiteral("速度积分时间常数 = %1 / 速度比例增益，位置比例增益 = %2 × 速度比例增益")
+    m_lblRatios = new QLabel(CTunePage::tr("速度积分时间常数 = %1 / 速度比例增益，位置比例增益 = %2 × 速度比例增益")
                                  .arg(ratios.integralProduct, 0, 'f', 0)
                                  .arg(ratios.positionShare),
                              this);
     m_lblRatios->setObjectName(idName(IDC_TUNE_RATIOS));
     dlgunits::place(m_lblRatios, f, 60, 12, 416, 10);
 
-    m_runs = makeTable(this, {QStringLiteral("运行"), QStringLiteral("增益Hz"), QStringLiteral("超调%"),
-                              QStringLiteral("调节ms"), QStringLiteral("误差P"), QStringLiteral("峰值Hz/dB"),
-                              QStringLiteral("判定")});
+    m_runs = makeTable(this, {CTunePage::tr("运行"), CTunePage::tr("增益Hz"), CTunePage::tr("超调%"),
+                              CTunePage::tr("调节ms"), CTunePage::tr("误差P"), CTunePage::tr("峰值Hz/dB"),
+                              CTunePage::tr("判定")});
     m_runs->setObjectName(idName(IDC_TUNE_RUNS));
     const QString tips[RunColumns] = {
-        QStringLiteral("运行的序号和种类：惯量辨识、增益搜索、原增益对照、验证"),
-        QStringLiteral("速度比例增益；提示中为速度积分时间常数和位置比例增益"),
-        QStringLiteral("速度超出终值的最大量，以阶跃的百分比计"),
-        QStringLiteral("调节时间：从起动到进入并保持在终值±2%阶跃以内的时间"),
-        QStringLiteral("整个运行中绝对值最大的跟随误差(脉冲)"),
-        QStringLiteral("速度误差频谱中最强的峰：频率和高出底噪的分贝数"),
-        QStringLiteral("超调和振荡是否在限值以内"),
+        CTunePage::tr("运行的序号和种类：惯量辨识、增益搜索、原增益对照、验证"),
+        CTunePage::tr("速度比例增益；提示中为速度积分时间常数和位置比例增益"),
+        CTunePage::tr("速度超出终值的最大量，以阶跃的百分比计"),
+        CTunePage::tr("调节时间：从起动到进入并保持在终值±2%阶跃以内的时间"),
+        CTunePage::tr("整个运行中绝对值最大的跟随误差(脉冲)"),
+        CTunePage::tr("速度误差频谱中最强的峰：频率和高出底噪的分贝数"),
+        CTunePage::tr("超调和振荡是否在限值以内"),
     };
     for (int c = 0; c < RunColumns; ++c)
         m_runs->horizontalHeaderItem(c)->setToolTip(tips[c]);
     dlgunits::place(m_runs, f, 60, 23, 284, 76);
 
-    m_proposal = makeTable(this, {QStringLiteral("参数"), QStringLiteral("原值"), QStringLiteral("建议")});
+    m_proposal = makeTable(this, {CTunePage::tr("参数"), CTunePage::tr("原值"), CTunePage::tr("建议")});
     m_proposal->setObjectName(idName(IDC_TUNE_PROPOSAL));
     m_proposal->horizontalHeader()->setSectionResizeMode(Original, QHeaderView::ResizeToContents);
     m_proposal->horizontalHeader()->setSectionResizeMode(Proposed, QHeaderView::ResizeToContents);
@@ -163,7 +163,7 @@ void CTunePage::buildControls()
     m_spectrum = new Plotix(m_spectrumFrame);
     m_spectrum->setObjectName(idName(IDC_TUNE_SPECTRUM));
     m_spectrumFrame->installEventFilter(this);
-    m_spectrum->SetXUnits(QStringLiteral("频率(Hz)"));
+    m_spectrum->SetXUnits(CTunePage::tr("频率(Hz)"));
     m_spectrum->SetCurrentChannel(QStringLiteral("dB"), QStringLiteral("dB"), QString(), QString());
     m_spectrum->initial();
     m_spectrum->Clear();
@@ -206,7 +206,7 @@ void CTunePage::OnStart()
         return;
     CLinkport *l = link();
     if (!l || l->GetConnectStatus() == 0 || l->GetCurrentUseMode() == 0) {
-        AxMessageBox(this, kNoDriveText, QString(), QMessageBox::Ok, QMessageBox::Warning);
+        AxMessageBox(this, noDriveText(), QString(), QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     tune::TuneOptions o;
@@ -223,14 +223,14 @@ void CTunePage::OnStart()
     m_runs->setRowCount(0);
     m_proposal->setRowCount(0);
     m_bHaveResult = false;
-    m_lblRatios->setText(QStringLiteral("速度积分时间常数 = %1 / 速度比例增益，位置比例增益 = %2 × 速度比例增益")
+    m_lblRatios->setText(CTunePage::tr("速度积分时间常数 = %1 / 速度比例增益，位置比例增益 = %2 × 速度比例增益")
                              .arg(o.ratios.integralProduct, 0, 'f', 0)
                              .arg(o.ratios.positionShare));
     if (!m_assistant->start(o)) {
-        m_lblPhase->setText(QStringLiteral("自动整定未能开始"));
+        m_lblPhase->setText(CTunePage::tr("自动整定未能开始"));
         return;
     }
-    m_lblPhase->setText(QStringLiteral("开始…"));
+    m_lblPhase->setText(CTunePage::tr("开始…"));
     setBusy(true);
 }
 
@@ -245,7 +245,7 @@ void CTunePage::OnCancel()
     if (!m_assistant || !m_assistant->running())
         return;
     m_assistant->cancel();
-    m_lblPhase->setText(QStringLiteral("正在取消：停止电机并恢复原值…"));
+    m_lblPhase->setText(CTunePage::tr("正在取消：停止电机并恢复原值…"));
     m_btnCancel->setEnabled(false);
 }
 
@@ -253,7 +253,7 @@ void CTunePage::OnApply()
 {
     if (m_bBusy || !m_assistant || !m_assistant->apply())
         return;
-    m_lblPhase->setText(QStringLiteral("正在写入建议值…"));
+    m_lblPhase->setText(CTunePage::tr("正在写入建议值…"));
     setBusy(true);
 }
 
@@ -261,7 +261,7 @@ void CTunePage::OnRestore()
 {
     if (m_bBusy || !m_assistant || !m_assistant->restoreOriginals())
         return;
-    m_lblPhase->setText(QStringLiteral("正在恢复原值…"));
+    m_lblPhase->setText(CTunePage::tr("正在恢复原值…"));
     setBusy(true);
 }
 
@@ -277,7 +277,7 @@ void CTunePage::OnRunDone(const tune::TuneRun &r)
             peakText(r.peakHz, r.peakDb), tune::verdictText(r.verdict)},
            1);
     m_runs->item(row, Verdict)->setToolTip(tune::verdictText(r.verdict));
-    m_runs->item(row, Gain)->setToolTip(QStringLiteral("速度积分时间常数 %1，位置比例增益 %2")
+    m_runs->item(row, Gain)->setToolTip(CTunePage::tr("速度积分时间常数 %1，位置比例增益 %2")
                                             .arg(r.integralTime)
                                             .arg(r.positionGain));
     m_runs->scrollToBottom();
@@ -316,7 +316,7 @@ void CTunePage::OnSpectrum(const tune::TuneSpectrum &s)
     p->SetCurrentChannel(names[0], names[1], names[2], names[3]);
     p->CreateDrawBuffer(std::uint16_t(std::max(points, 2)));
     p->initial();
-    p->SetXUnits(QStringLiteral("频率(Hz)"));
+    p->SetXUnits(CTunePage::tr("频率(Hz)"));
     p->SetXRange(0, float(std::max(points, 2)), 2);
     p->SetXRealRange(0, int(std::lround(maxHz)));
     p->SetRangeCHN1(float(bottom), float(top), 1);
@@ -347,12 +347,12 @@ void CTunePage::OnFinished(const tune::TuneResult &result)
     setBusy(false);
     QStringList told;
     if (!result.motorStopped)
-        told << QStringLiteral("无法从本机停止电机，电机可能仍在转动！");
+        told << CTunePage::tr("无法从本机停止电机，电机可能仍在转动！");
     if (!result.notRestored.empty()) {
         QStringList regs;
         for (std::uint16_t a : result.notRestored)
             regs << QString::number(a);
-        told << QStringLiteral("以下参数未能恢复原值：%1").arg(regs.join(QStringLiteral("、")));
+        told << CTunePage::tr("以下参数未能恢复原值：%1").arg(regs.join(CTunePage::tr("、")));
     }
     if (!told.isEmpty())
         AxMessageBox(this, told.join(u'\n'), QString(), QMessageBox::Ok, QMessageBox::Warning);
@@ -368,7 +368,7 @@ void CTunePage::OnWritten(const tune::WriteOutcome &outcome)
             regs << QString::number(a);
         AxMessageBox(this,
                      regs.isEmpty() ? outcome.text
-                                    : QStringLiteral("%1\n未能写入：%2").arg(outcome.text, regs.join(QStringLiteral("、"))),
+                                    : CTunePage::tr("%1\n未能写入：%2").arg(outcome.text, regs.join(CTunePage::tr("、"))),
                      QString(), QMessageBox::Ok, QMessageBox::Warning);
     }
 }
@@ -383,7 +383,7 @@ void CTunePage::showProposal(const tune::TuneResult &result)
         m_proposal->insertRow(row);
         setRow(m_proposal, row,
                {r.name, QString::number(r.original), done ? QString::number(r.proposed) : kUnknown});
-        m_proposal->item(row, Register)->setToolTip(QStringLiteral("寄存器 %1").arg(r.address));
+        m_proposal->item(row, Register)->setToolTip(CTunePage::tr("寄存器 %1").arg(r.address));
         if (done && r.proposed != r.original)
             m_proposal->item(row, Proposed)->setFont([f = font()]() mutable {
                 f.setBold(true);
@@ -396,23 +396,23 @@ QString CTunePage::summary(const tune::TuneResult &r)
 {
     QStringList parts;
     switch (r.end) {
-    case tune::TuneResult::End::Done: parts << QStringLiteral("完成"); break;
-    case tune::TuneResult::End::Cancelled: parts << QStringLiteral("已取消"); break;
-    case tune::TuneResult::End::Failed: parts << QStringLiteral("未完成：%1").arg(r.text); break;
-    case tune::TuneResult::End::LinkLost: parts << QStringLiteral("通信中断：%1").arg(r.text); break;
-    case tune::TuneResult::End::Alarm: parts << QStringLiteral("驱动器报警 AL-%1").arg(r.alarmCode); break;
+    case tune::TuneResult::End::Done: parts << CTunePage::tr("完成"); break;
+    case tune::TuneResult::End::Cancelled: parts << CTunePage::tr("已取消"); break;
+    case tune::TuneResult::End::Failed: parts << CTunePage::tr("未完成：%1").arg(r.text); break;
+    case tune::TuneResult::End::LinkLost: parts << CTunePage::tr("通信中断：%1").arg(r.text); break;
+    case tune::TuneResult::End::Alarm: parts << CTunePage::tr("驱动器报警 AL-%1").arg(r.alarmCode); break;
     }
     if (r.end != tune::TuneResult::End::Done)
-        parts << (r.notRestored.empty() ? QStringLiteral("已恢复原值") : QStringLiteral("部分参数未能恢复"));
+        parts << (r.notRestored.empty() ? CTunePage::tr("已恢复原值") : CTunePage::tr("部分参数未能恢复"));
     if (r.inertiaFound)
-        parts << QStringLiteral("惯量比 %1 (残差 %2%)")
+        parts << CTunePage::tr("惯量比 %1 (残差 %2%)")
                      .arg(r.inertia.loadRatio, 0, 'f', 2)
                      .arg(r.inertia.residualPct, 0, 'f', 1);
     for (const tune::NotchFound &n : r.notches)
-        parts << QStringLiteral("陷波器%1 %2 Hz").arg(n.number).arg(n.frequencyHz);
+        parts << CTunePage::tr("陷波器%1 %2 Hz").arg(n.number).arg(n.frequencyHz);
     if (r.verified.valid && r.reference.valid)
-        parts << QStringLiteral("验证: 超调 %1% 调节 %2 ms (原增益 %3% %4 ms)")
+        parts << CTunePage::tr("验证: 超调 %1% 调节 %2 ms (原增益 %3% %4 ms)")
                      .arg(figure(r.verified.overshootPct, 1), figure(r.verified.settling2 * 1000, 1),
                           figure(r.reference.overshootPct, 1), figure(r.reference.settling2 * 1000, 1));
-    return parts.join(QStringLiteral("；"));
+    return parts.join(CTunePage::tr("；"));
 }

@@ -18,7 +18,7 @@ bool CTunePage::gatherOptions(tune::TuneOptions &o)
     o.device = deviceAddress();
     o.travel = m_hooks.travel ? m_hooks.travel() : tuning::TrialMove{};
     if (!(o.travel.travelPulses != 0)) {
-        AxMessageBox(this, QStringLiteral("运行参数的行程为0(圈数和脉冲数都为0),自动整定需要有终点的试运行!"),
+        AxMessageBox(this, CTunePage::tr("运行参数的行程为0(圈数和脉冲数都为0),自动整定需要有终点的试运行!"),
                      QString(), QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
@@ -26,7 +26,7 @@ bool CTunePage::gatherOptions(tune::TuneOptions &o)
     // The database's range of every register the assistant may write.
     const motordata::RangesRead ranges = motordata::readRanges(g_strModel, tune::touchedRegisters());
     if (!ranges.error.isEmpty()) {
-        AxMessageBox(this, QStringLiteral("无法读取驱动器数据库的参数范围(%1),自动整定未开始!").arg(ranges.error),
+        AxMessageBox(this, CTunePage::tr("无法读取驱动器数据库的参数范围(%1),自动整定未开始!").arg(ranges.error),
                      QString(), QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
@@ -39,13 +39,13 @@ bool CTunePage::gatherOptions(tune::TuneOptions &o)
     try {
         code = linkretry::readValue(*l, o.device, drivereg::kMotorCode);
     } catch (const CLinkError &e) {
-        AxMessageBox(this, QStringLiteral("读不到电机型号(P0-01):%1,自动整定未开始!").arg(linkfailure::causeText(e, l)),
+        AxMessageBox(this, CTunePage::tr("读不到电机型号(P0-01):%1,自动整定未开始!").arg(linkfailure::causeText(e, l)),
                      QString(), QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
     const motordata::MotorRead motor = motordata::readMotor(code);
     if (!motor.motor) {
-        AxMessageBox(this, QStringLiteral("驱动器数据库中没有电机%1的数据(%2),自动整定未开始!").arg(code).arg(motor.error),
+        AxMessageBox(this, CTunePage::tr("驱动器数据库中没有电机%1的数据(%2),自动整定未开始!").arg(code).arg(motor.error),
                      QString(), QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
