@@ -24,6 +24,8 @@ constexpr double kStepRampSeconds = 0.02;
 // The inertia run's ramps and plateau lie inside the capture with this much
 // to spare (s).
 constexpr double kInertiaSpare = 0.03;
+// Travels below this (pulses) leave no room for a speed step.
+constexpr double kMinTravel = 2000;
 // Speeds below this (rpm) give the fit too little over the friction.
 constexpr double kInertiaMinRpm = 100;
 
@@ -41,7 +43,15 @@ tuning::TrialMove movePlanned(const tuning::TrialMove &bound, double position, d
     double travel = pulsesPerS * (plateauEnd - ta / 2 + td / 2);
     travel = std::min(std::round(travel), reach);
     const double sign = bound.travelPulses < 0 ? -1 : 1;
-    const bool forward = position + travel <= reach;
+    // Onwards when the travel fits before the end, back when it fits before
+    // the start, else as far as the side with more room allows.
+    const double ahead = std::max(0.0, reach - position), behind = std::max(0.0, position);
+    bool forward = travel <= ahead;
+    if (!forward && travel > behind) {
+        forward = ahead >= behind;
+        travel = std::floor(forward ? ahead : behind);
+    }
+    travel = std::max(1.0, travel); // never 0: a travel of 0 runs until stopped
     tuning::TrialMove m;
     m.travelPulses = (forward ? 1 : -1) * sign * travel;
     m.speedRpm = (m.travelPulses < 0 ? -1 : 1) * std::round(rpm);
@@ -154,6 +164,9 @@ void Sequence::check() const
     if (m_o.travel.travelPulses == 0 || !std::isfinite(m_o.travel.travelPulses))
         throw TuneDrive::Stop{TuneResult::End::Failed,
                               QStringLiteral("the trial move runs until stopped (travel 0): set a travel on 运行参数 first")};
+    if (std::fabs(m_o.travel.travelPulses) < kMinTravel)
+        throw TuneDrive::Stop{TuneResult::End::Failed,
+                              QStringLiteral("the trial move's travel is too short to tune on (at least %1 pulses)").arg(kMinTravel)};
     if (!(std::fabs(m_o.travel.speedRpm) >= 1))
         throw TuneDrive::Stop{TuneResult::End::Failed, QStringLiteral("the trial move has no speed")};
     if (!(m_o.motor.ratedTorque > 0) || !(m_o.motor.rotorInertia > 0))
