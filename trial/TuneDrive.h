@@ -1,0 +1,104 @@
+#pragma once
+// The tuning assistant's traffic with the drive: the registers it keeps and
+// gives back, the values it writes, and one trial move recorded and read
+// back. Runs on the assistant's worker thread; plain code.
+//
+// Every failure throws TuneDrive::Stop with how the run is to end, so the
+// sequence has one place that stops the motor and gives the originals back.
+// Values are written with the link's one retry; the arm, run and stop words
+// go out once each.
+
+#include "common/TrialMove.h"
+#include "common/WorkerThread.h"
+#include "trial/CCaptureWorker.h"
+#include "trial/TuneAssistant.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+class CLinkport;
+class CLinkError;
+
+namespace tune {
+
+// The registers the assistant may touch, in the order they are read and
+// written back: the gains, the filters, the inertia ratio, the trial move
+// and the capture's set-up.
+const std::vector<std::uint16_t> &touchedRegisters();
+// The parameters among them it proposes values for, with their names.
+struct NamedRegister {
+    std::uint16_t address;
+    const char *name;
+};
+const std::vector<NamedRegister> &proposedRegisters();
+
+// The capture every run records: 速度指令, 瞬时转速, 当前转矩 and 位置偏差 at
+// 200 us, 2048 samples each (0.41 s).
+constexpr int kCaptureIntervalUs = 200;
+constexpr int kCapturePoints = 2048;
+constexpr double kCaptureSeconds = kCaptureIntervalUs * 1e-6 * kCapturePoints;
+
+// The four channels of a run's capture as numbers (NaN: not delivered).
+struct RunCapture {
+    std::vector<double> speedCommand, speed, torque, followingError;
+};
+
+class TuneDrive {
+public:
+    struct Stop {
+        TuneResult::End end;
+        QString text;
+        int alarm = 0;
+    };
+
+    TuneDrive(CLinkport *link, std::uint8_t device, const WorkerThread::Stop &stop)
+        : m_link(link), m_device(device), m_stop(stop) {}
+
+    // Throws Stop(Cancelled) once a cancel was asked for.
+    void checkCancel() const;
+    // Throws Stop(Alarm) when the drive reports an alarm.
+    void checkAlarm();
+
+    // Reads every touched register; throws when one cannot be read.
+    std::map<std::uint16_t, std::int16_t> readOriginals();
+    void write(std::uint16_t reg, int value);
+
+    // One trial move of `move` with the capture armed; the motor stopped
+    // after it. Throws on a refusal, a lost link, an alarm, a cancel (the
+    // motor stopped first as far as the link allows) or a capture that did
+    // not come back.
+    RunCapture run(const tuning::TrialMove &move);
+
+    // The stop word, once, and a read-back that the drive holds it; a drive
+    // that still holds the run word gets one more. False when the drive
+    // cannot be told (the link is gone) or does not take it.
+    bool stopMotor();
+    // Whether a run word may be out that no stop has followed.
+    bool mayRun() const { return m_mayRun; }
+
+    // Writes each original back and reads it again; the registers that do
+    // not read their original.
+    std::vector<std::uint16_t> restore(const std::map<std::uint16_t, std::int16_t> &originals);
+
+    // After a lost link: waits (up to wait, cut short by a cancel) for the
+    // port to be back, reopening it when nobody else does. True once it is.
+    bool awaitLink(std::chrono::milliseconds wait);
+
+    CLinkport *link() const { return m_link; }
+
+private:
+    [[noreturn]] void fail(const QString &what, const CLinkError &e);
+    void moveWrite(std::uint16_t reg, int value);
+
+    CLinkport *m_link;
+    std::uint8_t m_device;
+    WorkerThread::Stop m_stop;
+    bool m_mayRun = false;
+};
+
+} // namespace tune
