@@ -20,6 +20,7 @@
 #include "trial/CJogControl.h"
 #include "trial/CRunParamPage.h"
 #include "trial/CStepPanel.h"
+#include "trial/CTunePage.h"
 #include "trial/CapturePlan.h"
 #include "wave/CChannelSelector.h"
 #include "wave/ChannelSignals.h"
@@ -88,8 +89,8 @@ void CRunTestDlg::OnStartStop()
         endRun();
         return;
     }
-    if (m_jog->active())
-        return; // the jog's motor is the jog's to stop
+    if (m_jog->active() || m_tunePage->busy())
+        return; // the jog's (or the tuning run's) motor is theirs to stop
 
     // A capture needs a drive: offline or without an open port nothing would
     // be recorded, and the worker would wait for a count that never comes.
@@ -147,6 +148,7 @@ void CRunTestDlg::OnStartStop()
     if (l)
         startMove(l, dev);
     m_worker->start();
+    updateMotionButtons();
 }
 
 void CRunTestDlg::startMove(CLinkport *l, std::uint8_t device)
@@ -229,7 +231,9 @@ void CRunTestDlg::stopWorkers()
 
 bool CRunTestDlg::canRelease() const
 {
-    if (m_bBoxOpen || m_jog->boxOpen() || (m_worker && !m_worker->finished()))
+    // A tuning run cancelled by the close is busy until its motor is
+    // stopped and its originals are back.
+    if (m_bBoxOpen || m_jog->boxOpen() || m_tunePage->busy() || (m_worker && !m_worker->finished()))
         return false;
     for (const auto &w : m_retired)
         if (!w->finished())
@@ -243,6 +247,7 @@ void CRunTestDlg::onCloseBox()
     // it has (canRelease).
     stopWorkers();
     m_jog->end();
+    m_tunePage->cancel();
     stopMove();
     m_linkCheck->stop(); // the window goes: a stop that failed was told just now
     if (CWindowChoices *c = CWindowChoices::of(view())) {
@@ -260,6 +265,7 @@ bool CRunTestDlg::mayHide()
     // has said why. So does a jog's.
     if (!m_jog->end())
         return false;
+    m_tunePage->cancel(); // the assistant stops its motor and puts the originals back
     if (m_btnStart->text() == tr("起动") && !m_bMoveMayRun)
         return true;
     return endRun();
@@ -272,6 +278,7 @@ bool CRunTestDlg::endRun()
     if (!stopMove())
         return false;
     m_btnStart->setText(tr("起动"));
+    updateMotionButtons();
     return true;
 }
 

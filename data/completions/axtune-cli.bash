@@ -100,14 +100,14 @@ _axtune_cli()
             COMPREPLY=($(compgen -G "${cur:-/dev/tty}*")); return ;;
         -o|--db)
             COMPREPLY=($(compgen -f -- "$cur")); return ;;
-        --device|--interval|--revs|--pulses|--speed|--acceleration|--accel-time|--decel-time|--wait|--lines|--size)
+        --device|--interval|--revs|--pulses|--speed|--acceleration|--accel-time|--decel-time|--wait|--lines|--size|--overshoot|--ringing|--margin)
             COMPREPLY=(); return ;;
     esac
 
     local drive=$'--port\n--baud\n--parity\n--device\n--model\n--db\n--help'
     local words=''
     case $cmd/$sub in
-        /) words=$'params\nalarms\ncapture\nstop\nwave\n--help\n--version' ;;
+        /) words=$'params\nalarms\ncapture\nstop\ntune\nwave\n--help\n--version' ;;
         params/) words=$'read\nwrite\ndiff' ;;
         params/read) words=$drive$'\n-o' ;;
         params/write) words=$drive$'\n--each\n--save\n--broadcast' ;;
@@ -115,6 +115,7 @@ _axtune_cli()
         alarms/) words=$drive$'\n--clear' ;;
         capture/) words=$drive$'\n--ch1\n--ch2\n--ch3\n--ch4\n--interval\n-o\n--revs\n--pulses\n--speed\n--acceleration\n--accel-time\n--decel-time\n--wait\n--keep-running' ;;
         stop/) words=$drive ;;
+        tune/) words=$drive$'\n--overshoot\n--ringing\n--margin\n--json\n--apply' ;;
         wave/) words=$'show\nconvert\npng' ;;
         wave/show) words=$'--lines\n--help' ;;
         wave/convert) words=$'--to\n--help' ;;

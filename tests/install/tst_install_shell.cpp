@@ -156,7 +156,7 @@ void TestInstallShell::pageDescribesEveryCommandOfTheHelp()
 {
     const QStringList commands = helpCommands(m_help);
     // The help's layout is read right: every command family is seen.
-    for (const char *c : {"params read", "params diff", "alarms", "capture", "stop", "wave show", "wave png"})
+    for (const char *c : {"params read", "params diff", "alarms", "capture", "stop", "tune", "wave show", "wave png"})
         QVERIFY2(commands.contains(QLatin1String(c)), qPrintable(commands.join(u'|')));
     const QString page = pageText();
     QStringList missing;
@@ -201,11 +201,14 @@ void TestInstallShell::bashCompletes_data()
     QTest::addColumn<QStringList>("words");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("commands") << QStringList{""}
-                              << QStringList{"params", "alarms", "capture", "stop", "wave", "--help", "--version"};
+                              << QStringList{"params", "alarms", "capture", "stop", "tune", "wave", "--help", "--version"};
     QTest::newRow("a command begun") << QStringList{"pa"} << QStringList{"params"};
     QTest::newRow("params") << QStringList{"params", ""} << QStringList{"read", "write", "diff"};
     QTest::newRow("params write options") << QStringList{"params", "write", "--port", "/dev/ttyS0", "--b"}
                                           << QStringList{"--baud", "--broadcast"};
+    QTest::newRow("tune options") << QStringList{"tune", "--port", "/dev/ttyS0", "--m"}
+                                  << QStringList{"--model", "--margin"};
+    QTest::newRow("tune's flags") << QStringList{"tune", "--a"} << QStringList{"--apply"};
     QTest::newRow("capture options") << QStringList{"capture", "--ac"} << QStringList{"--acceleration", "--accel-time"};
     QTest::newRow("models, one added") << QStringList{"params", "read", "--model", ""}
                                        << QStringList{"KTA_W", "KTA_X", "KTB", "KTE", "KTF"};
