@@ -162,6 +162,9 @@ void CTunePage::buildControls()
     m_spectrumFrame->hide();
     m_spectrum = new Plotix(m_spectrumFrame);
     m_spectrum->setObjectName(idName(IDC_TUNE_SPECTRUM));
+    // Its menu's entries are for curves over time (their spectrum, the range
+    // as a wave file): none fits levels over frequency.
+    m_spectrum->setContextMenuPolicy(Qt::NoContextMenu);
     m_spectrumFrame->installEventFilter(this);
     m_spectrum->SetXUnits(CTunePage::tr("频率(Hz)"));
     m_spectrum->SetCurrentChannel(QStringLiteral("dB"), QStringLiteral("dB"), QString(), QString());
