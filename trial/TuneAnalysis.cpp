@@ -100,6 +100,31 @@ Inertance inertance(const std::vector<double> &speedRpm, const std::vector<doubl
     return out;
 }
 
+Inertance meanOf(const std::vector<Inertance> &records)
+{
+    Inertance out;
+    if (records.empty() || records.front().empty())
+        return out;
+    const Inertance &first = records.front();
+    for (const Inertance &r : records)
+        if (r.binHz != first.binHz || r.levelDb.size() != first.levelDb.size())
+            return out;
+    out.binHz = first.binHz;
+    out.levelDb.assign(first.levelDb.size(), tuning::kNoFigure);
+    for (std::size_t i = 0; i < out.levelDb.size(); ++i) {
+        double sum = 0;
+        int n = 0;
+        for (const Inertance &r : records)
+            if (std::isfinite(r.levelDb[i])) {
+                sum += r.levelDb[i];
+                ++n;
+            }
+        if (n > 0)
+            out.levelDb[i] = sum / n;
+    }
+    return out;
+}
+
 std::vector<Resonance> resonances(const Inertance &in, double loadRatio, int maxCount,
                                   const std::vector<double> &skipHz)
 {
@@ -204,6 +229,14 @@ tune::NotchFound notchFor(const Resonance &r, int number)
     // and a notch's edges are half its band from the centre).
     const double band = std::max(0.3, 3 * r.widthHz / std::max(r.hz, 1.0));
     n.width = number == 1 ? 2 : int(std::clamp(std::lround(10 * band - 1), 2L, 20L));
+    return n;
+}
+
+tune::NotchFound widerNotch(const tune::NotchFound &first)
+{
+    tune::NotchFound n = first;
+    n.number = 2;
+    n.width = std::clamp(2 * (first.width + 1) - 1, 5, 20);
     return n;
 }
 

@@ -57,6 +57,7 @@ void TestTune::tuneOnLoad_data()
     QTest::newRow("ratio 1, 400 Hz") << 1.0 << 400.0;
     QTest::newRow("ratio 4, 700 Hz") << 4.0 << 700.0;
     QTest::newRow("ratio 10, 1200 Hz") << 10.0 << 1200.0;
+    QTest::newRow("ratio 6, 900 Hz") << 6.0 << 900.0;
     QTest::newRow("ratio 4, rigid") << 4.0 << 0.0;
 }
 
