@@ -65,7 +65,10 @@ std::vector<double> smoothed(const std::vector<double> &db)
 
 std::size_t binOf(double hz, double binHz, std::size_t size)
 {
-    return std::min(size - 1, std::size_t(std::max(0.0, std::round(hz / binHz))));
+    const double bin = hz / binHz;
+    if (!(bin > 0)) // NaN too
+        return 0;
+    return bin >= double(size - 1) ? size - 1 : std::size_t(std::round(bin));
 }
 
 bool nearAny(double hz, const std::vector<double> &others, double share)
@@ -178,7 +181,8 @@ std::vector<Resonance> resonances(const Inertance &in, double loadRatio, int max
                 if (denom < 0)
                     hz += std::clamp(0.5 * (a - c) / denom, -0.5, 0.5) * in.binHz;
             }
-            if (nearAny(hz, skip, 0.2))
+            // Interpolated, the peak must still lie above its dip.
+            if (!(hz > fa) || nearAny(hz, skip, 0.2))
                 continue;
             // -3 dB width on the smoothed response: a mode of the shaft is
             // damped, a few per cent of its frequency wide at least; a
