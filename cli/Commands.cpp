@@ -5,6 +5,7 @@
 #include "cli/CliArgs.h"
 #include "cli/ParamsCommand.h"
 #include "cli/StopCommand.h"
+#include "cli/TuneCommand.h"
 #include "cli/WaveCommands.h"
 
 namespace cli {
@@ -20,6 +21,8 @@ int runCommand(const QStringList &args)
         return paramsCommand(args);
     if (command == QLatin1String("stop"))
         return stopCommand(args);
+    if (command == QLatin1String("tune"))
+        return tuneCommand(args);
     if (command == QLatin1String("wave"))
         return waveCommand(args);
     throw UsageError(QStringLiteral("unknown command \"%1\"").arg(command));

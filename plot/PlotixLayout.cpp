@@ -1,5 +1,7 @@
 #include "plot/PlotixLayout.h"
 
+#include <QRect>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -178,9 +180,22 @@ PlotixLayout computePlotixLayout(const PlotixState &st, const QFontMetrics &labe
         QPoint at;
         switch (c) {
         case 0: at = {p.left - capw / 2, kCaptionTop}; break;
-        case 1: at = {p.right, kCaptionTop}; break;
+        // From the plot's right edge, moved left as far as a long caption
+        // needs to stay whole inside the widget.
+        case 1: at = {std::min(p.right, scr.right - capw - 5), kCaptionTop}; break;
         case 2: at = {scr.right - capw - 5, p.bottom + 20}; break;
         default: at = {scr.left + 5, p.bottom + 20}; break;
+        }
+        if (c >= 2 && !cap.isEmpty()) {
+            // The captions of channels 3 and 4 stand in the corners under the
+            // plot; where a narrow margin brings a time label into a corner,
+            // the caption moves down below the time labels.
+            const QRect box(at, QSize(capw, caption.height()));
+            for (const PlotixText &t : lay.timeLabels) {
+                const QRect labelBox(t.pos, QSize(textWidth(label, t.text), th));
+                if (box.intersects(labelBox))
+                    at.setY(std::max(at.y(), labelBox.bottom() + 1));
+            }
         }
         lay.caption[c] = {cap, at, color};
     }

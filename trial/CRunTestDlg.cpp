@@ -11,6 +11,7 @@
 #include "trial/CJogControl.h"
 #include "trial/CRunParamPage.h"
 #include "trial/CStepPanel.h"
+#include "trial/CTunePage.h"
 #include "trial/RunTestDlgIds.h"
 #include "wave/CChannelSelector.h"
 #include "wave/WavePlot.h"
@@ -120,6 +121,12 @@ void CRunTestDlg::buildControls()
     dlgunits::place(m_tab, f, 2, 268 + dy, 486, 120);
     m_gainPage = new CGainPage(m_tab);
     m_runPage = new CRunParamPage(m_tab);
+    CTunePage::Hooks tuneHooks;
+    tuneHooks.mayStart = [this] {
+        return m_btnStart->text() == tr("起动") && !m_bMoveMayRun && !m_jog->active();
+    };
+    tuneHooks.travel = [this] { return m_runPage->trialMove(); };
+    m_tunePage = new CTunePage(m_tab, std::move(tuneHooks));
 
     m_btnStart = button(IDC_START, tr("起动"), 498, 282 + dy, 76, 30);
     connect(m_btnStart, &QPushButton::clicked, this, &CRunTestDlg::OnStartStop);
@@ -133,13 +140,23 @@ void CRunTestDlg::buildControls()
 
     CJogControl::Hooks hooks;
     hooks.link = [this] { return link(); };
-    hooks.mayStart = [this] { return m_btnStart->text() == tr("起动") && !m_bMoveMayRun; };
+    hooks.mayStart = [this] {
+        return m_btnStart->text() == tr("起动") && !m_bMoveMayRun && !m_tunePage->busy();
+    };
     m_jog = new CJogControl(this, m_runPage, std::move(hooks));
     dlgunits::place(m_jog->forwardButton(), f, 498, 352 + dy, 76, 16);
     dlgunits::place(m_jog->reverseButton(), f, 498, 370 + dy, 76, 16);
     // 起动 waits while a jog may turn the motor; the jog buttons stay
     // usable then, a press trying a stop that did not land once more.
-    connect(m_jog, &CJogControl::activeChanged, m_btnStart, [this](bool on) { m_btnStart->setEnabled(!on); });
+    connect(m_jog, &CJogControl::activeChanged, this, &CRunTestDlg::updateMotionButtons);
+    connect(m_tunePage, &CTunePage::busyChanged, this, &CRunTestDlg::updateMotionButtons);
+    // The tuning page's spectrum stands where the plot is, in its stead.
+    QWidget *spectrum = m_tunePage->spectrumView();
+    spectrum->setParent(this);
+    spectrum->setGeometry(m_plot->geometry());
+    spectrum->hide();
+    connect(m_tab, &QTabWidget::currentChanged, this, &CRunTestDlg::OnSelchangeTab);
+    updateMotionButtons();
     growWith(m_plot); // enlarged, the plot takes the room
 }
 
@@ -147,6 +164,23 @@ void CRunTestDlg::grown()
 {
     m_plot->ShowScreanRect(QRect(QPoint(0, 0), m_plot->size()));
     m_plot->RefreshDisplay();
+    m_tunePage->spectrumView()->setGeometry(m_plot->geometry());
+}
+
+void CRunTestDlg::OnSelchangeTab(int index)
+{
+    const bool tuning = m_tab->widget(index) == m_tunePage;
+    m_tunePage->spectrumView()->setVisible(tuning);
+    m_plot->setVisible(!tuning);
+}
+
+void CRunTestDlg::updateMotionButtons()
+{
+    const bool tuning = m_tunePage->busy();
+    m_btnStart->setEnabled(!m_jog->active() && !tuning);
+    m_jog->forwardButton()->setEnabled(!tuning);
+    m_jog->reverseButton()->setEnabled(!tuning);
+    m_tunePage->updateButtons();
 }
 
 void CRunTestDlg::OnInitDialog()
@@ -156,6 +190,7 @@ void CRunTestDlg::OnInitDialog()
 
     m_tab->addTab(m_gainPage, tr("参数设置"));
     m_tab->addTab(m_runPage, tr("运行参数"));
+    m_tab->addTab(m_tunePage, tr("自动整定"));
     m_tab->setCurrentIndex(0);
 
     // The drive is read once, when the window opens.

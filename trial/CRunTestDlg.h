@@ -9,6 +9,12 @@
 // Under 起动 two jog buttons turn the motor while held (CJogControl); a jog
 // and a trial move never run together.
 //
+// A third page, 自动整定 (CTunePage), runs the tuning assistant with the
+// 运行参数 move; while it is shown its spectrum takes the plot's place. A
+// tuning run, a trial move and a jog exclude each other: each waits while
+// another may turn the motor, and closing or hiding the window cancels a
+// tuning run (the assistant stops the motor and writes the originals back).
+//
 // The window that starts a move ends it: the stop button, the close box and
 // the end of the program (the view runs every window's close steps) write
 // the stop word. When it cannot be written while a move may run (the port
@@ -44,6 +50,7 @@ class CJogControl;
 class CLinkport;
 class CRunParamPage;
 class CStepPanel;
+class CTunePage;
 class Plotix;
 struct SelectorRefusal;
 class QComboBox;
@@ -65,6 +72,7 @@ public:
     // How long the drive may take to fill its capture memory (120 s).
     void setCaptureWaitLimit(std::chrono::milliseconds limit) { m_waitLimit = limit; }
     const CJogControl *jog() const { return m_jog; }
+    CTunePage *tunePage() const { return m_tunePage; }
     // The worker of the latest start, null before the first.
     const CCaptureWorker *captureWorker() const { return m_worker.get(); }
 
@@ -95,6 +103,11 @@ private:
     void OnInitDialog();
     void buildControls();
     void setUpPlot();
+    // The tab's page chosen: the tuning page shows its spectrum where the
+    // plot is.
+    void OnSelchangeTab(int index);
+    // 起动, the jog and the tuning page's 开始 as the others allow.
+    void updateMotionButtons();
     // The worker's run ended: plots what was read back, sets the final
     // state and tells the user once why the capture is not whole.
     void OnCaptureEnded();
@@ -123,6 +136,7 @@ private:
     QTabWidget *m_tab = nullptr;
     CGainPage *m_gainPage = nullptr;
     CRunParamPage *m_runPage = nullptr;
+    CTunePage *m_tunePage = nullptr;
     std::array<COLORREF, 4> m_crChannel{};
     CChannelSelector *m_channels = nullptr; // CH1..CH4: shown or not, and their signals
     QComboBox *m_cbInterval = nullptr;

@@ -89,9 +89,10 @@ void CRunTestDlg::OnCaptureEnded()
         text = capturereport::timeOutText(o, m_worker->result().points, m_waitLimit, cause);
         icon = QMessageBox::Warning;
         QString untold;
-        if (stopMove(&untold))
+        if (stopMove(&untold)) {
             m_btnStart->setText(tr("起动"));
-        else
+            updateMotionButtons();
+        } else
             text += u'\n' + untold;
     } else {
         text = CCaptureWorker::readFailedText() + u'\n'

@@ -20,6 +20,7 @@
 #include "trial/CJogControl.h"
 #include "trial/CRunParamPage.h"
 #include "trial/CStepPanel.h"
+#include "trial/CTunePage.h"
 #include "trial/CapturePlan.h"
 #include "wave/CChannelSelector.h"
 #include "wave/ChannelSignals.h"
@@ -62,7 +63,8 @@ void CRunTestDlg::GatherSettings()
     g_nScreenPoints = static_cast<std::uint16_t>(capture::pointsFor(m_nChannels));
 
     m_plot->SetSelectChannelType(m_nType[0], m_nType[1], m_nType[2], m_nType[3]);
-    m_plot->SetCurrentChannel(m_strChannel[0], m_strChannel[1], m_strChannel[2], m_strChannel[3]);
+    m_plot->SetCurrentChannel(channelsignals::shownName(m_strChannel[0]), channelsignals::shownName(m_strChannel[1]), channelsignals::shownName(m_strChannel[2]),
+                              channelsignals::shownName(m_strChannel[3]));
     m_plot->CreateDrawBuffer(g_nScreenPoints);
     // Back to the overview first: the time range and the scales below are
     // the overview's, whatever zoom the last run was shown at.
@@ -87,8 +89,8 @@ void CRunTestDlg::OnStartStop()
         endRun();
         return;
     }
-    if (m_jog->active())
-        return; // the jog's motor is the jog's to stop
+    if (m_jog->active() || m_tunePage->busy())
+        return; // the jog's (or the tuning run's) motor is theirs to stop
 
     // A capture needs a drive: offline or without an open port nothing would
     // be recorded, and the worker would wait for a count that never comes.
@@ -146,6 +148,7 @@ void CRunTestDlg::OnStartStop()
     if (l)
         startMove(l, dev);
     m_worker->start();
+    updateMotionButtons();
 }
 
 void CRunTestDlg::startMove(CLinkport *l, std::uint8_t device)
@@ -228,7 +231,9 @@ void CRunTestDlg::stopWorkers()
 
 bool CRunTestDlg::canRelease() const
 {
-    if (m_bBoxOpen || m_jog->boxOpen() || (m_worker && !m_worker->finished()))
+    // A tuning run cancelled by the close is busy until its motor is
+    // stopped and its originals are back.
+    if (m_bBoxOpen || m_jog->boxOpen() || m_tunePage->busy() || (m_worker && !m_worker->finished()))
         return false;
     for (const auto &w : m_retired)
         if (!w->finished())
@@ -242,6 +247,7 @@ void CRunTestDlg::onCloseBox()
     // it has (canRelease).
     stopWorkers();
     m_jog->end();
+    m_tunePage->cancel();
     stopMove();
     m_linkCheck->stop(); // the window goes: a stop that failed was told just now
     if (CWindowChoices *c = CWindowChoices::of(view())) {
@@ -259,6 +265,7 @@ bool CRunTestDlg::mayHide()
     // has said why. So does a jog's.
     if (!m_jog->end())
         return false;
+    m_tunePage->cancel(); // the assistant stops its motor and puts the originals back
     if (m_btnStart->text() == tr("起动") && !m_bMoveMayRun)
         return true;
     return endRun();
@@ -271,6 +278,7 @@ bool CRunTestDlg::endRun()
     if (!stopMove())
         return false;
     m_btnStart->setText(tr("起动"));
+    updateMotionButtons();
     return true;
 }
 

@@ -19,11 +19,11 @@ constexpr unsigned WM_TUNE_NEWS = WM_USER + 120;
 QString verdictText(Verdict v)
 {
     switch (v) {
-    case Verdict::Sound: return QStringLiteral("合格");
-    case Verdict::Overshoot: return QStringLiteral("超调过大");
-    case Verdict::Ringing: return QStringLiteral("振荡");
-    case Verdict::Resonance: return QStringLiteral("共振, 设陷波器");
-    case Verdict::NoFigures: return QStringLiteral("无结果");
+    case Verdict::Sound: return QCoreApplication::translate("TuneAssistant", "合格");
+    case Verdict::Overshoot: return QCoreApplication::translate("TuneAssistant", "超调过大");
+    case Verdict::Ringing: return QCoreApplication::translate("TuneAssistant", "振荡");
+    case Verdict::Resonance: return QCoreApplication::translate("TuneAssistant", "共振, 设陷波器");
+    case Verdict::NoFigures: return QCoreApplication::translate("TuneAssistant", "无结果");
     }
     return QString();
 }

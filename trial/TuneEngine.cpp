@@ -7,6 +7,7 @@
 #include "trial/TuneAnalysis.h"
 #include "trial/TuneDrive.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -109,9 +110,9 @@ TuneSpectrum spectrumOf(const RunCapture &c, double sampleHz)
     TuneSpectrum s;
     for (std::size_t i = 0; i < e.levelDb.size(); ++i)
         s.frequencyHz.push_back(double(i) * e.binHz);
-    s.channels.push_back({QStringLiteral("速度误差"), e.levelDb});
+    s.channels.push_back({QCoreApplication::translate("TuneEngine", "速度误差"), e.levelDb});
     if (t.levelDb.size() == e.levelDb.size())
-        s.channels.push_back({QStringLiteral("转矩"), t.levelDb});
+        s.channels.push_back({QCoreApplication::translate("TuneEngine", "转矩"), t.levelDb});
     return s;
 }
 
@@ -271,7 +272,8 @@ bool Sequence::search(ta::Gains &lastSound)
     bool sound = false;
     for (int runs = 0; runs < m_o.maxRuns; ++runs) {
         const ta::Gains g = ta::gainsFor(gain, m_o.ratios, m_o.ranges);
-        m_news.phase(QStringLiteral("共振搜索: 速度比例增益 %1 Hz").arg(g.speedHz));
+        m_news.phase(
+            QCoreApplication::translate("TuneEngine", "共振搜索: 速度比例增益 %1 Hz").arg(g.speedHz));
         writeGains(g);
         const tuning::TrialMove m = stepMove(m_o.travel, m_position);
         const RunCapture c = move(m);
@@ -296,7 +298,9 @@ bool Sequence::search(ta::Gains &lastSound)
                 const NotchFound n = *next;
                 m_r.runs.push_back(rowOf(TuneRun::Kind::Search, ++m_index, g, a, v));
                 m_news.runDone(m_r.runs.back());
-                m_news.phase(QStringLiteral("陷波器%1: %2 Hz").arg(n.number).arg(n.frequencyHz));
+                m_news.phase(QCoreApplication::translate("TuneEngine", "陷波器%1: %2 Hz")
+                                 .arg(n.number)
+                                 .arg(n.frequencyHz));
                 setNotch(n);
                 previous.reset(); // the loop changed: the next run is the new reference
                 continue;
@@ -327,7 +331,7 @@ void Sequence::run()
 {
     using namespace drivereg;
     check();
-    m_news.phase(QStringLiteral("保存原值"));
+    m_news.phase(QCoreApplication::translate("TuneEngine", "保存原值"));
     m_drive.checkAlarm();
     m_originals = m_drive.readOriginals();
     for (const auto &[reg, v] : m_originals)
@@ -339,7 +343,7 @@ void Sequence::run()
     const ta::Limits limits{m_o.overshootLimitPct, m_o.ringingLimitDb};
 
     // The drive as it was: the figures the result is measured against.
-    m_news.phase(QStringLiteral("原增益试运行"));
+    m_news.phase(QCoreApplication::translate("TuneEngine", "原增益试运行"));
     {
         const tuning::TrialMove m = stepMove(m_o.travel, m_position);
         const RunCapture c = move(m);
@@ -354,7 +358,7 @@ void Sequence::run()
     }
 
     // Inertia: the fit over the ramps of a move that holds both.
-    m_news.phase(QStringLiteral("惯量辨识"));
+    m_news.phase(QCoreApplication::translate("TuneEngine", "惯量辨识"));
     {
         const tuning::TrialMove m = inertiaMove(m_o.travel, m_position);
         const RunCapture c = move(m);
@@ -370,7 +374,7 @@ void Sequence::run()
         m_r.inertia = fit.figures;
         m_ratio = std::max(0.0, fit.figures.loadRatio);
         set(kInertiaRatio, ta::clampTo(100 * m_ratio, kInertiaRatio, m_o.ranges));
-        m_news.phase(QStringLiteral("负载惯量比 %1 %").arg(value(kInertiaRatio)));
+        m_news.phase(QCoreApplication::translate("TuneEngine", "负载惯量比 %1 %").arg(value(kInertiaRatio)));
         keepResponse(c, a);
     }
 
@@ -381,7 +385,7 @@ void Sequence::run()
     const double base = sound ? lastSound.speedHz : (m_r.runs.empty() ? value(kSpeedGain) : m_r.runs.back().speedGainHz);
     const ta::Gains chosen = ta::gainsFor(m_o.margin * base, m_o.ratios, m_o.ranges);
     writeGains(chosen);
-    m_news.phase(QStringLiteral("验证: 速度比例增益 %1 Hz").arg(chosen.speedHz));
+    m_news.phase(QCoreApplication::translate("TuneEngine", "验证: 速度比例增益 %1 Hz").arg(chosen.speedHz));
     {
         const tuning::TrialMove m = stepMove(m_o.travel, m_position);
         const RunCapture c = move(m);
@@ -396,7 +400,7 @@ void Sequence::run()
         p.proposed = value(p.address);
         m_proposal[p.address] = std::int16_t(p.proposed);
     }
-    m_news.phase(QStringLiteral("恢复原值"));
+    m_news.phase(QCoreApplication::translate("TuneEngine", "恢复原值"));
     m_r.notRestored = m_drive.restore(m_originals);
     m_r.restored = m_r.notRestored.empty();
     m_r.motorStopped = !m_drive.mayRun();
@@ -413,7 +417,7 @@ void Sequence::cleanUp(const TuneDrive::Stop &why)
     m_r.alarmCode = why.alarm;
     m_proposal.clear();
     if (why.end == TuneResult::End::LinkLost) {
-        m_news.phase(QStringLiteral("等待通讯恢复"));
+        m_news.phase(QCoreApplication::translate("TuneEngine", "等待通讯恢复"));
         if (!m_drive.awaitLink(std::chrono::milliseconds(m_o.reconnectWaitMs))) {
             m_r.text += QStringLiteral("; the link did not come back: the drive keeps what was written");
             for (const auto &[reg, v] : m_originals)
@@ -429,7 +433,7 @@ void Sequence::cleanUp(const TuneDrive::Stop &why)
     if (!stopped)
         m_r.text += QStringLiteral("; the motor could not be stopped and may still turn");
     if (!m_originals.empty()) {
-        m_news.phase(QStringLiteral("恢复原值"));
+        m_news.phase(QCoreApplication::translate("TuneEngine", "恢复原值"));
         m_r.notRestored = m_drive.restore(m_originals);
     }
     m_r.restored = m_r.notRestored.empty();

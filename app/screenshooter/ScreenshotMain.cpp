@@ -7,11 +7,11 @@
 // window of that command instead of the connection dialog (several open
 // in turn, each cascaded from the last); --window ENTRY then chooses an
 // entry of the 窗口 menu (层叠, 平铺, a window's caption). Then --set
-// PATH=TEXT, --click PATH, --wait PATH=TEXT, --resize PATH=WxH (the child
-// window holding PATH), --hold PATH (a button pressed and kept down) and
-// --pause PATH=MS (a time let pass) act
-// on the window's controls, in the order given (see ScreenshotSteps.h),
-// before the picture is taken.
+// PATH=TEXT, --click PATH, --wait PATH=TEXT, --wait-enabled PATH (until the
+// control can be used), --resize PATH=WxH (the child window holding PATH),
+// --hold PATH (a button pressed and kept down) and --pause PATH=MS (a time
+// let pass) act on the window's controls, in the order given (see
+// ScreenshotSteps.h), before the picture is taken.
 // --wave-seconds S (with the wave monitor's command) then polls the drive's
 // trial moves for S seconds before the picture (see ScreenshotWave.h).
 // --menu PATH=ENTRY, --cursors PATH=CHANNEL and --drag PATH=X0,Y0,X1,Y1 act
@@ -68,7 +68,8 @@ std::optional<ScreenshotStep::Kind> stepKind(const std::string &opt)
 {
     static const std::pair<const char *, ScreenshotStep::Kind> kinds[] = {
         {"--set", ScreenshotStep::Set},         {"--click", ScreenshotStep::Click},
-        {"--wait", ScreenshotStep::Wait},       {"--menu", ScreenshotStep::Menu},
+        {"--wait", ScreenshotStep::Wait},       {"--wait-enabled", ScreenshotStep::Enabled},
+        {"--menu", ScreenshotStep::Menu},
         {"--cursors", ScreenshotStep::Cursors}, {"--drag", ScreenshotStep::Drag},
         {"--shot", ScreenshotStep::Shot},       {"--resize", ScreenshotStep::Resize},
         {"--hold", ScreenshotStep::Hold},       {"--pause", ScreenshotStep::Pause}};
@@ -85,7 +86,7 @@ int main(int argc, char **argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: axtune_screenshot OUTPUT.png [WIDTH HEIGHT] [--drive PORT] [--model NAME]\n"
                              "       [--device N] [--command ID]... [--window ENTRY]... [--set PATH=TEXT] [--click PATH] [--wait PATH=TEXT]\n"
-                             "       [--resize PATH=WxH] [--hold PATH] [--pause PATH=MS]...\n"
+                             "       [--wait-enabled PATH] [--resize PATH=WxH] [--hold PATH] [--pause PATH=MS]...\n"
                              "       [--menu PATH=ENTRY] [--cursors PATH=CHANNEL] [--drag PATH=X0,Y0,X1,Y1] [--shot FILE]...\n"
                              "       [--wave-seconds S] [--open-file PATH]... [--lang en|zh]\n");
         return 2;

@@ -161,12 +161,15 @@ void step(const std::shared_ptr<Runner> &r)
             r->done(false);
             return;
         }
-        if (s.kind == ScreenshotStep::Wait && textOf(w) != s.text) {
+        const bool waits = (s.kind == ScreenshotStep::Wait && textOf(w) != s.text) ||
+                           (s.kind == ScreenshotStep::Enabled && !w->isEnabled());
+        if (waits) {
             if (!r->waiting.isValid())
                 r->waiting.start();
-            if (r->waiting.elapsed() > 60000) {
-                std::fprintf(stderr, "axtune_screenshot: %s never showed %s\n", qPrintable(s.path),
-                             qPrintable(s.text));
+            if (r->waiting.elapsed() > (s.kind == ScreenshotStep::Enabled ? 180000 : 60000)) {
+                std::fprintf(stderr, "axtune_screenshot: %s never %s\n", qPrintable(s.path),
+                             qPrintable(s.kind == ScreenshotStep::Enabled ? QStringLiteral("became usable")
+                                                                           : QStringLiteral("showed ") + s.text));
                 r->done(false);
                 return;
             }
@@ -214,7 +217,8 @@ void step(const std::shared_ptr<Runner> &r)
 bool parseScreenshotStep(ScreenshotStep::Kind kind, const QString &arg, ScreenshotStep *out)
 {
     ScreenshotStep s{kind, arg, QString()};
-    if (kind != ScreenshotStep::Click && kind != ScreenshotStep::Shot && kind != ScreenshotStep::Hold) {
+    if (kind != ScreenshotStep::Click && kind != ScreenshotStep::Enabled && kind != ScreenshotStep::Shot &&
+        kind != ScreenshotStep::Hold) {
         const qsizetype eq = arg.indexOf(u'=');
         if (eq < 1)
             return false;

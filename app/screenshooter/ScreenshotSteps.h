@@ -17,7 +17,9 @@
 class QWidget;
 
 struct ScreenshotStep {
-    enum Kind { Set, Click, Wait, Pause, Resize, Hold, Menu, Cursors, Drag, Shot };
+    // Enabled: waits until the control can be used (a button enabled again
+    // at the end of a long run, such as the tuning page's 应用).
+    enum Kind { Set, Click, Wait, Enabled, Pause, Resize, Hold, Menu, Cursors, Drag, Shot };
     Kind kind;
     QString path; // Shot: the picture's file
     // Set: the text typed or the entry (tab) chosen; Wait: the text awaited;
@@ -28,11 +30,11 @@ struct ScreenshotStep {
 };
 
 // Parses "PATH=TEXT" (Set, Wait, Pause, Resize, Menu, Cursors, Drag) or "PATH"
-// (Click, Hold, Shot); false when malformed.
+// (Click, Enabled, Hold, Shot); false when malformed.
 bool parseScreenshotStep(ScreenshotStep::Kind kind, const QString &arg, ScreenshotStep *step);
 
 // Runs the steps in order on the event loop, then calls done with true, or
 // with false (and a message on stderr) when a control is missing or a wait
-// lasts beyond a minute.
+// lasts beyond a minute (three for Enabled).
 void runScreenshotSteps(QWidget *root, const QList<ScreenshotStep> &steps,
                         std::function<void(bool)> done);

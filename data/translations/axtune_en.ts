@@ -812,6 +812,10 @@ Parameters whose value is unknown are shown as ?.</translation>
         <source>读取波形</source>
         <translation>Load wave</translation>
     </message>
+    <message>
+        <source>自动整定</source>
+        <translation>Auto-tuning</translation>
+    </message>
 </context>
 <context>
     <name>CStepPanel</name>
@@ -881,6 +885,231 @@ Parameters whose value is unknown are shown as ?.</translation>
     <message>
         <source>串口未打开</source>
         <translation>serial port not open</translation>
+    </message>
+</context>
+<context>
+    <name>CTunePage</name>
+    <message>
+        <source>未连接驱动器(离线模式或串口未打开),自动整定未开始!</source>
+        <translation>No drive connected (offline mode or serial port not open); auto-tuning was not started!</translation>
+    </message>
+    <message>
+        <source>惯量</source>
+        <translation>Inertia</translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>验证</source>
+        <translation>Verify</translation>
+    </message>
+    <message>
+        <source>原增益</source>
+        <translation>Original gains</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Begin</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>恢复原值</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>未运行</source>
+        <translation>Not run yet</translation>
+    </message>
+    <message>
+        <source>速度积分时间常数 = %1 / 速度比例增益，位置比例增益 = %2 × 速度比例增益</source>
+        <translation>Speed integral time = %1 / speed gain, position gain = %2 × speed gain</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>增益Hz</source>
+        <translation>Gain Hz</translation>
+    </message>
+    <message>
+        <source>超调%</source>
+        <translation>Overshoot %</translation>
+    </message>
+    <message>
+        <source>调节ms</source>
+        <translation>Settling ms</translation>
+    </message>
+    <message>
+        <source>误差P</source>
+        <translation>Error P</translation>
+    </message>
+    <message>
+        <source>峰值Hz/dB</source>
+        <translation>Peak Hz/dB</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>运行的序号和种类：惯量辨识、增益搜索、原增益对照、验证</source>
+        <translation>The run&apos;s number and kind: inertia, gain search, original gains, verification</translation>
+    </message>
+    <message>
+        <source>速度比例增益；提示中为速度积分时间常数和位置比例增益</source>
+        <translation>Speed gain; its tooltip gives the speed integral time and the position gain</translation>
+    </message>
+    <message>
+        <source>速度超出终值的最大量，以阶跃的百分比计</source>
+        <translation>How far the speed goes past its final value, in percent of the step</translation>
+    </message>
+    <message>
+        <source>调节时间：从起动到进入并保持在终值±2%阶跃以内的时间</source>
+        <translation>Settling time: from the start until the speed stays within ±2% of the step around its final value</translation>
+    </message>
+    <message>
+        <source>整个运行中绝对值最大的跟随误差(脉冲)</source>
+        <translation>The following error of largest magnitude in the run (pulses)</translation>
+    </message>
+    <message>
+        <source>速度误差频谱中最强的峰：频率和高出底噪的分贝数</source>
+        <translation>The strongest peak of the speed error&apos;s spectrum: its frequency and how many dB it stands over the floor</translation>
+    </message>
+    <message>
+        <source>超调和振荡是否在限值以内</source>
+        <translation>Whether overshoot and ringing stay inside their limits</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>原值</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>建议</source>
+        <translation>Proposed</translation>
+    </message>
+    <message>
+        <source>频率(Hz)</source>
+        <translation>Frequency (Hz)</translation>
+    </message>
+    <message>
+        <source>自动整定未能开始</source>
+        <translation>Auto-tuning could not start</translation>
+    </message>
+    <message>
+        <source>开始…</source>
+        <translation>Starting…</translation>
+    </message>
+    <message>
+        <source>正在取消：停止电机并恢复原值…</source>
+        <translation>Cancelling: stopping the motor and restoring the original values…</translation>
+    </message>
+    <message>
+        <source>正在写入建议值…</source>
+        <translation>Writing the proposed values…</translation>
+    </message>
+    <message>
+        <source>正在恢复原值…</source>
+        <translation>Restoring the original values…</translation>
+    </message>
+    <message>
+        <source>速度积分时间常数 %1，位置比例增益 %2</source>
+        <translation>Speed integral time %1, position gain %2</translation>
+    </message>
+    <message>
+        <source>无法从本机停止电机，电机可能仍在转动！</source>
+        <translation>The motor cannot be stopped from this computer and may still be turning!</translation>
+    </message>
+    <message>
+        <source>以下参数未能恢复原值：%1</source>
+        <translation>These parameters could not be restored: %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1
+未能写入：%2</source>
+        <translation>%1
+Not written: %2</translation>
+    </message>
+    <message>
+        <source>寄存器 %1</source>
+        <translation>Register %1</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>未完成：%1</source>
+        <translation>Not finished: %1</translation>
+    </message>
+    <message>
+        <source>通信中断：%1</source>
+        <translation>Link lost: %1</translation>
+    </message>
+    <message>
+        <source>驱动器报警 AL-%1</source>
+        <translation>Drive alarm AL-%1</translation>
+    </message>
+    <message>
+        <source>已恢复原值</source>
+        <translation>original values restored</translation>
+    </message>
+    <message>
+        <source>部分参数未能恢复</source>
+        <translation>some parameters could not be restored</translation>
+    </message>
+    <message>
+        <source>惯量比 %1 (残差 %2%)</source>
+        <translation>inertia ratio %1 (residual %2%)</translation>
+    </message>
+    <message>
+        <source>陷波器%1 %2 Hz</source>
+        <translation>notch %1 at %2 Hz</translation>
+    </message>
+    <message>
+        <source>验证: 超调 %1% 调节 %2 ms (原增益 %3% %4 ms)</source>
+        <translation>verified: overshoot %1% settling %2 ms (original gains %3% %4 ms)</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>运行参数的行程为0(圈数和脉冲数都为0),自动整定需要有终点的试运行!</source>
+        <translation>The run parameters&apos; travel is 0 (0 revolutions and 0 pulses); auto-tuning needs a trial move that ends!</translation>
+    </message>
+    <message>
+        <source>无法读取驱动器数据库的参数范围(%1),自动整定未开始!</source>
+        <translation>The drive database&apos;s parameter ranges could not be read (%1); auto-tuning was not started!</translation>
+    </message>
+    <message>
+        <source>读不到电机型号(P0-01):%1,自动整定未开始!</source>
+        <translation>The motor code (P0-01) could not be read: %1; auto-tuning was not started!</translation>
+    </message>
+    <message>
+        <source>驱动器数据库中没有电机%1的数据(%2),自动整定未开始!</source>
+        <translation>The drive database has no data for motor %1 (%2); auto-tuning was not started!</translation>
     </message>
 </context>
 <context>
@@ -1281,6 +1510,76 @@ The existing file is unchanged.</translation>
     <message>
         <source>  等，共 %1 个</source>
         <translation>  and more, %1 in all</translation>
+    </message>
+</context>
+<context>
+    <name>TuneAssistant</name>
+    <message>
+        <source>合格</source>
+        <translation>sound</translation>
+    </message>
+    <message>
+        <source>超调过大</source>
+        <translation>overshoot too large</translation>
+    </message>
+    <message>
+        <source>振荡</source>
+        <translation>ringing</translation>
+    </message>
+    <message>
+        <source>共振, 设陷波器</source>
+        <translation>resonance, set a notch</translation>
+    </message>
+    <message>
+        <source>无结果</source>
+        <translation>no result</translation>
+    </message>
+</context>
+<context>
+    <name>TuneEngine</name>
+    <message>
+        <source>速度误差</source>
+        <translation>speed error</translation>
+    </message>
+    <message>
+        <source>转矩</source>
+        <translation>torque</translation>
+    </message>
+    <message>
+        <source>共振搜索: 速度比例增益 %1 Hz</source>
+        <translation>Resonance search: speed gain %1 Hz</translation>
+    </message>
+    <message>
+        <source>陷波器%1: %2 Hz</source>
+        <translation>Notch %1: %2 Hz</translation>
+    </message>
+    <message>
+        <source>保存原值</source>
+        <translation>Keeping the original values</translation>
+    </message>
+    <message>
+        <source>原增益试运行</source>
+        <translation>Trial move at the original gains</translation>
+    </message>
+    <message>
+        <source>惯量辨识</source>
+        <translation>Inertia identification</translation>
+    </message>
+    <message>
+        <source>负载惯量比 %1 %</source>
+        <translation>Load inertia ratio %1 %</translation>
+    </message>
+    <message>
+        <source>验证: 速度比例增益 %1 Hz</source>
+        <translation>Verify: speed gain %1 Hz</translation>
+    </message>
+    <message>
+        <source>恢复原值</source>
+        <translation>Restoring the original values</translation>
+    </message>
+    <message>
+        <source>等待通讯恢复</source>
+        <translation>Waiting for the link to return</translation>
     </message>
 </context>
 <context>

@@ -32,7 +32,7 @@ const QHash<QString, QStringList> &allowed()
             r[f] = QStringList{"ui"} + kBottom;
         r["link"] << "simports";
         r["alarms"] << "params";
-        r["trial"] << "wave" << "params"; // the gain page's units from the drive database
+        r["trial"] << "wave" << "params"; // the gain page's units, the tuning page's ranges
         r["app"] = QStringList{"ui"} + kFeatures + kBottom;
         r["cli"] = kFeatures + kBottom; // their plain parts (see mayInclude)
         return r;

@@ -177,25 +177,32 @@ private slots:
         QTest::addColumn<QString>("caption1");
         QTest::addColumn<QString>("caption2");
         QTest::addColumn<int>("topShift");
-        QTest::newRow("top moved 10: 50 more") << 300 << "电机位置" << "瞬时转速" << 60;
-        QTest::newRow("top moved 47: enough") << 287 << "电机位置" << "瞬时转速" << 47;
-        QTest::newRow("only channel 2 captioned") << 300 << "" << "瞬时转速" << 60;
-        QTest::newRow("no caption at the top: the plot stays") << 300 << "" << "" << 10;
-        QTest::newRow("a tall window: top moved 30, enough") << 520 << "A电流" << "rpm" << 30;
+        QTest::addColumn<float>("scale23"); // channels 2 and 3: -scale23..scale23 (narrow labels: a narrow margin)
+        QTest::addColumn<int>("realEnd");
+        QTest::newRow("top moved 10: 50 more") << 300 << "电机位置" << "瞬时转速" << 60 << 1800.0f << 1000;
+        QTest::newRow("top moved 47: enough") << 287 << "电机位置" << "瞬时转速" << 47 << 1800.0f << 1000;
+        QTest::newRow("only channel 2 captioned") << 300 << "" << "瞬时转速" << 60 << 1800.0f << 1000;
+        QTest::newRow("no caption at the top: the plot stays") << 300 << "" << "" << 10 << 1800.0f << 1000;
+        QTest::newRow("a tall window: top moved 30, enough") << 520 << "A电流" << "rpm" << 30 << 1800.0f << 1000;
+        QTest::newRow("narrow right margin, wide end label") << 300 << "电机位置" << "瞬时转速" << 60 << 5.0f
+                                                             << 1024000;
     }
     void captionsClearTheLabels()
     {
         QFETCH(int, available);
         QFETCH(QString, caption1);
         QFETCH(QString, caption2);
+        QFETCH(float, scale23);
+        QFETCH(int, realEnd);
         Plotix p;
         p.SetSelectChannelType(1, 1, 1, 1);
         for (int c = 1; c <= 4; ++c)
             (p.*std::array{&Plotix::SetDisplayCHN1, &Plotix::SetDisplayCHN2, &Plotix::SetDisplayCHN3,
                            &Plotix::SetDisplayCHN4}[std::size_t(c - 1)])(1);
         p.SetRangeCHN1(-360120, 360120, 1);
-        p.SetRangeCHN2(-1800, 1800);
-        p.SetRangeCHN3(-5, 5);
+        p.SetRangeCHN2(-scale23, scale23);
+        p.SetRangeCHN3(-scale23, scale23);
+        p.SetXRealRange(0, realEnd);
         p.SetRangeCHN4(-7500, 7500);
         p.SetCurrentChannel(caption1, caption2, QStringLiteral("A电流"), QStringLiteral("跟随误差"));
         p.RefreshDisplay();
@@ -217,6 +224,7 @@ private slots:
             if (lay.caption[c].text.isEmpty())
                 continue;
             const QRect cap = box(caption, lay.caption[c]);
+            QVERIFY(PlotixProbe::st(p).m_rcScreen.toQRect().contains(cap)); // and inside the display
             for (const PlotixText &t : labels)
                 QVERIFY2(!cap.intersects(box(label, t)),
                          qPrintable(QStringLiteral("caption %1 over label %2").arg(lay.caption[c].text, t.text)));

@@ -215,9 +215,10 @@ void TestRunTestDlg::opensAsTheTemplateSays()
     QCOMPARE(d->subWindow()->pos(), QPoint(20, 95));
 
     auto *tab = child<QTabWidget>(d, IDC_TAB);
-    QCOMPARE(tab->count(), 2);
+    QCOMPARE(tab->count(), 3);
     QCOMPARE(tab->tabText(0), QStringLiteral("参数设置"));
     QCOMPARE(tab->tabText(1), QStringLiteral("运行参数"));
+    QCOMPARE(tab->tabText(2), QStringLiteral("自动整定"));
     auto *gain = d->findChild<CGainPage *>();
     auto *move = d->findChild<CRunParamPage *>();
     QVERIFY(gain->isVisible() && !move->isVisible());
