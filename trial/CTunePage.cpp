@@ -7,6 +7,7 @@
 #include "linkport/CLinkport.h"
 #include "plot/Plotix.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -396,7 +397,8 @@ void CTunePage::showProposal(const tune::TuneResult &result)
         const int row = m_proposal->rowCount();
         m_proposal->insertRow(row);
         setRow(m_proposal, row,
-               {r.name, QString::number(r.original), done ? QString::number(r.proposed) : kUnknown});
+               {QCoreApplication::translate("TuneDrive", r.name.toUtf8().constData()), QString::number(r.original),
+                done ? QString::number(r.proposed) : kUnknown});
         m_proposal->item(row, Register)->setToolTip(CTunePage::tr("寄存器 %1").arg(r.address));
         if (done && r.proposed != r.original)
             m_proposal->item(row, Proposed)->setFont([f = font()]() mutable {

@@ -1544,6 +1544,49 @@ The existing file is unchanged.</translation>
     </message>
 </context>
 <context>
+    <name>TuneDrive</name>
+    <message>
+        <source>负载惯量比</source>
+        <translation>Load inertia ratio</translation>
+    </message>
+    <message>
+        <source>速度比例增益</source>
+        <translation>Speed gain</translation>
+    </message>
+    <message>
+        <source>速度积分时间常数</source>
+        <translation>Speed integral time</translation>
+    </message>
+    <message>
+        <source>位置比例增益</source>
+        <translation>Position gain</translation>
+    </message>
+    <message>
+        <source>陷波器1频率</source>
+        <translation>Notch 1 frequency</translation>
+    </message>
+    <message>
+        <source>陷波器1深度</source>
+        <translation>Notch 1 depth</translation>
+    </message>
+    <message>
+        <source>陷波器2频率</source>
+        <translation>Notch 2 frequency</translation>
+    </message>
+    <message>
+        <source>陷波器2宽度</source>
+        <translation>Notch 2 width</translation>
+    </message>
+    <message>
+        <source>陷波器2深度</source>
+        <translation>Notch 2 depth</translation>
+    </message>
+    <message>
+        <source>转矩指令滤波器</source>
+        <translation>Torque filter</translation>
+    </message>
+</context>
+<context>
     <name>TuneEngine</name>
     <message>
         <source>速度误差</source>
