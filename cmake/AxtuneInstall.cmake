@@ -6,7 +6,8 @@
 #                             this tree ("plot/Plotix.h", "linkport/CLinkport.h")
 #   share/axtune/LumoDB.db    the sample drive database
 #   share/axtune/translations the windows' English translation (axtune_en.qm)
-#   share/doc/axtune/         README.md and its pictures (docs/)
+#   share/doc/axtune/         README.md and its pictures (docs/), copyright,
+#                             changelog.Debian.gz
 #   share/applications, share/icons/hicolor, share/metainfo, share/man/man1,
 #   share/bash-completion, share/zsh
 #
@@ -94,6 +95,19 @@ _axtune_install_library(Linkport linkport CLinkport.h)
 install(FILES ${LUMODB_DB} DESTINATION ${CMAKE_INSTALL_DATADIR}/axtune)
 # The windows' English translation, found like the sample (ui/Language.h).
 install(FILES ${AXTUNE_QM} DESTINATION ${CMAKE_INSTALL_DATADIR}/axtune/translations)
+
+# The Debian basics in share/doc/axtune: the copyright file and the
+# package's changelog, compressed as Debian wants it (gzip -9n: no name, no
+# time stamp).
+set(AXTUNE_DEB_CHANGELOG ${CMAKE_BINARY_DIR}/package/changelog.Debian.gz)
+add_custom_command(OUTPUT ${AXTUNE_DEB_CHANGELOG}
+  COMMAND sh -c "gzip -9n -c \"$0\" >\"$1\"" ${CMAKE_SOURCE_DIR}/data/changelog.Debian ${AXTUNE_DEB_CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/changelog.Debian
+  COMMENT "changelog.Debian.gz"
+  VERBATIM)
+add_custom_target(AxtuneDebChangelog ALL DEPENDS ${AXTUNE_DEB_CHANGELOG})
+install(FILES ${CMAKE_SOURCE_DIR}/data/copyright ${AXTUNE_DEB_CHANGELOG}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/axtune)
 
 # The README and its pictures, which the About box links to.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/axtune)

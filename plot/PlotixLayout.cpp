@@ -180,7 +180,9 @@ PlotixLayout computePlotixLayout(const PlotixState &st, const QFontMetrics &labe
         QPoint at;
         switch (c) {
         case 0: at = {p.left - capw / 2, kCaptionTop}; break;
-        case 1: at = {p.right, kCaptionTop}; break;
+        // From the plot's right edge, moved left as far as a long caption
+        // needs to stay whole inside the widget.
+        case 1: at = {std::min(p.right, scr.right - capw - 5), kCaptionTop}; break;
         case 2: at = {scr.right - capw - 5, p.bottom + 20}; break;
         default: at = {scr.left + 5, p.bottom + 20}; break;
         }

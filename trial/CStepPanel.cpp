@@ -1,4 +1,5 @@
 #include "trial/CStepPanel.h"
+#include "wave/ChannelSignals.h"
 
 #include <QHeaderView>
 
@@ -54,7 +55,7 @@ void CStepPanel::ShowFigures(const std::array<runfigures::ChannelFigures, 4> &fi
         insertRow(row);
         const double ms = 1000;
         const QString texts[Columns] = {
-            QStringLiteral("CH%1 %2").arg(ch + 1).arg(names[ch]),
+            QStringLiteral("CH%1 %2").arg(ch + 1).arg(channelsignals::shownName(names[ch])),
             figureText(f.step.riseTime * ms, 1),
             figureText(f.step.overshootPct, 1),
             figureText(f.step.settling2 * ms, 1),

@@ -7,6 +7,7 @@
 #include "linkport/CLinkport.h"
 #include "plot/Plotix.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -162,6 +163,9 @@ void CTunePage::buildControls()
     m_spectrumFrame->hide();
     m_spectrum = new Plotix(m_spectrumFrame);
     m_spectrum->setObjectName(idName(IDC_TUNE_SPECTRUM));
+    // Its menu's entries are for curves over time (their spectrum, the range
+    // as a wave file): none fits levels over frequency.
+    m_spectrum->setContextMenuPolicy(Qt::NoContextMenu);
     m_spectrumFrame->installEventFilter(this);
     m_spectrum->SetXUnits(CTunePage::tr("频率(Hz)"));
     m_spectrum->SetCurrentChannel(QStringLiteral("dB"), QStringLiteral("dB"), QString(), QString());
@@ -344,7 +348,6 @@ void CTunePage::OnFinished(const tune::TuneResult &result)
     m_bHaveResult = true;
     showProposal(result);
     m_lblPhase->setText(summary(result));
-    setBusy(false);
     QStringList told;
     if (!result.motorStopped)
         told << CTunePage::tr("无法从本机停止电机，电机可能仍在转动！");
@@ -354,23 +357,34 @@ void CTunePage::OnFinished(const tune::TuneResult &result)
             regs << QString::number(a);
         told << CTunePage::tr("以下参数未能恢复原值：%1").arg(regs.join(CTunePage::tr("、")));
     }
-    if (!told.isEmpty())
-        AxMessageBox(this, told.join(u'\n'), QString(), QMessageBox::Ok, QMessageBox::Warning);
+    tellThenIdle(told.join(u'\n'));
 }
 
 void CTunePage::OnWritten(const tune::WriteOutcome &outcome)
 {
-    setBusy(false);
     m_lblPhase->setText(outcome.text);
+    QString told;
     if (!outcome.ok) {
         QStringList regs;
         for (std::uint16_t a : outcome.failed)
             regs << QString::number(a);
-        AxMessageBox(this,
-                     regs.isEmpty() ? outcome.text
-                                    : CTunePage::tr("%1\n未能写入：%2").arg(outcome.text, regs.join(CTunePage::tr("、"))),
-                     QString(), QMessageBox::Ok, QMessageBox::Warning);
+        told = regs.isEmpty() ? outcome.text
+                              : CTunePage::tr("%1\n未能写入：%2").arg(outcome.text, regs.join(CTunePage::tr("、")));
     }
+    tellThenIdle(told);
+}
+
+void CTunePage::tellThenIdle(const QString &text)
+{
+    // The page stays busy while its box is open: a window closed meanwhile
+    // waits for the answer before it goes (it is released once not busy).
+    if (!text.isEmpty()) {
+        const QPointer<CTunePage> self(this);
+        AxMessageBox(this, text, QString(), QMessageBox::Ok, QMessageBox::Warning);
+        if (!self)
+            return;
+    }
+    setBusy(false);
 }
 
 void CTunePage::showProposal(const tune::TuneResult &result)
@@ -382,7 +396,8 @@ void CTunePage::showProposal(const tune::TuneResult &result)
         const int row = m_proposal->rowCount();
         m_proposal->insertRow(row);
         setRow(m_proposal, row,
-               {r.name, QString::number(r.original), done ? QString::number(r.proposed) : kUnknown});
+               {QCoreApplication::translate("TuneDrive", r.name.toUtf8().constData()), QString::number(r.original),
+                done ? QString::number(r.proposed) : kUnknown});
         m_proposal->item(row, Register)->setToolTip(CTunePage::tr("寄存器 %1").arg(r.address));
         if (done && r.proposed != r.original)
             m_proposal->item(row, Proposed)->setFont([f = font()]() mutable {

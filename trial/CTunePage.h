@@ -93,6 +93,8 @@ private:
     void OnWritten(const tune::WriteOutcome &outcome);
     void showProposal(const tune::TuneResult &result);
     void setBusy(bool busy);
+    // Shows text in a box (none when empty), then the page is idle again.
+    void tellThenIdle(const QString &text);
     static QString summary(const tune::TuneResult &result);
 
     Hooks m_hooks;

@@ -65,7 +65,10 @@ std::vector<double> smoothed(const std::vector<double> &db)
 
 std::size_t binOf(double hz, double binHz, std::size_t size)
 {
-    return std::min(size - 1, std::size_t(std::max(0.0, std::round(hz / binHz))));
+    const double bin = hz / binHz;
+    if (!(bin > 0)) // NaN too
+        return 0;
+    return bin >= double(size - 1) ? size - 1 : std::size_t(std::round(bin));
 }
 
 bool nearAny(double hz, const std::vector<double> &others, double share)
@@ -96,6 +99,31 @@ Inertance inertance(const std::vector<double> &speedRpm, const std::vector<doubl
     for (std::size_t i = 0; i < s.levelDb.size(); ++i) {
         const bool silent = s.levelDb[i] <= dsp::kSilentDb || t.levelDb[i] <= dsp::kSilentDb;
         out.levelDb[i] = silent ? tuning::kNoFigure : s.levelDb[i] - t.levelDb[i];
+    }
+    return out;
+}
+
+Inertance meanOf(const std::vector<Inertance> &records)
+{
+    Inertance out;
+    if (records.empty() || records.front().empty())
+        return out;
+    const Inertance &first = records.front();
+    for (const Inertance &r : records)
+        if (r.binHz != first.binHz || r.levelDb.size() != first.levelDb.size())
+            return out;
+    out.binHz = first.binHz;
+    out.levelDb.assign(first.levelDb.size(), tuning::kNoFigure);
+    for (std::size_t i = 0; i < out.levelDb.size(); ++i) {
+        double sum = 0;
+        int n = 0;
+        for (const Inertance &r : records)
+            if (std::isfinite(r.levelDb[i])) {
+                sum += r.levelDb[i];
+                ++n;
+            }
+        if (n > 0)
+            out.levelDb[i] = sum / n;
     }
     return out;
 }
@@ -153,7 +181,8 @@ std::vector<Resonance> resonances(const Inertance &in, double loadRatio, int max
                 if (denom < 0)
                     hz += std::clamp(0.5 * (a - c) / denom, -0.5, 0.5) * in.binHz;
             }
-            if (nearAny(hz, skip, 0.2))
+            // Interpolated, the peak must still lie above its dip.
+            if (!(hz > fa) || nearAny(hz, skip, 0.2))
                 continue;
             // -3 dB width on the smoothed response: a mode of the shaft is
             // damped, a few per cent of its frequency wide at least; a
@@ -204,6 +233,14 @@ tune::NotchFound notchFor(const Resonance &r, int number)
     // and a notch's edges are half its band from the centre).
     const double band = std::max(0.3, 3 * r.widthHz / std::max(r.hz, 1.0));
     n.width = number == 1 ? 2 : int(std::clamp(std::lround(10 * band - 1), 2L, 20L));
+    return n;
+}
+
+tune::NotchFound widerNotch(const tune::NotchFound &first)
+{
+    tune::NotchFound n = first;
+    n.number = 2;
+    n.width = std::clamp(2 * (first.width + 1) - 1, 5, 20);
     return n;
 }
 

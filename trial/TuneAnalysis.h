@@ -38,6 +38,10 @@ struct Inertance {
 Inertance inertance(const std::vector<double> &speedRpm, const std::vector<double> &torquePct,
                     double sampleHz);
 
+// The mean level of records of the same length and rate, bin by bin (a
+// bin NaN in one of them is taken from the others); empty when they differ.
+Inertance meanOf(const std::vector<Inertance> &records);
+
 // A resonance of the load, as the inertance shows it.
 struct Resonance {
     double hz = 0;        // the peak, between bins
@@ -60,6 +64,9 @@ std::vector<Resonance> resonances(const Inertance &inertance, double loadRatio, 
 // narrower than the estimate's error allows. Notch 1 keeps the drive's fixed
 // width 2.
 tune::NotchFound notchFor(const Resonance &r, int number);
+// Notch 2 on the mode notch 1 took, when it still rings at the edge of
+// notch 1's fixed width: the same frequency and depth, twice the band.
+tune::NotchFound widerNotch(const tune::NotchFound &first);
 
 // A run's figures as the assistant judges them.
 struct RunAnalysis {

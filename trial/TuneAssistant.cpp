@@ -19,11 +19,11 @@ constexpr unsigned WM_TUNE_NEWS = WM_USER + 120;
 QString verdictText(Verdict v)
 {
     switch (v) {
-    case Verdict::Sound: return QStringLiteral("合格");
-    case Verdict::Overshoot: return QStringLiteral("超调过大");
-    case Verdict::Ringing: return QStringLiteral("振荡");
-    case Verdict::Resonance: return QStringLiteral("共振, 设陷波器");
-    case Verdict::NoFigures: return QStringLiteral("无结果");
+    case Verdict::Sound: return QCoreApplication::translate("TuneAssistant", "合格");
+    case Verdict::Overshoot: return QCoreApplication::translate("TuneAssistant", "超调过大");
+    case Verdict::Ringing: return QCoreApplication::translate("TuneAssistant", "振荡");
+    case Verdict::Resonance: return QCoreApplication::translate("TuneAssistant", "共振, 设陷波器");
+    case Verdict::NoFigures: return QCoreApplication::translate("TuneAssistant", "无结果");
     }
     return QString();
 }
@@ -58,7 +58,7 @@ struct TuneAssistant::Engine : QObject, TuneNews {
     // Writes values on the worker (the link may be slow); written() reports.
     bool write(const std::map<std::uint16_t, std::int16_t> &values)
     {
-        if (busy || !link || worker.running())
+        if (busy || !link || !collectWorker())
             return false;
         busy = true;
         return worker.start([this, values](WorkerThread::Stop stop) {
@@ -69,6 +69,10 @@ struct TuneAssistant::Engine : QObject, TuneNews {
             });
         });
     }
+
+    // Not busy: the last body has posted its end and returns at once; its
+    // thread is collected before the next start.
+    bool collectWorker() { return worker.join(std::chrono::seconds(5)); }
 
     void phase(const QString &text) override
     {
@@ -116,7 +120,7 @@ TuneAssistant::~TuneAssistant()
 bool TuneAssistant::start(const TuneOptions &options)
 {
     Engine &e = *m_engine;
-    if (e.busy || !e.link || e.worker.running())
+    if (e.busy || !e.link || !e.collectWorker())
         return false;
     e.busy = true;
     e.device = options.device;

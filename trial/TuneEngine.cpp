@@ -7,6 +7,7 @@
 #include "trial/TuneAnalysis.h"
 #include "trial/TuneDrive.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +25,8 @@ constexpr double kStepRampSeconds = 0.02;
 // The inertia run's ramps and plateau lie inside the capture with this much
 // to spare (s).
 constexpr double kInertiaSpare = 0.03;
+// How often a first search step past the limits is halved.
+constexpr int kHalvings = 3;
 // Travels below this (pulses) leave no room for a speed step.
 constexpr double kMinTravel = 2000;
 // Speeds below this (rpm) give the fit too little over the friction.
@@ -107,9 +110,9 @@ TuneSpectrum spectrumOf(const RunCapture &c, double sampleHz)
     TuneSpectrum s;
     for (std::size_t i = 0; i < e.levelDb.size(); ++i)
         s.frequencyHz.push_back(double(i) * e.binHz);
-    s.channels.push_back({QStringLiteral("速度误差"), e.levelDb});
+    s.channels.push_back({QCoreApplication::translate("TuneEngine", "速度误差"), e.levelDb});
     if (t.levelDb.size() == e.levelDb.size())
-        s.channels.push_back({QStringLiteral("转矩"), t.levelDb});
+        s.channels.push_back({QCoreApplication::translate("TuneEngine", "转矩"), t.levelDb});
     return s;
 }
 
@@ -155,9 +158,42 @@ private:
     double m_position = 0;                 // pulses from the start along the travel
     int m_index = 0;
     double m_ratio = 0;
-    // The inertance of every capture of a loop that did not ring.
-    std::vector<ta::Inertance> m_responses;
+    // The motor's response of every capture, and whether its loop rang (a
+    // loop that rings hard bends the reading: those are asked last).
+    struct Response {
+        ta::Inertance inertance;
+        bool rang = false;
+    };
+    std::vector<Response> m_responses;
+    void keepResponse(const RunCapture &c, const ta::RunAnalysis &a);
+    std::optional<ta::Resonance> resonanceBehind(double ringHz) const;
 };
+
+void Sequence::keepResponse(const RunCapture &c, const ta::RunAnalysis &a)
+{
+    const double sampleHz = 1e6 / kCaptureIntervalUs;
+    m_responses.push_back({ta::inertance(c.speed, c.torque, sampleHz), a.peakHz > 0 && a.peakDb > m_o.ringingLimitDb});
+}
+
+// The resonance behind a ring: below it, within reach of it, not notched
+// yet; read off the mean of the responses of the loops that did not ring
+// (the scatter of a single record averages out), then of those that did.
+std::optional<ta::Resonance> Sequence::resonanceBehind(double ringHz) const
+{
+    std::vector<double> notched;
+    for (const NotchFound &n : m_r.notches)
+        notched.push_back(n.peakHz);
+    for (const bool rang : {false, true}) {
+        std::vector<ta::Inertance> some;
+        for (const Response &r : m_responses)
+            if (r.rang == rang)
+                some.push_back(r.inertance);
+        for (const ta::Resonance &res : ta::resonances(ta::meanOf(some), m_ratio, 3, notched))
+            if (res.hz >= 0.6 * ringHz && res.hz <= 1.1 * ringHz)
+                return res;
+    }
+    return std::nullopt;
+}
 
 void Sequence::check() const
 {
@@ -228,11 +264,16 @@ bool Sequence::search(ta::Gains &lastSound)
     const double sampleHz = 1e6 / kCaptureIntervalUs;
     const auto &speedRange = m_o.ranges.at(drivereg::kSpeedGain);
     double gain = m_o.firstGainHz > 0 ? m_o.firstGainHz : value(drivereg::kSpeedGain);
+    // A first step past the limits that no notch mends (the corrected ratio
+    // made the drive's own gain too stiff for the load): halve it, a few
+    // times at most, before giving up.
+    int halvings = 0;
     std::optional<ta::RunAnalysis> previous;
     bool sound = false;
     for (int runs = 0; runs < m_o.maxRuns; ++runs) {
         const ta::Gains g = ta::gainsFor(gain, m_o.ratios, m_o.ranges);
-        m_news.phase(QStringLiteral("共振搜索: 速度比例增益 %1 Hz").arg(g.speedHz));
+        m_news.phase(
+            QCoreApplication::translate("TuneEngine", "共振搜索: 速度比例增益 %1 Hz").arg(g.speedHz));
         writeGains(g);
         const tuning::TrialMove m = stepMove(m_o.travel, m_position);
         const RunCapture c = move(m);
@@ -241,28 +282,25 @@ bool Sequence::search(ta::Gains &lastSound)
         m_news.spectrum(spectrumOf(c, sampleHz));
         const bool notchLeft = m_r.notches.size() < 2;
         Verdict v = ta::judge(a, previous ? &*previous : nullptr, limits, notchLeft);
-        if (v != Verdict::Resonance && !(a.peakHz > 0 && a.peakDb > limits.ringingDb))
-            m_responses.push_back(ta::inertance(c.speed, c.torque, sampleHz));
+        keepResponse(c, a);
         if (v == Verdict::Resonance) {
-            // The resonance behind the ring, from the responses of loops that
-            // did not ring (latest first): below the ring, within reach of it.
-            std::vector<double> notched;
-            for (const NotchFound &n : m_r.notches)
-                notched.push_back(n.peakHz);
-            std::optional<ta::Resonance> found;
-            for (auto it = m_responses.rbegin(); it != m_responses.rend() && !found; ++it)
-                for (const ta::Resonance &res : ta::resonances(*it, m_ratio, 3, notched))
-                    if (res.hz >= 0.6 * a.peakHz && res.hz <= 1.1 * a.peakHz) {
-                        found = res;
-                        break;
-                    }
-            if (!found) {
+            std::optional<NotchFound> next;
+            if (const std::optional<ta::Resonance> found = resonanceBehind(a.peakHz))
+                next = ta::notchFor(*found, int(m_r.notches.size()) + 1);
+            else if (m_r.notches.size() == 1 && a.peakHz >= 0.8 * m_r.notches[0].peakHz &&
+                     a.peakHz <= 1.3 * m_r.notches[0].peakHz)
+                // The notched mode still rings at the notch's edge (notch 1
+                // has the drive's fixed width): notch 2 widens the cut.
+                next = ta::widerNotch(m_r.notches[0]);
+            if (!next) {
                 v = Verdict::Ringing; // a ring no resonance of the load explains
             } else {
-                const NotchFound n = ta::notchFor(*found, int(m_r.notches.size()) + 1);
+                const NotchFound n = *next;
                 m_r.runs.push_back(rowOf(TuneRun::Kind::Search, ++m_index, g, a, v));
                 m_news.runDone(m_r.runs.back());
-                m_news.phase(QStringLiteral("陷波器%1: %2 Hz").arg(n.number).arg(n.frequencyHz));
+                m_news.phase(QCoreApplication::translate("TuneEngine", "陷波器%1: %2 Hz")
+                                 .arg(n.number)
+                                 .arg(n.frequencyHz));
                 setNotch(n);
                 previous.reset(); // the loop changed: the next run is the new reference
                 continue;
@@ -270,6 +308,12 @@ bool Sequence::search(ta::Gains &lastSound)
         }
         m_r.runs.push_back(rowOf(TuneRun::Kind::Search, ++m_index, g, a, v));
         m_news.runDone(m_r.runs.back());
+        if (v != Verdict::Sound && !sound && halvings < kHalvings && g.speedHz > 1) {
+            ++halvings;
+            gain = std::max(1.0, gain / 2);
+            previous.reset();
+            continue;
+        }
         if (v != Verdict::Sound)
             break;
         sound = true;
@@ -287,7 +331,7 @@ void Sequence::run()
 {
     using namespace drivereg;
     check();
-    m_news.phase(QStringLiteral("保存原值"));
+    m_news.phase(QCoreApplication::translate("TuneEngine", "保存原值"));
     m_drive.checkAlarm();
     m_originals = m_drive.readOriginals();
     for (const auto &[reg, v] : m_originals)
@@ -299,13 +343,14 @@ void Sequence::run()
     const ta::Limits limits{m_o.overshootLimitPct, m_o.ringingLimitDb};
 
     // The drive as it was: the figures the result is measured against.
-    m_news.phase(QStringLiteral("原增益试运行"));
+    m_news.phase(QCoreApplication::translate("TuneEngine", "原增益试运行"));
     {
         const tuning::TrialMove m = stepMove(m_o.travel, m_position);
         const RunCapture c = move(m);
         const ta::RunAnalysis a = ta::analyseRun(c.speedCommand, c.speed, c.torque, c.followingError,
                                                  1 / sampleHz, tuning::planMove(m));
         m_r.reference = figuresOf(a, limits.ringingDb);
+        keepResponse(c, a);
         m_r.runs.push_back(rowOf(TuneRun::Kind::Reference, ++m_index, originalGains(), a,
                                  ta::judge(a, nullptr, limits, false)));
         m_news.runDone(m_r.runs.back());
@@ -313,7 +358,7 @@ void Sequence::run()
     }
 
     // Inertia: the fit over the ramps of a move that holds both.
-    m_news.phase(QStringLiteral("惯量辨识"));
+    m_news.phase(QCoreApplication::translate("TuneEngine", "惯量辨识"));
     {
         const tuning::TrialMove m = inertiaMove(m_o.travel, m_position);
         const RunCapture c = move(m);
@@ -329,9 +374,8 @@ void Sequence::run()
         m_r.inertia = fit.figures;
         m_ratio = std::max(0.0, fit.figures.loadRatio);
         set(kInertiaRatio, ta::clampTo(100 * m_ratio, kInertiaRatio, m_o.ranges));
-        m_news.phase(QStringLiteral("负载惯量比 %1 %").arg(value(kInertiaRatio)));
-        if (!(a.peakHz > 0 && a.peakDb > limits.ringingDb))
-            m_responses.push_back(ta::inertance(c.speed, c.torque, sampleHz));
+        m_news.phase(QCoreApplication::translate("TuneEngine", "负载惯量比 %1 %").arg(value(kInertiaRatio)));
+        keepResponse(c, a);
     }
 
     ta::Gains lastSound;
@@ -341,7 +385,7 @@ void Sequence::run()
     const double base = sound ? lastSound.speedHz : (m_r.runs.empty() ? value(kSpeedGain) : m_r.runs.back().speedGainHz);
     const ta::Gains chosen = ta::gainsFor(m_o.margin * base, m_o.ratios, m_o.ranges);
     writeGains(chosen);
-    m_news.phase(QStringLiteral("验证: 速度比例增益 %1 Hz").arg(chosen.speedHz));
+    m_news.phase(QCoreApplication::translate("TuneEngine", "验证: 速度比例增益 %1 Hz").arg(chosen.speedHz));
     {
         const tuning::TrialMove m = stepMove(m_o.travel, m_position);
         const RunCapture c = move(m);
@@ -356,7 +400,7 @@ void Sequence::run()
         p.proposed = value(p.address);
         m_proposal[p.address] = std::int16_t(p.proposed);
     }
-    m_news.phase(QStringLiteral("恢复原值"));
+    m_news.phase(QCoreApplication::translate("TuneEngine", "恢复原值"));
     m_r.notRestored = m_drive.restore(m_originals);
     m_r.restored = m_r.notRestored.empty();
     m_r.motorStopped = !m_drive.mayRun();
@@ -373,7 +417,7 @@ void Sequence::cleanUp(const TuneDrive::Stop &why)
     m_r.alarmCode = why.alarm;
     m_proposal.clear();
     if (why.end == TuneResult::End::LinkLost) {
-        m_news.phase(QStringLiteral("等待通讯恢复"));
+        m_news.phase(QCoreApplication::translate("TuneEngine", "等待通讯恢复"));
         if (!m_drive.awaitLink(std::chrono::milliseconds(m_o.reconnectWaitMs))) {
             m_r.text += QStringLiteral("; the link did not come back: the drive keeps what was written");
             for (const auto &[reg, v] : m_originals)
@@ -389,7 +433,7 @@ void Sequence::cleanUp(const TuneDrive::Stop &why)
     if (!stopped)
         m_r.text += QStringLiteral("; the motor could not be stopped and may still turn");
     if (!m_originals.empty()) {
-        m_news.phase(QStringLiteral("恢复原值"));
+        m_news.phase(QCoreApplication::translate("TuneEngine", "恢复原值"));
         m_r.notRestored = m_drive.restore(m_originals);
     }
     m_r.restored = m_r.notRestored.empty();

@@ -66,7 +66,9 @@ void addRow(Plotix &plot, const wavefile::Content &c, const wavefile::Row &row)
 void endFile(Plotix &plot, const wavefile::Content &c, const QString &xUnits)
 {
     const auto points = static_cast<unsigned short>(c.screenPoints);
-    plot.SetCurrentChannel(c.names[0], c.names[1], c.names[2], c.names[3]);
+    // The captions in the windows' language; the file keeps the names.
+    plot.SetCurrentChannel(channelsignals::shownName(c.names[0]), channelsignals::shownName(c.names[1]), channelsignals::shownName(c.names[2]),
+                           channelsignals::shownName(c.names[3]));
     plot.SetXRange(0, points, 2);
     plot.SetXRealRange(0, realEnd(c.interval, points));
     plot.SetXUnits(xUnits);

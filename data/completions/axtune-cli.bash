@@ -1,16 +1,17 @@
 # bash completion for axtune-cli: commands, options, and the values of
 # --model (the models of the drive database the program uses), --ch1..--ch4
 # (the signal names the program takes), --parity, --baud, --to and --port.
+# The models are those of the database a --db on the same line names.
 # Models and signal names come from the program itself, so they follow its
 # database and its list.
 
 # The models axtune-cli's drive database holds: the program names them when
 # --model is missing ("... the drive database holds KTA_W, KTA_X and KTB"),
-# before it opens any port.
+# before it opens any port. Further arguments go to the program (--db PATH).
 _axtune_cli_models()
 {
     local text
-    text=$("$1" params read --port /dev/null/none --device 1 2>&1 >/dev/null) || true
+    text=$("$1" params read --port /dev/null/none --device 1 "${@:2}" 2>&1 >/dev/null) || true
     [[ $text == *"database holds "* ]] || return 0
     text=${text##*database holds }
     text=${text%%$'\n'*}
@@ -38,6 +39,29 @@ _axtune_cli_signals()
     printf '%s\n' $text
 }
 
+# The database the line names, as the program takes it: the last "--db PATH"
+# or "--db=PATH" (bash splits the latter at "="), a leading ~ expanded.
+# Prints nothing when the line names none.
+_axtune_cli_db()
+{
+    local i db='' n=${#COMP_WORDS[@]}
+    for (( i = 1; i < n; i++ )); do
+        (( i == COMP_CWORD )) && continue
+        case ${COMP_WORDS[i]} in
+            --db)
+                if [[ ${COMP_WORDS[i+1]} == = ]] && (( i + 2 < n && i + 2 != COMP_CWORD )); then
+                    db=${COMP_WORDS[i+2]}
+                elif [[ ${COMP_WORDS[i+1]} != = ]] && (( i + 1 < n && i + 1 != COMP_CWORD )); then
+                    db=${COMP_WORDS[i+1]}
+                fi ;;
+            --db=*) db=${COMP_WORDS[i]#--db=} ;;
+        esac
+    done
+    if [[ -n $db ]]; then
+        printf '%s\n' "${db/#\~/$HOME}"
+    fi
+}
+
 _axtune_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=''
@@ -56,7 +80,14 @@ _axtune_cli()
     local IFS=$'\n'
     case $prev in
         --model)
-            COMPREPLY=($(compgen -W "$(_axtune_cli_models "$prog")" -- "$cur")); return ;;
+            local db
+            db=$(_axtune_cli_db)
+            if [[ -n $db ]]; then
+                COMPREPLY=($(compgen -W "$(_axtune_cli_models "$prog" --db "$db")" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W "$(_axtune_cli_models "$prog")" -- "$cur"))
+            fi
+            return ;;
         --ch1|--ch2|--ch3|--ch4)
             COMPREPLY=($(compgen -W "$(_axtune_cli_signals "$prog")" -- "$cur")); return ;;
         --parity)

@@ -1513,6 +1513,119 @@ The existing file is unchanged.</translation>
     </message>
 </context>
 <context>
+    <name>TuneAssistant</name>
+    <message>
+        <source>合格</source>
+        <translation>sound</translation>
+    </message>
+    <message>
+        <source>超调过大</source>
+        <translation>overshoot too large</translation>
+    </message>
+    <message>
+        <source>振荡</source>
+        <translation>ringing</translation>
+    </message>
+    <message>
+        <source>共振, 设陷波器</source>
+        <translation>resonance, set a notch</translation>
+    </message>
+    <message>
+        <source>无结果</source>
+        <translation>no result</translation>
+    </message>
+</context>
+<context>
+    <name>TuneDrive</name>
+    <message>
+        <source>负载惯量比</source>
+        <translation>Load inertia ratio</translation>
+    </message>
+    <message>
+        <source>速度比例增益</source>
+        <translation>Speed gain</translation>
+    </message>
+    <message>
+        <source>速度积分时间常数</source>
+        <translation>Speed integral time</translation>
+    </message>
+    <message>
+        <source>位置比例增益</source>
+        <translation>Position gain</translation>
+    </message>
+    <message>
+        <source>陷波器1频率</source>
+        <translation>Notch 1 frequency</translation>
+    </message>
+    <message>
+        <source>陷波器1深度</source>
+        <translation>Notch 1 depth</translation>
+    </message>
+    <message>
+        <source>陷波器2频率</source>
+        <translation>Notch 2 frequency</translation>
+    </message>
+    <message>
+        <source>陷波器2宽度</source>
+        <translation>Notch 2 width</translation>
+    </message>
+    <message>
+        <source>陷波器2深度</source>
+        <translation>Notch 2 depth</translation>
+    </message>
+    <message>
+        <source>转矩指令滤波器</source>
+        <translation>Torque filter</translation>
+    </message>
+</context>
+<context>
+    <name>TuneEngine</name>
+    <message>
+        <source>速度误差</source>
+        <translation>speed error</translation>
+    </message>
+    <message>
+        <source>转矩</source>
+        <translation>torque</translation>
+    </message>
+    <message>
+        <source>共振搜索: 速度比例增益 %1 Hz</source>
+        <translation>Resonance search: speed gain %1 Hz</translation>
+    </message>
+    <message>
+        <source>陷波器%1: %2 Hz</source>
+        <translation>Notch %1: %2 Hz</translation>
+    </message>
+    <message>
+        <source>保存原值</source>
+        <translation>Keeping the original values</translation>
+    </message>
+    <message>
+        <source>原增益试运行</source>
+        <translation>Trial move at the original gains</translation>
+    </message>
+    <message>
+        <source>惯量辨识</source>
+        <translation>Inertia identification</translation>
+    </message>
+    <message>
+        <source>负载惯量比 %1 %</source>
+        <translation>Load inertia ratio %1 %</translation>
+    </message>
+    <message>
+        <source>验证: 速度比例增益 %1 Hz</source>
+        <translation>Verify: speed gain %1 Hz</translation>
+    </message>
+    <message>
+        <source>恢复原值</source>
+        <translation>Restoring the original values</translation>
+    </message>
+    <message>
+        <source>等待通讯恢复</source>
+        <translation>Waiting for the link to return</translation>
+    </message>
+</context>
+<context>
     <name>WaveFile</name>
     <message>
         <source>波形文件不完整：文件在数据行之前就结束了（只有%1行）。</source>

@@ -185,6 +185,8 @@ private slots:
     void runToTheEnd();
     void signalRestoresAndStops_data();
     void signalRestoresAndStops();
+    void refusedBeforeAnyMove_data();
+    void refusedBeforeAnyMove();
 };
 
 void TestCliTune::runToTheEnd_data()
@@ -282,6 +284,51 @@ void TestCliTune::signalRestoresAndStops()
     QTRY_VERIFY_WITH_TIMEOUT(stands(sim), 5000);
     const Snapshot now = parameters(sim);
     QVERIFY2(now == before, qPrintable(differences(before, now)));
+}
+
+void TestCliTune::refusedBeforeAnyMove_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QList<int>>("preset"); // register, value pairs set in the drive first
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a move without end") << QStringList{} << QList<int>{97, 0, 98, 0} << 3
+                                        << "its trial move has no end";
+    QTest::newRow("a motor the database lacks") << QStringList{} << QList<int>{1, 999} << 3 << "motor 999";
+    QTest::newRow("a model the database lacks") << QStringList{"--model", "KTZ"} << QList<int>{} << 2
+                                                << "the drive database holds";
+    QTest::newRow("a margin beyond its range") << QStringList{"--margin", "120"} << QList<int>{} << 2
+                                               << "--margin takes a number from 10 to 100";
+}
+
+// What stops the command before it moves anything: the drive untouched, one line why.
+void TestCliTune::refusedBeforeAnyMove()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QList<int>, preset);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    drivesim::DriveSim sim(1);
+    QVERIFY(startDrive(sim, 0));
+    for (int i = 0; i + 1 < preset.size(); i += 2)
+        sim.setRegister(std::uint16_t(preset[i]), std::uint16_t(preset[i + 1]));
+    const Snapshot before = parameters(sim);
+    QStringList args = tuneArgs(sim, {});
+    if (const qsizetype at = extra.indexOf(QStringLiteral("--model")); at >= 0) {
+        args[args.indexOf(QStringLiteral("--model")) + 1] = extra[at + 1];
+        extra.remove(at, 2);
+    }
+    QProcess p;
+    p.start(QStringLiteral(AXTUNE_CLI_PATH), args + extra);
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray err = p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == status, err.constData());
+    QVERIFY2(QString::fromUtf8(err).contains(says), err.constData());
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+    for (const auto &q : sim.requests())
+        QVERIFY2(q.function != 6 && q.function != 16, qPrintable(QStringLiteral("a write to %1").arg(q.address)));
+    QCOMPARE(parameters(sim), before);
 }
 
 QTEST_MAIN(TestCliTune)

@@ -105,6 +105,7 @@ private slots:
     void anotherProgramBuildsAgainstTheLibraries();
     void debianPackageInstallsAndReadsTheDrive();
     void packageKeepsTheUsersDatabaseOverAReinstall();
+    void packageHasDebiansCopyrightAndChangelog();
 
 private:
     QString m_work;   // this test's scratch folder
@@ -140,7 +141,8 @@ void TestInstallPackage::installedFiles_data()
                           "include/axtune/plot/Plotix.h", "include/axtune/linkport/CLinkport.h",
                           "share/man/man1/axtune-cli.1", "share/bash-completion/completions/axtune-cli",
                           "share/zsh/vendor-completions/_axtune-cli", "share/doc/axtune/README.md",
-                          "share/doc/axtune/docs/main-window.png"})
+                          "share/doc/axtune/docs/main-window.png", "share/doc/axtune/copyright",
+                          "share/doc/axtune/changelog.Debian.gz", "share/axtune/translations/axtune_en.qm"})
         QTest::newRow(p) << QString::fromLatin1(p);
     for (const char *name : {"Plotix", "Linkport"}) {
         const QString n = QString::fromLatin1(name);
@@ -354,6 +356,39 @@ void TestInstallPackage::debianPackageInstallsAndReadsTheDrive()
                                     .arg(QFileInfo(elf).fileName(), soname, package)));
         }
     }
+}
+
+// What lintian asks of every package first: a machine-readable copyright
+// file and the changelog, compressed without a name or time stamp, naming
+// this version.
+void TestInstallPackage::packageHasDebiansCopyrightAndChangelog()
+{
+    if (m_root.isEmpty())
+        QSKIP("no Debian package was unpacked (see debianPackageInstallsAndReadsTheDrive)");
+    const QString doc = m_root + QStringLiteral("/usr/share/doc/axtune/");
+    const QString copyright = readText(doc + QStringLiteral("copyright"));
+    QVERIFY2(copyright.startsWith(
+                 QStringLiteral("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")),
+             qPrintable(copyright.left(200)));
+    for (const char *field : {"\nUpstream-Name: Axtune\n", "\nFiles: *\n", "\nCopyright: ", "\nLicense: "})
+        QVERIFY2(copyright.contains(QLatin1String(field)), field);
+
+    QFile gz(doc + QStringLiteral("changelog.Debian.gz"));
+    QVERIFY(gz.open(QIODevice::ReadOnly));
+    const QByteArray head = gz.read(10);
+    QCOMPARE(head.size(), 10);
+    // gzip's magic, deflate, no file name or other extra field, no time.
+    QCOMPARE(head.left(3), QByteArray("\x1f\x8b\x08", 3));
+    QCOMPARE(int(head[3]), 0);
+    QCOMPARE(head.mid(4, 4), QByteArray(4, '\0'));
+    const Run r = installtest::run(QStringLiteral("gzip"), {QStringLiteral("-dc"), gz.fileName()});
+    QVERIFY2(r.status == 0, qPrintable(fail(r)));
+    const QString changelog = QString::fromUtf8(r.out);
+    QVERIFY2(changelog.startsWith(QStringLiteral("axtune (" AXTUNE_VERSION ") ")), qPrintable(changelog.left(80)));
+    static const QRegularExpression trailer(
+        QStringLiteral(R"(^ -- [^<>]+ <[^<>@]+@[^<>]+>  \w{3}, \d{2} \w{3} \d{4} \d{2}:\d{2}:\d{2} [+-]\d{4}$)"),
+        QRegularExpression::MultilineOption);
+    QVERIFY2(trailer.match(changelog).hasMatch(), qPrintable(changelog));
 }
 
 void TestInstallPackage::packageKeepsTheUsersDatabaseOverAReinstall()

@@ -92,12 +92,22 @@ private slots:
     void bashCompletes_data();
     void bashCompletes();
     void zshCompletionListsModelsAndSignals();
+    void zshModelsFollowTheDatabaseOption_data();
+    void zshModelsFollowTheDatabaseOption();
     void depsNamesTheCommandWithoutRootOrSudo();
 
 private:
     QString m_help;
     QString m_cli; // a program folder of its own whose database has one more model
+    // Another database, named with --db on the completed line: the sample
+    // without KTE and with a model KTG; it lies in the shells' home folder.
+    QString m_otherDb;
 };
+
+namespace {
+const QStringList kOtherModels{"KTA_W", "KTA_X", "KTB", "KTG"};
+QString shellHome() { return QDir::current().absoluteFilePath(QStringLiteral("home")); }
+} // namespace
 
 void TestInstallShell::initTestCase()
 {
@@ -124,6 +134,22 @@ void TestInstallShell::initTestCase()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("add-model"));
     m_cli = dir + QStringLiteral("/axtune-cli");
+
+    QDir(shellHome()).removeRecursively();
+    QVERIFY(QDir().mkpath(shellHome()));
+    m_otherDb = shellHome() + QStringLiteral("/other.db");
+    QVERIFY(QFile::copy(bin + QStringLiteral("/LumoDB.db"), m_otherDb));
+    QFile::setPermissions(m_otherDb, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(m_otherDb);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(QStringLiteral("Create Table ParametersTableKTG As Select * From ParametersTableKTB")),
+                 qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(QStringLiteral("Drop Table ParametersTableKTE")), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 }
 
 void TestInstallShell::pageDescribesEveryCommandOfTheHelp()
@@ -187,6 +213,17 @@ void TestInstallShell::bashCompletes_data()
     QTest::newRow("models, one added") << QStringList{"params", "read", "--model", ""}
                                        << QStringList{"KTA_W", "KTA_X", "KTB", "KTE", "KTF"};
     QTest::newRow("a model begun") << QStringList{"alarms", "--model", "KTA"} << QStringList{"KTA_W", "KTA_X"};
+    // The models of the database --db names on the same line.
+    const QString other = shellHome() + QStringLiteral("/other.db");
+    QTest::newRow("models of --db") << QStringList{"params", "read", "--db", other, "--model", ""} << kOtherModels;
+    QTest::newRow("models of --db=") << QStringList{"alarms", "--db=" + other, "--model", ""} << kOtherModels;
+    QTest::newRow("--db split at =") << QStringList{"alarms", "--db", "=", other, "--model", ""} << kOtherModels;
+    QTest::newRow("--db ~/") << QStringList{"stop", "--db", "~/other.db", "--model", ""} << kOtherModels;
+    QTest::newRow("the last --db") << QStringList{"stop", "--db", "/nowhere/x.db", "--db", other, "--model", "KTG"}
+                                   << QStringList{"KTG"};
+    QTest::newRow("a missing --db: none") << QStringList{"stop", "--db", "/nowhere/x.db", "--model", ""}
+                                          << QStringList{};
+    QTest::newRow("--db being typed") << QStringList{"params", "read", "--db"} << QStringList{"--db"};
     QTest::newRow("signals") << QStringList{"capture", "--ch1", ""}
                              << QStringList{"电机位置", "位置指令", "跟随误差", "速度指令", "A电流", "B电流",
                                             "C电流", "转矩指令", "当前转矩", "电机绝对位置", "瞬时转速",
@@ -219,7 +256,7 @@ void TestInstallShell::bashCompletes()
                                    QStringList{QStringLiteral("-c"), script, QStringLiteral("_"), kBash,
                                                QString::number(words.size())} +
                                        QStringList{m_cli} + words,
-                                   {QStringLiteral("LC_ALL=C.UTF-8")}, work);
+                                   {QStringLiteral("LC_ALL=C.UTF-8"), QStringLiteral("HOME=") + shellHome()}, work);
     QVERIFY2(r.status == 0, qPrintable(r.text()));
     QStringList got = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
     got.sort();
@@ -246,6 +283,42 @@ void TestInstallShell::zshCompletionListsModelsAndSignals()
     QVERIFY2(lists[1].split(u'\n', Qt::SkipEmptyParts).size() == 22 && lists[1].startsWith(QStringLiteral("电机位置\n")) &&
                  lists[1].contains(QStringLiteral("\nmotor-position\n")),
              qPrintable(lists[1]));
+}
+
+void TestInstallShell::zshModelsFollowTheDatabaseOption_data()
+{
+    // The whole line; the last word is the one completed.
+    QTest::addColumn<QStringList>("line");
+    QTest::addColumn<QStringList>("expected");
+    const QString other = shellHome() + QStringLiteral("/other.db");
+    QTest::newRow("no --db") << QStringList{"params", "read", "--model", ""}
+                             << QStringList{"KTA_W", "KTA_X", "KTB", "KTE", "KTF"};
+    QTest::newRow("--db PATH") << QStringList{"params", "read", "--db", other, "--model", ""} << kOtherModels;
+    QTest::newRow("--db=PATH") << QStringList{"alarms", "--db=" + other, "--model", ""} << kOtherModels;
+    QTest::newRow("--db ~/") << QStringList{"stop", "--db", "~/other.db", "--model", ""} << kOtherModels;
+    QTest::newRow("the last --db") << QStringList{"stop", "--db", "/nowhere/x.db", "--db", other, "--model", ""}
+                                   << kOtherModels;
+}
+
+// The models __axtune_cli_models lists for a line, its line and word set as
+// the completion function sets them.
+void TestInstallShell::zshModelsFollowTheDatabaseOption()
+{
+    QFETCH(QStringList, line);
+    QFETCH(QStringList, expected);
+    const QString zsh = QStandardPaths::findExecutable(QStringLiteral("zsh"));
+    if (zsh.isEmpty())
+        QSKIP("zsh is not installed: its completion is not tried here");
+    const QString script = QStringLiteral(
+        "compadd() { [[ $1 == -a ]] && print -l -- ${(P)2} }; _arguments() { return 1 }; "
+        "source \"$1\"; __axtune_cli_prog=$2; shift 2; __axtune_cli_line=(\"$@\"); "
+        "__axtune_cli_current=$#__axtune_cli_line; __axtune_cli_models");
+    const Run r = installtest::run(zsh,
+                                   QStringList{QStringLiteral("-f"), QStringLiteral("-c"), script, QStringLiteral("_"),
+                                               kZsh, m_cli, m_cli} + line,
+                                   {QStringLiteral("LC_ALL=C.UTF-8"), QStringLiteral("HOME=") + shellHome()});
+    QVERIFY2(r.status == 0 || expected.isEmpty(), qPrintable(r.text()));
+    QCOMPARE(QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts), expected);
 }
 
 void TestInstallShell::depsNamesTheCommandWithoutRootOrSudo()

@@ -322,6 +322,8 @@ void TestLanguage::windowInEitherLanguage_data()
     QTest::newRow("wave monitor") << int(res::ID_WAVE_MONITOR) << 0
                                   << QStringList{"Wave monitor", "Start capture", "Interval (ms)",
                                                  "Motor position", "<==None==>"};
+    QTest::newRow("about") << int(res::ID_APP_ABOUT) << 0
+                           << QStringList{"About Axtune", "Axtune servo drive commissioning software", "OK"};
     QTest::newRow("alarms") << int(res::ID_ALARMS) << 1
                             << QStringList{"Alarms", "Active alarms", "Alarm history", "Clear alarms",
                                            "Alarm name", "First seen"};
@@ -339,9 +341,21 @@ void TestLanguage::windowInEitherLanguage()
         m_app->mainFrame()->EnableDriveCommands();
         for (int i = 0; i < boxes; ++i)
             m_app->dialogs.answerNext(QMessageBox::Ok);
-        QWidget *w = command == 0 ? m_app->mainFrame() : open(command);
-        QVERIFY(w);
-        QStringList texts = shownTexts(w);
+        QStringList texts;
+        if (command == res::ID_APP_ABOUT) {
+            // A modal box: its texts are read while it is up.
+            m_app->dialogs.onModal = [&texts](QDialog *d) {
+                texts = shownTexts(d);
+                return int(QDialog::Accepted);
+            };
+            m_app->command(command)->trigger();
+            m_app->dialogs.onModal = nullptr;
+            QVERIFY(!texts.isEmpty());
+        } else {
+            QWidget *w = command == 0 ? m_app->mainFrame() : open(command);
+            QVERIFY(w);
+            texts = shownTexts(w);
+        }
         QCOMPARE(m_app->dialogs.boxes().size(), boxes);
         for (const DialogInterceptor::Box &b : m_app->dialogs.boxes())
             texts << QStringLiteral("box: ") + b.caption << QStringLiteral("box: ") + b.text;

@@ -57,6 +57,7 @@ void TestTune::tuneOnLoad_data()
     QTest::newRow("ratio 1, 400 Hz") << 1.0 << 400.0;
     QTest::newRow("ratio 4, 700 Hz") << 4.0 << 700.0;
     QTest::newRow("ratio 10, 1200 Hz") << 10.0 << 1200.0;
+    QTest::newRow("ratio 6, 900 Hz") << 6.0 << 900.0;
     QTest::newRow("ratio 4, rigid") << 4.0 << 0.0;
 }
 
@@ -115,6 +116,19 @@ void TestTune::tuneOnLoad()
     QVERIFY(r.restored && r.motorStopped);
     QCOMPARE(f.touched(), before);
     QCOMPARE(f.sim().drive(1).registerValue(drivereg::kRun), std::uint16_t(0));
+
+    // 应用 writes the proposal, 恢复原值 the originals again.
+    QSignalSpy written(&assistant, &tune::TuneAssistant::written);
+    QVERIFY(assistant.apply());
+    QVERIFY(!assistant.apply()); // one write at a time
+    QVERIFY(written.wait(10000));
+    QVERIFY(written.last().at(0).value<tune::WriteOutcome>().ok);
+    for (const tune::ProposedRegister &p : r.registers)
+        QCOMPARE(int(std::int16_t(f.sim().drive(1).registerValue(p.address))), p.proposed);
+    QVERIFY(assistant.restoreOriginals());
+    QVERIFY(written.wait(10000));
+    QVERIFY(written.last().at(0).value<tune::WriteOutcome>().ok);
+    QCOMPARE(f.touched(), before);
 }
 
 QTEST_GUILESS_MAIN(TestTune)

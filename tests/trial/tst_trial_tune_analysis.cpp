@@ -65,6 +65,9 @@ private slots:
     void missingSamples();
     void notch_data();
     void notch();
+    void widerNotch_data();
+    void widerNotch();
+    void meanResponse();
     void ring_data();
     void ring();
     void verdict_data();
@@ -156,6 +159,57 @@ void TestTuneAnalysis::notch()
     QTEST(n.width, "width");
     QTEST(n.depth, "depth");
     QCOMPARE(n.peakHz, hz);
+}
+
+void TestTuneAnalysis::widerNotch_data()
+{
+    QTest::addColumn<int>("firstWidth");
+    QTest::addColumn<int>("width");
+    QTest::newRow("notch 1's fixed width") << 2 << 5;
+    QTest::newRow("twice the band") << 4 << 9;
+    QTest::newRow("capped") << 12 << 20;
+}
+
+void TestTuneAnalysis::widerNotch()
+{
+    QFETCH(int, firstWidth);
+    tune::NotchFound first;
+    first.number = 1;
+    first.frequencyHz = 708;
+    first.width = firstWidth;
+    first.depth = 5;
+    first.peakHz = 707.9;
+    const tune::NotchFound n = ta::widerNotch(first);
+    QCOMPARE(n.number, 2);
+    QTEST(n.width, "width");
+    QCOMPARE(n.frequencyHz, 708);
+    QCOMPARE(n.depth, 5);
+    QCOMPARE(n.peakHz, 707.9);
+}
+
+void TestTuneAnalysis::meanResponse()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ta::Inertance a, b, c;
+    a.binHz = b.binHz = c.binHz = 2.5;
+    a.levelDb = {10, nan, 30, nan};
+    b.levelDb = {20, 40, nan, nan};
+    c.levelDb = {1, 2, 3};
+    const ta::Inertance m = ta::meanOf({a, b});
+    QCOMPARE(m.binHz, 2.5);
+    QCOMPARE(m.levelDb.size(), std::size_t(4));
+    QCOMPARE(m.levelDb[0], 15.0);
+    QCOMPARE(m.levelDb[1], 40.0); // a bin missing in one is the other's
+    QCOMPARE(m.levelDb[2], 30.0);
+    QVERIFY(std::isnan(m.levelDb[3]));
+    QVERIFY(ta::meanOf({a, c}).empty()); // records of another length
+    QVERIFY(ta::meanOf({}).empty());
+    // The mean of two records of the same load finds its resonance.
+    const Record r1 = twoMass(4, 700, 0.05), r2 = twoMass(4, 700, 0.05, 2048);
+    const auto found = ta::resonances(ta::meanOf({ta::inertance(r1.speed, r1.torque, kRate),
+                                                  ta::inertance(r2.speed, r2.torque, kRate)}), 4, 1);
+    QVERIFY(!found.empty());
+    QVERIFY(std::fabs(found.front().hz - 700) <= 0.03 * 700);
 }
 
 void TestTuneAnalysis::ring_data()

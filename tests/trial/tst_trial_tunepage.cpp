@@ -137,6 +137,9 @@ private slots:
     void runThenApplyThenRestore();
     void closedMidRun_data();
     void closedMidRun();
+    void refusedBeforeAnyMove_data();
+    void refusedBeforeAnyMove();
+    void aTrialMoveKeepsItWaiting();
 };
 
 void TestTunePage::runThenApplyThenRestore()
@@ -247,6 +250,60 @@ void TestTunePage::closedMidRun()
     QCOMPARE(m_fx.sim().registerValue(drivereg::kRun), std::uint16_t(DRIVE_STOP_WORD));
     QTRY_VERIFY_WITH_TIMEOUT(stands(), 5000);
     QVERIFY2(parameters() == before, qPrintable(differences(before)));
+}
+
+void TestTunePage::refusedBeforeAnyMove_data()
+{
+    QTest::addColumn<QList<int>>("preset"); // register, value pairs set in the drive before the window opens
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("offline") << QList<int>{} << true << "未连接驱动器";
+    QTest::newRow("a move without end") << QList<int>{97, 0, 98, 0} << false << "行程为0";
+    QTest::newRow("a motor the database lacks") << QList<int>{1, 999} << false << "没有电机999";
+}
+
+// What keeps 开始 from moving anything: one box says why, nothing is written.
+void TestTunePage::refusedBeforeAnyMove()
+{
+    QFETCH(QList<int>, preset);
+    QFETCH(bool, offline);
+    QFETCH(QString, box);
+    QVERIFY(startDrive(0));
+    for (int i = 0; i + 1 < preset.size(); i += 2)
+        m_fx.sim().setRegister(std::uint16_t(preset[i]), std::uint16_t(preset[i + 1]));
+    CRunTestDlg *d = openOnThePage();
+    QVERIFY(d);
+    if (offline)
+        m_fx.link()->SetCurrentUseMode(0);
+    m_fx.sim().clearRequests();
+    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
+    child<QPushButton>(d->tunePage(), IDC_TUNE_START)->click();
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
+    QVERIFY2(m_fx.app().dialogs.boxes()[0].text.contains(box), qPrintable(m_fx.app().dialogs.boxes()[0].text));
+    QVERIFY(!d->tunePage()->busy());
+    QVERIFY(child<QPushButton>(d->tunePage(), IDC_TUNE_START)->isEnabled());
+    for (const auto &q : m_fx.requests())
+        QVERIFY2(q.function != 6 && q.function != 16, qPrintable(QStringLiteral("a write to %1").arg(q.address)));
+}
+
+// While the window's own trial move may turn the motor, 开始 waits: the move
+// is 停止's to end.
+void TestTunePage::aTrialMoveKeepsItWaiting()
+{
+    QVERIFY(startDrive(0));
+    CRunTestDlg *d = openOnThePage();
+    QVERIFY(d);
+    auto *start = child<QPushButton>(d->tunePage(), IDC_TUNE_START);
+    auto *run = child<QPushButton>(d, runtestdlg::IDC_START);
+    QVERIFY(start->isEnabled());
+    run->click();
+    QCOMPARE(m_fx.sim().registerValue(drivereg::kRun), std::uint16_t(DRIVE_RUN_WORD));
+    QVERIFY(!start->isEnabled());
+    d->tunePage()->OnStart(); // refused by the page itself, not only by its disabled button
+    QVERIFY(!d->tunePage()->busy());
+    run->click(); // 停止
+    QCOMPARE(m_fx.sim().registerValue(drivereg::kRun), std::uint16_t(DRIVE_STOP_WORD));
+    QVERIFY(start->isEnabled());
 }
 
 QTEST_MAIN(TestTunePage)
