@@ -362,7 +362,8 @@ void CTunePage::OnFinished(const tune::TuneResult &result)
 
 void CTunePage::OnWritten(const tune::WriteOutcome &outcome)
 {
-    m_lblPhase->setText(outcome.text);
+    m_lblPhase->setText(outcome.ok ? CTunePage::tr("已写入 %1 个参数并读回").arg(outcome.written.size())
+                                   : CTunePage::tr("写入未完成：%1").arg(outcome.text));
     QString told;
     if (!outcome.ok) {
         QStringList regs;

@@ -1111,6 +1111,14 @@ Not written: %2</translation>
         <source>驱动器数据库中没有电机%1的数据(%2),自动整定未开始!</source>
         <translation>The drive database has no data for motor %1 (%2); auto-tuning was not started!</translation>
     </message>
+    <message>
+        <source>已写入 %1 个参数并读回</source>
+        <translation>%1 parameters written and read back</translation>
+    </message>
+    <message>
+        <source>写入未完成：%1</source>
+        <translation>Writing not finished: %1</translation>
+    </message>
 </context>
 <context>
     <name>CWaveDlg</name>
