@@ -8,7 +8,6 @@
 
 #include "plot/PlotixDialogSeam.h"
 #include "plot/PlotixPrivate.h"
-#include "plot/PlotixTicks.h"
 #include "common/PostedMessage.h"
 
 #include <QContextMenuEvent>
@@ -171,64 +170,46 @@ void Plotix::zoomIn(int left, int top, int right, int bottom)
     // Channel 1's new bounds as the range limit keeps them: a rectangle
     // beyond the limit (through the scale of the last refresh) would give
     // an empty range there.
-    // The labels of the new level are round numbers in its formats: channel
-    // 1's range is widened to ten round steps (1, 2 or 5 x 10^n) of at least
-    // the smallest its labels' decimals show.
-    const double minChannelStep = std::pow(10.0, -std::min(N, 2));
-    const float rectMin = rangeValue(c1minUnheld), rectMax = rangeValue(c1maxUnheld);
-    const RoundRange c1 = roundRange(rectMin, rectMax, minChannelStep);
-    const float c1min = rangeValue(c1.lo), c1max = rangeValue(c1.hi);
-    // The zoomed time span is at least 10 real units: the rectangle's span
-    // cut to whole tens, then widened to ten round whole-number steps that
-    // hold it. The count of tens is kept in double: on a wild scale it is
-    // beyond any int.
-    const float cutStart = start * s;
-    const float tspan = (end * s - cutStart) * 0.1f;
+    const float c1min = rangeValue(c1minUnheld), c1max = rangeValue(c1maxUnheld);
+    // The zoomed time span is a whole multiple of 10 real units. The count
+    // of tens is kept in double: on a wild scale it is beyond any int.
+    const float realStart = start * s;
+    const float tspan = (end * s - realStart) * 0.1f;
     const double t = std::isfinite(tspan) ? std::trunc(double(tspan)) : 0.0;
-    const RoundRange cut{double(cutStart), double(cutStart) + 10.0 * t, t};
-    RoundRange time = t >= 1 ? roundRange(cut.lo, cut.hi, 1.0) : RoundRange{};
-    // Near the ends of int the round range may leave it: the cut one stays.
-    if (t >= 1 && !(truncFitsInt(time.lo) && truncFitsInt(time.hi)))
-        time = cut;
-    const double realStart = time.lo, realEnd = time.hi;
+    const double realEnd = double(realStart) + 10.0 * t;
     // The time axis keeps whole numbers: a real range beyond int cannot be
     // labelled, so that zoom is refused like one shorter than 10 units.
-    const bool timeOk = time.step >= 1 && std::isfinite(realStart) && realStart < realEnd &&
+    const bool timeOk = std::isfinite(realStart) && double(realStart) < realEnd &&
                         truncFitsInt(realStart) && truncFitsInt(realEnd);
     // The new window in points. On a vast real scale a few tens of real
     // units are less than a float's step at the window start, so the window
     // could round to nothing: it must keep the current one's direction and
     // some width.
-    const float windowStart = rangeValue(realStart / s), windowEnd = rangeValue(realEnd / s);
+    const float windowStart = rangeValue(start), windowEnd = rangeValue(realEnd / s);
     const bool windowOk = windowStart != windowEnd &&
                           (windowEnd > windowStart) == (st.m_fXMax[L] > st.m_fXMin[L]);
-    if (!(timeOk && windowOk && std::isfinite(c1minUnheld) && std::isfinite(c1maxUnheld) && rectMin < rectMax &&
-          c1min < c1max)) {
+    if (!(timeOk && windowOk && std::isfinite(c1minUnheld) && std::isfinite(c1maxUnheld) && c1min < c1max)) {
         limitMessage();
         return;
     }
     st.m_nZoom = N;
-    // Channels 2..4 follow the rectangle's rows on channel 1 (its bounds
-    // before they were made round). Worked out in double and held at the
-    // range limit: a ratio to a bound near zero may be vast.
+    // Channels 2..4 follow channel 1's new bounds. Worked out in double and
+    // held at the range limit: a ratio to a bound near zero may be vast.
     const double oldMin = st.m_fYMin[0][L], oldMax = st.m_fYMax[0][L];
     const double oldSpan = oldMax - oldMin;
     for (int c = 1; c < kPlotChannels; ++c) {
         const double min = st.m_fYMin[c][L], max = st.m_fYMax[c][L];
         double newMin = min, newMax = max;
         if (oldMin != 0 && oldMax != 0) {
-            newMax = max * (rectMax / oldMax);
-            newMin = min * (rectMin / oldMin);
+            newMax = max * (c1max / oldMax);
+            newMin = min * (c1min / oldMin);
         } else if (oldSpan != 0) {
             // No ratio to a zero bound: keep the same relative position.
-            newMin = min + (rectMin - oldMin) / oldSpan * (max - min);
-            newMax = min + (rectMax - oldMin) / oldSpan * (max - min);
+            newMin = min + (c1min - oldMin) / oldSpan * (max - min);
+            newMax = min + (c1max - oldMin) / oldSpan * (max - min);
         }
-        // Each on round steps of its own, its orientation kept.
-        const bool inverted = newMin > newMax;
-        const RoundRange r = roundRange(std::min(newMin, newMax), std::max(newMin, newMax), minChannelStep);
-        st.m_fYMin[c][N] = rangeValue(inverted ? r.hi : r.lo);
-        st.m_fYMax[c][N] = rangeValue(inverted ? r.lo : r.hi);
+        st.m_fYMin[c][N] = rangeValue(newMin);
+        st.m_fYMax[c][N] = rangeValue(newMax);
     }
     st.m_fXMin[N] = windowStart;
     st.m_fXMax[N] = windowEnd;

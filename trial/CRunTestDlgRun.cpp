@@ -63,8 +63,10 @@ void CRunTestDlg::GatherSettings()
     g_nScreenPoints = static_cast<std::uint16_t>(capture::pointsFor(m_nChannels));
 
     m_plot->SetSelectChannelType(m_nType[0], m_nType[1], m_nType[2], m_nType[3]);
-    m_plot->SetCurrentChannel(channelsignals::shownName(m_strChannel[0]), channelsignals::shownName(m_strChannel[1]), channelsignals::shownName(m_strChannel[2]),
-                              channelsignals::shownName(m_strChannel[3]));
+    // The captions in the windows' language; the run keeps the names.
+    using channelsignals::shownName;
+    m_plot->SetCurrentChannel(shownName(m_strChannel[0]), shownName(m_strChannel[1]), shownName(m_strChannel[2]),
+                              shownName(m_strChannel[3]));
     m_plot->CreateDrawBuffer(g_nScreenPoints);
     // Back to the overview first: the time range and the scales below are
     // the overview's, whatever zoom the last run was shown at.

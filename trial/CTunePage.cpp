@@ -7,6 +7,7 @@
 #include "linkport/CLinkport.h"
 #include "plot/Plotix.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -361,7 +362,8 @@ void CTunePage::OnFinished(const tune::TuneResult &result)
 
 void CTunePage::OnWritten(const tune::WriteOutcome &outcome)
 {
-    m_lblPhase->setText(outcome.text);
+    m_lblPhase->setText(outcome.ok ? CTunePage::tr("已写入 %1 个参数并读回").arg(outcome.written.size())
+                                   : CTunePage::tr("写入未完成：%1").arg(outcome.text));
     QString told;
     if (!outcome.ok) {
         QStringList regs;
@@ -395,7 +397,8 @@ void CTunePage::showProposal(const tune::TuneResult &result)
         const int row = m_proposal->rowCount();
         m_proposal->insertRow(row);
         setRow(m_proposal, row,
-               {r.name, QString::number(r.original), done ? QString::number(r.proposed) : kUnknown});
+               {QCoreApplication::translate("TuneDrive", r.name.toUtf8().constData()), QString::number(r.original),
+                done ? QString::number(r.proposed) : kUnknown});
         m_proposal->item(row, Register)->setToolTip(CTunePage::tr("寄存器 %1").arg(r.address));
         if (done && r.proposed != r.original)
             m_proposal->item(row, Proposed)->setFont([f = font()]() mutable {

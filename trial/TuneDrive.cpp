@@ -50,11 +50,16 @@ const std::vector<NamedRegister> &proposedRegisters()
 {
     using namespace drivereg;
     static const std::vector<NamedRegister> regs{
-        {kInertiaRatio, "负载惯量比"},     {kSpeedGain, "速度比例增益"},
-        {kSpeedIntegralTime, "速度积分时间常数"}, {kPositionGain, "位置比例增益"},
-        {kNotch1Frequency, "陷波器1频率"}, {kNotch1Depth, "陷波器1深度"},
-        {kNotch2Frequency, "陷波器2频率"}, {kNotch2Width, "陷波器2宽度"},
-        {kNotch2Depth, "陷波器2深度"},     {kTorqueFilter, "转矩指令滤波器"}};
+        {kInertiaRatio, QT_TRANSLATE_NOOP("TuneDrive", "负载惯量比")},
+        {kSpeedGain, QT_TRANSLATE_NOOP("TuneDrive", "速度比例增益")},
+        {kSpeedIntegralTime, QT_TRANSLATE_NOOP("TuneDrive", "速度积分时间常数")},
+        {kPositionGain, QT_TRANSLATE_NOOP("TuneDrive", "位置比例增益")},
+        {kNotch1Frequency, QT_TRANSLATE_NOOP("TuneDrive", "陷波器1频率")},
+        {kNotch1Depth, QT_TRANSLATE_NOOP("TuneDrive", "陷波器1深度")},
+        {kNotch2Frequency, QT_TRANSLATE_NOOP("TuneDrive", "陷波器2频率")},
+        {kNotch2Width, QT_TRANSLATE_NOOP("TuneDrive", "陷波器2宽度")},
+        {kNotch2Depth, QT_TRANSLATE_NOOP("TuneDrive", "陷波器2深度")},
+        {kTorqueFilter, QT_TRANSLATE_NOOP("TuneDrive", "转矩指令滤波器")}};
     return regs;
 }
 

@@ -33,7 +33,7 @@ const std::vector<std::uint16_t> &touchedRegisters();
 // The parameters among them it proposes values for, with their names.
 struct NamedRegister {
     std::uint16_t address;
-    const char *name;
+    const char *name; // UTF-8; the windows show it translated in the context "TuneDrive"
 };
 const std::vector<NamedRegister> &proposedRegisters();
 

@@ -208,8 +208,10 @@ void CWaveDlg::GatherSettings()
     m_plot.initial();
     m_plot.SetXRange(0, g_nScreenPoints, 2);
     m_plot.SetXRealRange(0, int(g_nScreenPoints) * m_nInterval);
-    m_plot.SetCurrentChannel(channelsignals::shownName(m_strChannel[0]), channelsignals::shownName(m_strChannel[1]), channelsignals::shownName(m_strChannel[2]),
-                             channelsignals::shownName(m_strChannel[3]));
+    // The captions in the windows' language; the file and the settings keep the names.
+    using channelsignals::shownName;
+    m_plot.SetCurrentChannel(shownName(m_strChannel[0]), shownName(m_strChannel[1]), shownName(m_strChannel[2]),
+                             shownName(m_strChannel[3]));
     m_plot.SetRangeCHN1(-5, 5, 1);
     m_plot.SetRangeCHN2(-5, 5);
     m_plot.SetRangeCHN3(-5, 5);

@@ -67,8 +67,8 @@ void endFile(Plotix &plot, const wavefile::Content &c, const QString &xUnits)
 {
     const auto points = static_cast<unsigned short>(c.screenPoints);
     // The captions in the windows' language; the file keeps the names.
-    plot.SetCurrentChannel(channelsignals::shownName(c.names[0]), channelsignals::shownName(c.names[1]), channelsignals::shownName(c.names[2]),
-                           channelsignals::shownName(c.names[3]));
+    using channelsignals::shownName;
+    plot.SetCurrentChannel(shownName(c.names[0]), shownName(c.names[1]), shownName(c.names[2]), shownName(c.names[3]));
     plot.SetXRange(0, points, 2);
     plot.SetXRealRange(0, realEnd(c.interval, points));
     plot.SetXUnits(xUnits);

@@ -1111,6 +1111,14 @@ Not written: %2</translation>
         <source>驱动器数据库中没有电机%1的数据(%2),自动整定未开始!</source>
         <translation>The drive database has no data for motor %1 (%2); auto-tuning was not started!</translation>
     </message>
+    <message>
+        <source>已写入 %1 个参数并读回</source>
+        <translation>%1 parameters written and read back</translation>
+    </message>
+    <message>
+        <source>写入未完成：%1</source>
+        <translation>Writing not finished: %1</translation>
+    </message>
 </context>
 <context>
     <name>CWaveDlg</name>
@@ -1533,6 +1541,49 @@ The existing file is unchanged.</translation>
     <message>
         <source>无结果</source>
         <translation>no result</translation>
+    </message>
+</context>
+<context>
+    <name>TuneDrive</name>
+    <message>
+        <source>负载惯量比</source>
+        <translation>Load inertia ratio</translation>
+    </message>
+    <message>
+        <source>速度比例增益</source>
+        <translation>Speed gain</translation>
+    </message>
+    <message>
+        <source>速度积分时间常数</source>
+        <translation>Speed integral time</translation>
+    </message>
+    <message>
+        <source>位置比例增益</source>
+        <translation>Position gain</translation>
+    </message>
+    <message>
+        <source>陷波器1频率</source>
+        <translation>Notch 1 frequency</translation>
+    </message>
+    <message>
+        <source>陷波器1深度</source>
+        <translation>Notch 1 depth</translation>
+    </message>
+    <message>
+        <source>陷波器2频率</source>
+        <translation>Notch 2 frequency</translation>
+    </message>
+    <message>
+        <source>陷波器2宽度</source>
+        <translation>Notch 2 width</translation>
+    </message>
+    <message>
+        <source>陷波器2深度</source>
+        <translation>Notch 2 depth</translation>
+    </message>
+    <message>
+        <source>转矩指令滤波器</source>
+        <translation>Torque filter</translation>
     </message>
 </context>
 <context>

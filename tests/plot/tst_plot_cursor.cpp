@@ -248,9 +248,7 @@ private slots:
         const QImage zoomed = f.frame();
         QCOMPARE(linesOf(zoomed, f.plot(), kCursorColor[0]), std::vector<int>{f.column(225)});
         QCOMPARE(linesOf(zoomed, f.plot(), kCursorColor[1]), std::vector<int>{f.column(375)});
-        // Spread out about four times: 1000 points down to the round window
-        // that holds 200..400 (200..450).
-        QVERIFY(f.column(375) - f.column(225) > 3 * spread0);
+        QVERIFY(f.column(375) - f.column(225) > 4 * spread0); // spread out about five times
         const PlotixFigures after = f.p->GetCursorFigures(1);
         QCOMPARE(after.count, before.count);
         QCOMPARE(after.mean, before.mean);

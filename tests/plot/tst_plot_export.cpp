@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(f.st().m_nZoom, 1);
         QCOMPARE(f.p->ShownFirstPoint(), int(std::ceil(f.st().m_fXMin[1])));
         QCOMPARE(f.p->ShownPointCount(), int(std::floor(f.st().m_fXMax[1])) - f.p->ShownFirstPoint() + 1);
-        QVERIFY2(f.p->ShownPointCount() > 50 && f.p->ShownPointCount() < 600, qPrintable(QString::number(f.p->ShownPointCount())));
+        QVERIFY(f.p->ShownPointCount() > 50 && f.p->ShownPointCount() < 500);
         f.sink.take(WM_NCLBUTTONDOWN);
     }
 };

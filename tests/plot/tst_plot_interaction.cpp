@@ -9,7 +9,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -67,19 +66,6 @@ struct Fixture {
     }
 };
 
-// Whether lo..hi is ten round steps (1, 2 or 5 x 10^n, at least minStep)
-// from a whole multiple of the step, holding wantLo..wantHi.
-bool isRoundRange(float lo, float hi, float wantLo, float wantHi, double minStep)
-{
-    const double step = (double(hi) - lo) / 10;
-    const double p = std::pow(10.0, std::floor(std::log10(step) + 1e-6));
-    const double m = step / p;
-    const bool round = std::fabs(m - 1) < 1e-4 || std::fabs(m - 2) < 1e-4 || std::fabs(m - 5) < 1e-4;
-    const double k = lo / step;
-    return round && step >= minStep * (1 - 1e-6) && std::fabs(k - std::round(k)) < 1e-3 &&
-           lo <= wantLo + 1e-3f && hi >= wantHi - 1e-3f && lo > wantLo - float(step);
-}
-
 } // namespace
 
 class TestPlotixInteraction : public QObject {
@@ -121,24 +107,22 @@ private slots:
 
         const PlotixState &st = f.st();
         QCOMPARE(st.m_nZoom, 1);
-        // The rectangle's 200..600 real units on round steps: 50s from 200.
         QCOMPARE(st.m_fXMin[1], 100.0f);
-        QCOMPARE(st.m_fXMax[1], 350.0f);
+        QCOMPARE(st.m_fXMax[1], 300.0f);
         QCOMPARE(st.m_fRealStart[1], 200.0f);
-        QCOMPARE(st.m_fRealEnd[1], 700.0f);
+        QCOMPARE(st.m_fRealEnd[1], 600.0f);
         QCOMPARE(st.m_fPointScale, 2.0f);
         QCOMPARE(texts(PlotixProbe::d(*f.p).layout.timeLabels),
-                 QStringList({"200", "250", "300", "350", "400", "450", "500", "550", "600", "650", "700"}));
-        // Channel 1 takes the rectangle's rows; the others follow them by
-        // ratio; each range then widens to ten round steps that hold it.
+                 QStringList({"200", "240", "280", "320", "360", "400", "440", "480", "520", "560", "600"}));
+        // Channel 1 takes the rectangle's rows; the others follow by ratio.
         const float c1min = -100 + (H - 120) * ypp, c1max = -100 + (H - 20) * ypp;
-        const float ratio[4] = {1, 0.5f, 1, 2};
-        for (int c = 0; c < 4; ++c) {
-            const float lo = c == 2 ? 0.0f : ratio[c] * c1min, hi = ratio[c] * c1max;
-            QVERIFY2(isRoundRange(st.m_fYMin[c][1], st.m_fYMax[c][1], lo, hi, 0.1),
-                     qPrintable(QStringLiteral("channel %1: %2..%3 for %4..%5")
-                                    .arg(c + 1).arg(st.m_fYMin[c][1]).arg(st.m_fYMax[c][1]).arg(lo).arg(hi)));
-        }
+        QVERIFY(qAbs(st.m_fYMin[0][1] - c1min) < 1e-3f);
+        QVERIFY(qAbs(st.m_fYMax[0][1] - c1max) < 1e-3f);
+        QVERIFY(qAbs(st.m_fYMax[1][1] - 50 * c1max / 100) < 1e-3f);
+        QVERIFY(qAbs(st.m_fYMin[1][1] - 50 * c1min / 100) < 1e-3f);
+        QVERIFY(qAbs(st.m_fYMax[2][1] - c1max) < 1e-3f);
+        QCOMPARE(st.m_fYMin[2][1], 0.0f);
+        QVERIFY(qAbs(st.m_fYMax[3][1] - 2 * c1max) < 1e-3f);
         // Level 0 is kept for the way back.
         QCOMPARE(st.m_fXMax[0], 1000.0f);
         QCOMPARE(st.m_fYMax[0][0], 100.0f);
@@ -148,43 +132,34 @@ private slots:
         QVERIFY(after.pixel(f.at(40, 20)) != qRgb(255, 255, 255));
     }
 
-    // The zoomed time span is cut to whole tens of real units, then widened
-    // to ten round steps that hold it; the window comes from the round ends,
-    // or the labels run past the points.
-    void zoomOnRoundSteps_data()
+    // The zoomed time span is cut to whole tens of real units; the window
+    // end must come from the cut end, or the labels run past the points.
+    void zoomCutsToWholeTens_data()
     {
-        QTest::addColumn<int>("fromX"); // press and release, pixels right of the plot's left edge
-        QTest::addColumn<int>("toX");
-        QTest::addColumn<float>("xmin");
+        QTest::addColumn<int>("toX"); // release, pixels right of the plot's left edge
         QTest::addColumn<float>("xmax");
         QTest::addColumn<QStringList>("labels");
-        // 2.5 points and 5 real units a pixel.
-        QTest::newRow("100 units: tens") << 40 << 60 << 100.0f << 150.0f
-            << QStringList{"200", "210", "220", "230", "240", "250", "260", "270", "280", "290", "300"};
-        QTest::newRow("200 units: twenties") << 40 << 80 << 100.0f << 200.0f
-            << QStringList{"200", "220", "240", "260", "280", "300", "320", "340", "360", "380", "400"};
-        QTest::newRow("425 units, cut to 420: fifties") << 40 << 125 << 100.0f << 350.0f
-            << QStringList{"200", "250", "300", "350", "400", "450", "500", "550", "600", "650", "700"};
-        QTest::newRow("start between steps") << 43 << 120 << 100.0f << 350.0f
-            << QStringList{"200", "250", "300", "350", "400", "450", "500", "550", "600", "650", "700"};
-        QTest::newRow("260..760: fifties would end at 750, hundreds") << 52 << 152 << 100.0f << 600.0f
-            << QStringList{"200", "300", "400", "500", "600", "700", "800", "900", "1000", "1100", "1200"};
+        // 2.5 points and 5 real units a pixel from 40 px on: 200 real units on.
+        QTest::newRow("400 units, whole tens") << 120 << 300.0f
+            << QStringList{"200", "240", "280", "320", "360", "400", "440", "480", "520", "560", "600"};
+        QTest::newRow("425 units, cut to 420") << 125 << 310.0f
+            << QStringList{"200", "242", "284", "326", "368", "410", "452", "494", "536", "578", "620"};
+        QTest::newRow("417.5 units, cut to 410") << 123 << 305.0f
+            << QStringList{"200", "241", "282", "323", "364", "405", "446", "487", "528", "569", "610"};
     }
-    void zoomOnRoundSteps()
+    void zoomCutsToWholeTens()
     {
-        QFETCH(int, fromX);
         QFETCH(int, toX);
-        QFETCH(float, xmin);
         QFETCH(float, xmax);
         QFETCH(QStringList, labels);
         Fixture f;
         QCOMPARE(f.plot().width(), 400);
         for (int i = 0; i < 1000; ++i)
             f.p->AddValueToArraryCHN1(i, 0);
-        f.drag(f.at(fromX, 20), f.at(toX, 120));
+        f.drag(f.at(40, 20), f.at(toX, 120));
         const PlotixState &st = f.st();
         QCOMPARE(st.m_nZoom, 1);
-        QCOMPARE(st.m_fXMin[1], xmin);
+        QCOMPARE(st.m_fXMin[1], 100.0f);
         QCOMPARE(st.m_fXMax[1], xmax);
         QCOMPARE(texts(PlotixProbe::d(*f.p).layout.timeLabels), labels);
         // The sample at the window end sits on the plot's right edge (up to
@@ -193,8 +168,8 @@ private slots:
         std::vector<QPoint> pts;
         mapTrace(st, 0, pts);
         QVERIFY(qAbs(pts[std::size_t(xmax)].x() - f.plot().right) <= 1);
-        QCOMPARE(pts[std::size_t(xmin)].x(), f.plot().left);
-        QVERIFY(pts[std::size_t(xmin) - 2].x() < f.plot().left); // -1 may truncate onto the edge
+        QCOMPARE(pts[100].x(), f.plot().left);
+        QVERIFY(pts[99].x() < f.plot().left);
         QCOMPARE(f.notices(), 1);
     }
 
@@ -207,10 +182,10 @@ private slots:
         const PlotixState &st = f.st();
         QCOMPARE(st.m_nZoom, 1);
         const float lo = (H - 120) * ypp / 200, hi = (H - 20) * ypp / 200; // relative
-        // Each channel keeps the rectangle's relative rows, on round steps.
-        QVERIFY(isRoundRange(st.m_fYMin[1][1], st.m_fYMax[1][1], -50 + lo * 100, -50 + hi * 100, 0.1));
-        QVERIFY(isRoundRange(st.m_fYMin[2][1], st.m_fYMax[2][1], lo * 100, hi * 100, 0.1));
-        QVERIFY(isRoundRange(st.m_fYMin[3][1], st.m_fYMax[3][1], -200 + lo * 400, -200 + hi * 400, 0.1));
+        QVERIFY(qAbs(st.m_fYMin[1][1] - (-50 + lo * 100)) < 1e-3f);
+        QVERIFY(qAbs(st.m_fYMax[1][1] - (-50 + hi * 100)) < 1e-3f);
+        QVERIFY(qAbs(st.m_fYMin[2][1] - lo * 100) < 1e-3f);
+        QVERIFY(qAbs(st.m_fYMax[3][1] - (-200 + hi * 400)) < 1e-3f);
         QCOMPARE(f.notices(), 1);
     }
 
@@ -218,24 +193,22 @@ private slots:
     {
         QTest::addColumn<int>("pressFromLeft");
         QTest::addColumn<int>("releaseFromRight");
-        QTest::addColumn<int>("startX"); // the rectangle's, from the plot's left edge
-        QTest::addColumn<int>("endX");
-        QTest::newRow("7 and 9 px: both snap") << 7 << 9 << 0 << 400;
-        QTest::newRow("10 and 10 px: neither") << 10 << 10 << 10 << 390;
-        QTest::newRow("start snaps") << 7 << 10 << 0 << 390;
-        QTest::newRow("end snaps") << 10 << 9 << 10 << 400;
+        QTest::addColumn<float>("xmin");
+        QTest::addColumn<float>("xmax");
+        QTest::newRow("7 and 9 px: both snap") << 7 << 9 << 0.0f << 1000.0f;
+        QTest::newRow("10 and 10 px: neither") << 10 << 10 << 25.0f << 975.0f;
+        QTest::newRow("start snaps") << 7 << 10 << 0.0f << 975.0f;
+        QTest::newRow("end snaps") << 10 << 9 << 25.0f << 1000.0f;
     }
     void snapping()
     {
         QFETCH(int, pressFromLeft);
         QFETCH(int, releaseFromRight);
         Fixture f;
-        const int left = f.plot().left; // of the plot dragged over
         f.drag(f.at(pressFromLeft, 10), f.at(400 - releaseFromRight, 200));
         QCOMPARE(f.st().m_nZoom, 1);
-        const PlotixPrivate &d = PlotixProbe::d(*f.p);
-        QTEST(d.dragStart.x() - left, "startX");
-        QTEST(d.dragEnd.x() - left, "endX");
+        QTEST(f.st().m_fXMin[1], "xmin");
+        QTEST(f.st().m_fXMax[1], "xmax");
         QCOMPARE(f.notices(), 1);
     }
 

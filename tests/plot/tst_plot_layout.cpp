@@ -245,29 +245,37 @@ private slots:
         }
     }
 
-    // After zooms into rectangles anywhere, every axis reads in round steps:
-    // eleven labels, evenly spaced by 1, 2 or 5 x 10^n, in the formats of the
-    // level (time in whole numbers, channels with min(level, 2) decimals),
-    // never an exponent.
+    // After zooms into rectangles anywhere, the labels keep the rules of the
+    // overview: eleven labels at the ten divisions of the zoomed range (time
+    // up from the real start to the real end, channels down from the maximum
+    // to the minimum), time in whole numbers, channels with one decimal at
+    // level 1 and two from level 2, never an exponent; no caption covers a
+    // label. The ranges are what the zoom made of the rectangle, unrounded.
     void tickLabelsAfterZooms_data()
     {
         QTest::addColumn<int>("realEnd");
         QTest::addColumn<float>("c1min");
         QTest::addColumn<float>("c1max");
         QTest::addColumn<float>("c2max"); // channel 2: -c2max..c2max
-        // Rectangles as fractions of the plot (left, top, right, bottom), in turn.
+        // Rectangles as fractions of the plot (left, top, width, height), in turn.
         QTest::addColumn<QList<QRectF>>("zooms");
+        // Channel 1's labels where the rows give a range worth reading; empty: not checked by text.
+        QTest::addColumn<QStringList>("ch1Labels");
         const QRectF odd(0.13, 0.21, 0.77, 0.64), thin(0.31, 0.42, 0.38, 0.47), wide(0.02, 0.05, 0.97, 0.93);
+        // On the 240 rows of this plot, 0.4..0.7 of -5..5 are the rows of -2..1.
+        const QRectF rows21(0.1, 0.4, 0.5, 0.3);
+        QTest::newRow("-5..5 zoomed to -2..1") << 1000 << -5.0f << 5.0f << 3.0f << QList<QRectF>{rows21}
+            << QStringList{"1.0", "0.7", "0.4", "0.1", "-0.2", "-0.5", "-0.8", "-1.1", "-1.4", "-1.7", "-2.0"};
         QTest::newRow("positions and speeds, odd rectangle") << 100000 << -360120.0f << 360120.0f << 1800.0f
-                                                             << QList<QRectF>{odd};
+                                                             << QList<QRectF>{odd} << QStringList{};
         QTest::newRow("currents, three levels down") << 2000 << -5.0f << 5.0f << 3.0f
-                                                     << QList<QRectF>{odd, odd, odd};
+                                                     << QList<QRectF>{odd, odd, odd} << QStringList{};
         QTest::newRow("a thin rectangle") << 30000 << -1500.0f << 7500.0f << 1440.0f
-                                          << QList<QRectF>{thin};
+                                          << QList<QRectF>{thin} << QStringList{};
         QTest::newRow("nearly the whole plot, twice") << 1000 << -1.0f << 1.0f << 0.4f
-                                                      << QList<QRectF>{wide, wide};
+                                                      << QList<QRectF>{wide, wide} << QStringList{};
         QTest::newRow("five levels on a fine scale") << 5000 << -0.5f << 0.5f << 100.0f
-                                                     << QList<QRectF>{odd, thin, odd, wide, odd};
+                                                     << QList<QRectF>{odd, thin, odd, wide, odd} << QStringList{};
     }
     void tickLabelsAfterZooms()
     {
@@ -276,6 +284,7 @@ private slots:
         QFETCH(float, c1max);
         QFETCH(float, c2max);
         QFETCH(QList<QRectF>, zooms);
+        QFETCH(QStringList, ch1Labels);
         MessageSink sink;
         auto *p = new Plotix(&sink);
         p->ShowScreanRect(QRect(0, 0, 820, 360));
@@ -288,8 +297,10 @@ private slots:
         p->SetRangeCHN2(-c2max, c2max);
         p->SetDisplayCHN1(1);
         p->SetDisplayCHN2(1);
+        p->SetCurrentChannel(QStringLiteral("电机位置"), QStringLiteral("瞬时转速"), QString(), QString());
         p->initial();
         p->RefreshDisplay();
+        QCOMPARE(PlotixProbe::st(*p).m_rcPlot.height(), 240);
         for (const QRectF &z : zooms) {
             const PlotRect r = PlotixProbe::st(*p).m_rcPlot;
             auto at = [&](double fx, double fy) {
@@ -299,39 +310,54 @@ private slots:
             dragTo(p, at(z.right(), z.bottom()));
             QTest::mouseRelease(p, Qt::LeftButton, Qt::NoModifier, at(z.right(), z.bottom()));
         }
-        const int L = PlotixProbe::st(*p).m_nZoom;
+        const PlotixState &st = PlotixProbe::st(*p);
+        const int L = st.m_nZoom;
         QCOMPARE(L, int(zooms.size()));
         const PlotixLayout &lay = PlotixProbe::d(*p).layout;
-        auto roundSteps = [](const std::vector<PlotixText> &labels, int decimals, bool rising) -> QString {
+        // The labels against the divisions of lo..hi (from `from` on), worked
+        // out in double: a label may differ from them by the rounding of its
+        // last digit and the single-precision steps the plot takes.
+        auto atDivisions = [](const std::vector<PlotixText> &labels, int decimals, double from,
+                              double to) -> QString {
             if (labels.size() != 11)
                 return QStringLiteral("%1 labels").arg(labels.size());
-            std::vector<double> v;
-            for (const PlotixText &t : labels) {
-                const int dot = int(t.text.indexOf(u'.'));
-                if (t.text.contains(u'e') || (dot < 0 ? 0 : int(t.text.size()) - dot - 1) != decimals)
-                    return QStringLiteral("label %1 not in %2 decimals").arg(t.text).arg(decimals);
-                v.push_back(t.text.toDouble());
+            const double step = (to - from) / 10;
+            const double slack = 0.5 * std::pow(10.0, -decimals) + 1e-5 * std::max(std::fabs(from), std::fabs(to));
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                const QString &t = labels[i].text;
+                const int dot = int(t.indexOf(u'.'));
+                if (t.contains(u'e') || (dot < 0 ? 0 : int(t.size()) - dot - 1) != decimals)
+                    return QStringLiteral("label %1 not in %2 decimals").arg(t).arg(decimals);
+                const double want = from + double(i) * step;
+                if (std::fabs(t.toDouble() - want) > slack)
+                    return QStringLiteral("label %1 is %2, not %3").arg(i).arg(t).arg(want);
             }
-            const double step = (v[10] - v[0]) / 10 * (rising ? 1 : -1);
-            const double pw = std::pow(10.0, std::floor(std::log10(step) + 1e-6)), m = step / pw;
-            if (!(std::fabs(m - 1) < 1e-6 || std::fabs(m - 2) < 1e-6 || std::fabs(m - 5) < 1e-6))
-                return QStringLiteral("step %1 is not round").arg(step);
-            if (step < std::pow(10.0, -decimals) * (1 - 1e-9))
-                return QStringLiteral("step %1 finer than %2 decimals").arg(step).arg(decimals);
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                const double want = v[0] + double(i) * step * (rising ? 1 : -1);
-                if (std::fabs(v[i] - want) > step * 1e-6 + 0.5 * std::pow(10.0, -decimals))
-                    return QStringLiteral("label %1 is %2, not %3").arg(i).arg(v[i]).arg(want);
-            }
-            if (std::fabs(std::remainder(v[0], step)) > step * 1e-6 + 0.5 * std::pow(10.0, -decimals))
-                return QStringLiteral("first label %1 off the step %2").arg(v[0]).arg(step);
             return {};
         };
-        QString bad = roundSteps(lay.timeLabels, 0, true);
+        // The time span of every zoom is whole tens of real units.
+        QCOMPARE(std::fmod(double(st.m_fRealEnd[L]) - st.m_fRealStart[L], 10.0), 0.0);
+        QString bad = atDivisions(lay.timeLabels, 0, st.m_fRealStart[L], st.m_fRealEnd[L]);
         QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("time: ") + bad));
         for (int c = 0; c < 2; ++c) {
-            bad = roundSteps(lay.scale[c], std::min(L, 2), false);
+            bad = atDivisions(lay.scale[c], std::min(L, 2), st.m_fYMax[c][L], st.m_fYMin[c][L]);
             QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("channel %1: ").arg(c + 1) + bad));
+        }
+        if (!ch1Labels.isEmpty()) {
+            QStringList shown;
+            for (const PlotixText &t : lay.scale[0])
+                shown << t.text;
+            QCOMPARE(shown, ch1Labels);
+        }
+        const QFontMetrics label(PlotixProbe::d(*p).fontLabel), caption(PlotixProbe::d(*p).fontCaption);
+        auto box = [](const QFontMetrics &fm, const PlotixText &t) {
+            return QRect(t.pos, QSize(fm.horizontalAdvance(t.text), fm.height()));
+        };
+        for (int c = 0; c < 2; ++c) {
+            const QRect cap = box(caption, lay.caption[c]);
+            for (const std::vector<PlotixText> *labels : {&lay.timeLabels, &lay.scale[0], &lay.scale[1]})
+                for (const PlotixText &t : *labels)
+                    QVERIFY2(!cap.intersects(box(label, t)),
+                             qPrintable(QStringLiteral("caption %1 over label %2").arg(lay.caption[c].text, t.text)));
         }
         QVERIFY(rec.boxes.empty());
     }

@@ -367,7 +367,8 @@ void TestLanguage::windowInEitherLanguage()
         }
         QVERIFY2(chinese.isEmpty(), qPrintable(QStringLiteral("left in Chinese:\n") + chinese.join(u'\n')));
         for (const QString &e : english)
-            QVERIFY2(std::any_of(texts.begin(), texts.end(), [&e](const QString &t) { return t.endsWith(QStringLiteral(": ") + e); }),
+            QVERIFY2(std::any_of(texts.begin(), texts.end(),
+                                 [&e](const QString &t) { return t.endsWith(QStringLiteral(": ") + e); }),
                      qPrintable(e + QStringLiteral(" not shown; shown:\n") + texts.join(u'\n')));
     }
 }

@@ -17,6 +17,7 @@
 #include "ui/ControlId.h"
 #include "ui/LinkState.h"
 
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
@@ -44,11 +45,12 @@ private:
 
     // captureSpeed 0: each capture is whole as soon as its move starts;
     // 1: the drive's clock runs in real time, so a move turns the motor.
-    bool startDrive(double captureSpeed)
+    // viaLink: the port on a path of its own that unplug() takes away.
+    bool startDrive(double captureSpeed, bool viaLink = false)
     {
         drivesim::Timing t;
         t.captureSpeed = captureSpeed;
-        if (!m_fx.start({}, t))
+        if (!(viaLink ? m_fx.startViaLink({}, t) : m_fx.start({}, t)))
             return false;
         drivesim::LoadSettings load;
         load.inertiaRatio = 4;
@@ -140,6 +142,7 @@ private slots:
     void refusedBeforeAnyMove_data();
     void refusedBeforeAnyMove();
     void aTrialMoveKeepsItWaiting();
+    void adapterPulledMidRun();
 };
 
 void TestTunePage::runThenApplyThenRestore()
@@ -304,6 +307,35 @@ void TestTunePage::aTrialMoveKeepsItWaiting()
     run->click(); // 停止
     QCOMPARE(m_fx.sim().registerValue(drivereg::kRun), std::uint16_t(DRIVE_STOP_WORD));
     QVERIFY(start->isEnabled());
+}
+
+// The adapter pulled mid-run and never back: the assistant waits for the
+// port, then ends; the page says the link went, names in one box what it
+// could not write back, and proposes nothing.
+void TestTunePage::adapterPulledMidRun()
+{
+    QVERIFY(startDrive(1, true));
+    CRunTestDlg *d = openOnThePage();
+    QVERIFY(d);
+    CTunePage *page = d->tunePage();
+    child<QPushButton>(page, IDC_TUNE_START)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(runWords() >= 2, 120000);
+    m_fx.unplug();
+    m_fx.app().dialogs.answerNext(QMessageBox::Ok);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), 90000);
+    const tune::TuneResult *r = page->lastResult();
+    QVERIFY(r);
+    QVERIFY2(r->end == tune::TuneResult::End::LinkLost, qPrintable(r->text));
+    QVERIFY(!r->notRestored.empty());
+    QVERIFY(child<QLabel>(page, IDC_TUNE_PHASE)->text().startsWith(QStringLiteral("通信中断")));
+    QCOMPARE(m_fx.app().dialogs.boxes().size(), 1);
+    QVERIFY2(m_fx.app().dialogs.boxes()[0].text.contains(QStringLiteral("未能恢复原值")),
+             qPrintable(m_fx.app().dialogs.boxes()[0].text));
+    auto *proposal = child<QTableWidget>(page, IDC_TUNE_PROPOSAL);
+    QVERIFY(proposal->rowCount() > 0);
+    for (int i = 0; i < proposal->rowCount(); ++i)
+        QCOMPARE(cell(proposal, i, CTunePage::Proposed), CTunePage::kUnknown);
+    QVERIFY(!child<QPushButton>(page, IDC_TUNE_APPLY)->isEnabled());
 }
 
 QTEST_MAIN(TestTunePage)
