@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace tuneanalysis {
 
@@ -21,6 +22,9 @@ constexpr double kMinRiseDb = 18;
 constexpr double kMinWidthShare = 0.03;
 // A ring is narrow when its -3 dB width is at most this share of its frequency.
 constexpr double kNarrowShare = 0.04;
+// A ring smaller than this share of the speed step (about 16 steps of a
+// single float at the step's level) is the capture's rounding.
+constexpr double kRingFloor = 2e-6;
 // Rings below this frequency are the trial move's own, not a mode's.
 constexpr double kMinRingHz = 60;
 
@@ -266,6 +270,11 @@ RunAnalysis analyseRun(const std::vector<double> &speedCommandRpm, const std::ve
     // a loop that rings puts a line there.
     const std::vector<double> &db = a.errorSpectrum.levelDb;
     const double bin = a.errorSpectrum.binHz;
+    double stepSize = a.step.valid() ? std::fabs(a.step.final - a.step.initial) : 0;
+    if (!(stepSize > 0))
+        for (double v : speedRpm)
+            if (std::isfinite(v))
+                stepSize = std::max(stepSize, std::fabs(v));
     for (const dsp::Peak &p : dsp::strongestPeaks(a.errorSpectrum, 40, 0)) {
         if (p.hz < kMinRingHz || p.hz > 0.9 * rate / 2 || p.widthHz > std::max(kNarrowShare * p.hz, 4 * bin))
             continue;
@@ -273,6 +282,12 @@ RunAnalysis analyseRun(const std::vector<double> &speedCommandRpm, const std::ve
         for (std::size_t j = binOf(p.hz / 2, bin, db.size()); j <= binOf(2 * p.hz, bin, db.size()); ++j)
             around.push_back(db[j]);
         const double over = p.levelDb - median(around);
+        // The ring's amplitude in rpm (the level is of the error's
+        // differences): a line a few float steps of the speed high is the
+        // record's rounding, not a loop that rings.
+        const double amplitude = std::pow(10.0, p.levelDb / 20) / (2 * std::sin(std::numbers::pi * p.hz / rate));
+        if (!(amplitude >= kRingFloor * stepSize))
+            continue;
         if (over > a.peakDb) {
             a.peakHz = p.hz;
             a.peakDb = over;

@@ -59,6 +59,7 @@ void TestTune::tuneOnLoad_data()
     QTest::newRow("ratio 10, 1200 Hz") << 10.0 << 1200.0;
     QTest::newRow("ratio 6, 900 Hz") << 6.0 << 900.0;
     QTest::newRow("ratio 4, rigid") << 4.0 << 0.0;
+
 }
 
 void TestTune::tuneOnLoad()

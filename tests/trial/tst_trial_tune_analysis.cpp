@@ -216,16 +216,22 @@ void TestTuneAnalysis::ring_data()
 {
     QTest::addColumn<double>("ringHz"); // 0: none
     QTest::addColumn<double>("ringRpm");
-    QTest::newRow("no ring") << 0.0 << 0.0;
-    QTest::newRow("ring at 740 Hz") << 740.0 << 2.0;
-    QTest::newRow("ring at 1430 Hz") << 1430.0 << 1.0;
-    QTest::newRow("ring at 180 Hz") << 180.0 << 5.0;
+    QTest::addColumn<bool>("seen");
+    QTest::newRow("no ring") << 0.0 << 0.0 << false;
+    QTest::newRow("ring at 740 Hz") << 740.0 << 2.0 << true;
+    QTest::newRow("ring at 1430 Hz") << 1430.0 << 1.0 << true;
+    QTest::newRow("ring at 180 Hz") << 180.0 << 5.0 << true;
+    QTest::newRow("small ring, seen") << 740.0 << 0.01 << true;
+    // A few float steps of a 200 rpm speed: the capture's rounding, however
+    // clean the rest of the record.
+    QTest::newRow("ring of the rounding's size") << 740.0 << 1e-4 << false;
 }
 
 void TestTuneAnalysis::ring()
 {
     QFETCH(double, ringHz);
     QFETCH(double, ringRpm);
+    QFETCH(bool, seen);
     // A speed step of a trial move (200 rpm, 20 ms ramp) followed with a
     // lag, and a ring on top of the speed after the ramp.
     tuning::TrialMove m;
@@ -238,7 +244,9 @@ void TestTuneAnalysis::ring()
     for (int i = 0; i < 2048; ++i) {
         const double t = i / kRate;
         const double c = std::min(200.0, 200 * t / 0.02);
-        v += (c - v) * 0.05;
+        // A loop that follows at once (the rounding rows: nothing but the
+        // ring in the error) or with a lag.
+        v = ringRpm < 1e-3 ? c : v + (c - v) * 0.05;
         const double ring = t > 0.02 ? ringRpm * std::exp(-(t - 0.02) * 2) * std::sin(2 * kPi * ringHz * t) : 0;
         command.push_back(c);
         speed.push_back(v + ring);
@@ -247,8 +255,8 @@ void TestTuneAnalysis::ring()
     }
     const ta::RunAnalysis a = ta::analyseRun(command, speed, torque, error, 1 / kRate, plan);
     QVERIFY(a.step.valid());
-    if (ringHz == 0) {
-        QVERIFY2(a.peakHz == 0 || a.peakDb < 12, qPrintable(QString::number(a.peakHz)));
+    if (!seen) {
+        QVERIFY2(a.peakHz == 0 || a.peakDb < 12, qPrintable(QString::number(a.peakHz) + " " + QString::number(a.peakDb)));
         return;
     }
     QVERIFY2(std::fabs(a.peakHz - ringHz) <= 0.02 * ringHz, qPrintable(QString::number(a.peakHz)));
