@@ -34,6 +34,7 @@ tune::TuneOptions tuneOptions(const TuneRequest &r, const QString &model, DriveL
     o.overshootLimitPct = r.overshootPct;
     o.ringingLimitDb = r.ringingDb;
     o.margin = r.marginPct / 100;
+    o.secondAlarm = drivereg::hasSecondAlarm(model);
     const motordata::RangesRead ranges = motordata::readRanges(model, tune::touchedRegisters());
     if (!ranges.error.isEmpty())
         throw Failure(QStringLiteral("drive database, the ranges of model %1: %2").arg(model, ranges.error));
@@ -126,8 +127,9 @@ int tuneCommand(const QStringList &args)
 
     // The assistant's own stop could not land: the command tries the stop
     // word itself before it leaves (the motor is this program's to end).
+    // Not to a drive that is not the one tuned: it never got a run word.
     QString motorText;
-    if (!result->motorStopped) {
+    if (!result->motorStopped && !result->otherDrive) {
         try {
             stopMotor(link, r.device());
             result->motorStopped = true;

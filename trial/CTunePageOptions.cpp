@@ -1,6 +1,7 @@
 // What a run of the tuning page is told: the station, the motor the drive
 // reports (P0-01) as the drive database knows it, the 运行参数 move and the
-// database's range of each register the assistant may write.
+// database's range of each register the assistant may write, and whether
+// the model reports a second alarm code.
 #include "trial/CTunePage.h"
 
 #include "common/DriveRegisters.h"
@@ -16,6 +17,7 @@
 bool CTunePage::gatherOptions(tune::TuneOptions &o)
 {
     o.device = deviceAddress();
+    o.secondAlarm = drivereg::hasSecondAlarm(g_strModel);
     o.travel = m_hooks.travel ? m_hooks.travel() : tuning::TrialMove{};
     if (!(o.travel.travelPulses != 0)) {
         AxMessageBox(this, CTunePage::tr("运行参数的行程为0(圈数和脉冲数都为0),自动整定需要有终点的试运行!"),

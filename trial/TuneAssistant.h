@@ -26,7 +26,10 @@
 //
 // Every end stops the motor. On a cancel, a failure, an alarm, or a lost link
 // (once the port is back) the originals are written back; what could not be
-// is listed, and the result says the run was partial. A command word (run,
+// is listed, and the result says the run was partial. A port that was
+// reopened may reach another drive: before anything is written there, the
+// kept registers and the motor code are read back, and a drive that does
+// not hold them is left untouched (TuneResult::otherDrive). A command word (run,
 // stop, arm) is never repeated by a retry.
 //
 // Threads: the assistant lives in the caller's thread; the run goes on a
@@ -93,6 +96,9 @@ struct TuneOptions {
     // How long a lost link is waited for before the originals are written
     // back (a cancel ends the wait).
     int reconnectWaitMs = 20000;
+    // The model reports a second alarm code (register 202) beside the first
+    // (160): drivereg::hasSecondAlarm of the model. Both are watched then.
+    bool secondAlarm = false;
 };
 
 // What a run's verdict is.
@@ -185,6 +191,10 @@ struct TuneResult {
     bool restored = false;
     std::vector<std::uint16_t> notRestored;
     bool motorStopped = false; // the stop word was taken (or no move was made)
+    // After a reopened port, the drive answering was not the one the
+    // originals came from (or its values changed): nothing was written to
+    // it, and every register is in notRestored.
+    bool otherDrive = false;
 };
 
 // The end of an apply() or restoreOriginals().

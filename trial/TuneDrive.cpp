@@ -7,6 +7,8 @@
 #include "linkport/LinkRetry.h"
 #include "trial/CaptureDecode.h"
 
+#include <QStringList>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -76,13 +78,23 @@ void TuneDrive::fail(const QString &what, const CLinkError &e)
     throw Stop{TuneResult::End::Failed, what + QStringLiteral(": ") + QString::fromStdString(e.what())};
 }
 
+int TuneDrive::readAlarm()
+{
+    if (const int first = linkretry::readValue(*m_link, m_device, drivereg::kAlarm1))
+        return first;
+    return m_secondAlarm ? linkretry::readValue(*m_link, m_device, drivereg::kAlarm2) : 0;
+}
+
 void TuneDrive::checkAlarm()
 {
     int code = 0;
     try {
-        code = linkretry::readValue(*m_link, m_device, drivereg::kAlarm1);
+        code = readAlarm();
     } catch (const CLinkError &e) {
-        fail(QStringLiteral("reading the alarm (%1)").arg(regText(drivereg::kAlarm1)), e);
+        fail(QStringLiteral("reading the alarm (%1%2)")
+                 .arg(regText(drivereg::kAlarm1),
+                      m_secondAlarm ? QStringLiteral(", %1").arg(drivereg::kAlarm2) : QString()),
+             e);
     }
     if (code != 0)
         throw Stop{TuneResult::End::Alarm, QStringLiteral("the drive raised AL-%1").arg(code), code};
@@ -101,8 +113,64 @@ std::map<std::uint16_t, std::int16_t> TuneDrive::readOriginals()
     return values;
 }
 
+std::map<std::uint16_t, std::int16_t> TuneDrive::readIdentity()
+{
+    std::map<std::uint16_t, std::int16_t> values;
+    try {
+        values[drivereg::kMotorCode] = linkretry::readValue(*m_link, m_device, drivereg::kMotorCode);
+    } catch (const CLinkError &e) {
+        fail(QStringLiteral("reading the motor code (P0-01, %1)").arg(regText(drivereg::kMotorCode)), e);
+    }
+    return values;
+}
+
+void TuneDrive::keepConnection() { m_generation = m_link->LinkGeneration(); }
+
+bool TuneDrive::connectionChanged() const { return m_generation && *m_generation != m_link->LinkGeneration(); }
+
+void TuneDrive::checkConnection() const
+{
+    if (connectionChanged())
+        throw Stop{TuneResult::End::LinkLost, QStringLiteral("the port was reopened during the run")};
+}
+
+std::optional<QString> TuneDrive::otherDrive(const std::map<std::uint16_t, std::int16_t> &originals,
+                                             const std::map<std::uint16_t, std::int16_t> &identity)
+{
+    QStringList differs;
+    auto readBack = [&](std::uint16_t reg) -> std::optional<std::int16_t> {
+        try {
+            return linkretry::readValue(*m_link, m_device, reg);
+        } catch (const CLinkError &e) {
+            differs << QStringLiteral("%1 could not be read (%2)").arg(regText(reg), QString::fromStdString(e.what()));
+            return std::nullopt;
+        }
+    };
+    for (const auto &[reg, kept] : identity) {
+        const auto now = readBack(reg);
+        if (now && *now != kept)
+            differs << QStringLiteral("%1 holds %2, the drive tuned held %3").arg(regText(reg)).arg(*now).arg(kept);
+    }
+    for (const auto &[reg, original] : originals) {
+        const auto now = readBack(reg);
+        if (!now || *now == original)
+            continue;
+        const auto sent = m_sent.find(reg);
+        if (sent == m_sent.end() || !sent->second.count(*now))
+            differs << QStringLiteral("%1 holds %2, neither its original %3 nor a value written to it")
+                           .arg(regText(reg))
+                           .arg(*now)
+                           .arg(original);
+    }
+    if (differs.isEmpty())
+        return std::nullopt;
+    return differs.join(QStringLiteral(", "));
+}
+
 void TuneDrive::write(std::uint16_t reg, int value)
 {
+    checkConnection();
+    m_sent[reg].insert(std::int16_t(value));
     try {
         linkretry::writeValue(*m_link, m_device, reg, std::int16_t(value));
     } catch (const CLinkError &e) {
@@ -113,6 +181,9 @@ void TuneDrive::write(std::uint16_t reg, int value)
 RunCapture TuneDrive::run(const tuning::TrialMove &move)
 {
     checkCancel();
+    checkConnection();
+    for (const SelectorWrite &w : CCaptureWorker::SelectorWrites(4, kTypes, std::int16_t(kCaptureIntervalUs)))
+        m_sent[w.reg].insert(w.value);
     if (const auto refused = CCaptureWorker::WriteSelectors(m_link, m_device, 4, kTypes,
                                                             std::int16_t(kCaptureIntervalUs)))
         fail(QStringLiteral("setting up the capture (%1)").arg(regText(refused->write.reg)),
@@ -154,7 +225,7 @@ RunCapture TuneDrive::run(const tuning::TrialMove &move)
         if (!cancel && Clock::now() - lastAlarm >= kAlarmPoll && !m_link->LinkLost()) {
             lastAlarm = Clock::now();
             try {
-                alarm = linkretry::readValue(*m_link, m_device, drivereg::kAlarm1);
+                alarm = readAlarm();
             } catch (const CLinkError &) {
                 // The worker sees a link that went away; a lost reply tells nothing.
             }
@@ -201,7 +272,8 @@ RunCapture TuneDrive::run(const tuning::TrialMove &move)
 
 bool TuneDrive::stopMotor()
 {
-    if (m_link->LinkLost() || !m_link->GetConnectStatus())
+    // A reopened port is told nothing until the drive behind it is known.
+    if (m_link->LinkLost() || !m_link->GetConnectStatus() || connectionChanged())
         return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {

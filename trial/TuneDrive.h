@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 class CLinkport;
@@ -56,8 +57,10 @@ public:
         int alarm = 0;
     };
 
-    TuneDrive(CLinkport *link, std::uint8_t device, const WorkerThread::Stop &stop)
-        : m_link(link), m_device(device), m_stop(stop) {}
+    // secondAlarm: the model reports a second alarm code (register 202)
+    // beside the first (160); both are watched then.
+    TuneDrive(CLinkport *link, std::uint8_t device, const WorkerThread::Stop &stop, bool secondAlarm = false)
+        : m_link(link), m_device(device), m_stop(stop), m_secondAlarm(secondAlarm) {}
 
     // Throws Stop(Cancelled) once a cancel was asked for.
     void checkCancel() const;
@@ -66,7 +69,25 @@ public:
 
     // Reads every touched register; throws when one cannot be read.
     std::map<std::uint16_t, std::int16_t> readOriginals();
+    // Reads what tells this drive from another of the kind (the motor code
+    // P0-01); throws when it cannot be read.
+    std::map<std::uint16_t, std::int16_t> readIdentity();
     void write(std::uint16_t reg, int value);
+
+    // The connection the originals were read on: from here on every write
+    // and move first checks that the port was not reopened meanwhile (a
+    // port reopened at the same path may reach another drive), and throws
+    // Stop(LinkLost) when it was.
+    void keepConnection();
+    bool connectionChanged() const;
+    void checkConnection() const;
+    // After a reopen, before anything is written: reads every kept register
+    // and the identity back. Nothing when the drive is the one the originals
+    // came from (the identity as kept, each register at its original or at
+    // a value this run wrote to it: a write whose reply was lost may have
+    // landed); otherwise what differs, or which register could not be read.
+    std::optional<QString> otherDrive(const std::map<std::uint16_t, std::int16_t> &originals,
+                                      const std::map<std::uint16_t, std::int16_t> &identity);
 
     // One trial move of `move` with the capture armed; the motor stopped
     // after it. Throws on a refusal, a lost link, an alarm, a cancel (the
@@ -93,12 +114,17 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &what, const CLinkError &e);
-    void moveWrite(std::uint16_t reg, int value);
+    // The drive's alarm code: of 160, else of 202 where the model has it.
+    int readAlarm();
 
     CLinkport *m_link;
     std::uint8_t m_device;
     WorkerThread::Stop m_stop;
+    bool m_secondAlarm = false;
     bool m_mayRun = false;
+    std::optional<std::uint64_t> m_generation;
+    // Every value this run sent to a register (a reply lost or not).
+    std::map<std::uint16_t, std::set<std::int16_t>> m_sent;
 };
 
 } // namespace tune

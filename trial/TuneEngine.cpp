@@ -131,7 +131,7 @@ public:
     Sequence(CLinkport *link, const TuneOptions &o, const WorkerThread::Stop &stop, TuneNews &news,
              TuneResult &r, std::map<std::uint16_t, std::int16_t> &originals,
              std::map<std::uint16_t, std::int16_t> &proposal)
-        : m_o(o), m_drive(link, o.device, stop), m_news(news), m_r(r), m_originals(originals),
+        : m_o(o), m_drive(link, o.device, stop, o.secondAlarm), m_news(news), m_r(r), m_originals(originals),
           m_proposal(proposal)
     {
     }
@@ -153,6 +153,7 @@ private:
     TuneNews &m_news;
     TuneResult &m_r;
     std::map<std::uint16_t, std::int16_t> &m_originals;
+    std::map<std::uint16_t, std::int16_t> m_identity; // the motor code the originals came with
     std::map<std::uint16_t, std::int16_t> &m_proposal;
     std::map<std::uint16_t, int> m_values; // what the drive holds now, as written
     double m_position = 0;                 // pulses from the start along the travel
@@ -333,6 +334,8 @@ void Sequence::run()
     check();
     m_news.phase(QCoreApplication::translate("TuneEngine", "保存原值"));
     m_drive.checkAlarm();
+    m_drive.keepConnection();
+    m_identity = m_drive.readIdentity();
     m_originals = m_drive.readOriginals();
     for (const auto &[reg, v] : m_originals)
         m_values[reg] = v;
@@ -401,6 +404,7 @@ void Sequence::run()
         m_proposal[p.address] = std::int16_t(p.proposed);
     }
     m_news.phase(QCoreApplication::translate("TuneEngine", "恢复原值"));
+    m_drive.checkConnection();
     m_r.notRestored = m_drive.restore(m_originals);
     m_r.restored = m_r.notRestored.empty();
     m_r.motorStopped = !m_drive.mayRun();
@@ -426,6 +430,30 @@ void Sequence::cleanUp(const TuneDrive::Stop &why)
             m_r.motorStopped = !m_drive.mayRun();
             return;
         }
+    }
+    if (!m_originals.empty() && m_drive.connectionChanged()) {
+        // The port was reopened: whoever answers now is checked before it is
+        // told anything, the stop word included. The run word went to the
+        // drive the originals came from; a drive that does not hold them
+        // never got a move from this run, and whatever its motor does was
+        // started by someone else, for them to end. The first drive's motor
+        // stopped on its own when its master went silent (its watchdog
+        // trips, AL-14) or with the power the adapter took with it.
+        m_news.phase(QCoreApplication::translate("TuneEngine", "核对驱动器"));
+        if (const std::optional<QString> differs = m_drive.otherDrive(m_originals, m_identity)) {
+            m_r.otherDrive = true;
+            m_r.text += QStringLiteral("; another drive, or a drive whose values changed, answers behind the "
+                                       "reopened port (%1): the originals were not written and it was sent "
+                                       "nothing, the stop word neither")
+                            .arg(*differs);
+            m_r.notRestored.clear();
+            for (const auto &[reg, v] : m_originals)
+                m_r.notRestored.push_back(reg);
+            m_r.restored = false;
+            m_r.motorStopped = !m_drive.mayRun();
+            return;
+        }
+        m_drive.keepConnection();
     }
     // A run word may be out: the motor is stopped before anything else.
     const bool stopped = !m_drive.mayRun() || m_drive.stopMotor();

@@ -19,33 +19,47 @@ TuneFixture::~TuneFixture()
         m_link->CloseCom();
     if (m_sim)
         m_sim->stop();
+    if (m_other)
+        m_other->stop();
 }
 
-bool TuneFixture::relink()
+bool TuneFixture::relink(drivesim::DriveSim &sim)
 {
     const QString path = m_dir.filePath(QStringLiteral("drive"));
     QFile::remove(path);
-    return QFile::link(QString::fromStdString(m_sim->portPath()), path);
+    return QFile::link(QString::fromStdString(sim.portPath()), path);
 }
 
-bool TuneFixture::start(const drivesim::LoadSettings &load, int wireBaud)
+std::unique_ptr<drivesim::DriveSim> TuneFixture::simulator(const drivesim::LoadSettings &load) const
+{
+    auto sim = std::make_unique<drivesim::DriveSim>(1);
+    if (!sim->setModel(m_model)) {
+        qWarning("simulator: no model %s", m_model.c_str());
+        return nullptr;
+    }
+    drivesim::Timing timing;
+    timing.captureSpeed = m_wireBaud > 0 ? 1 : 0; // at the line's speed the drive keeps real time
+    sim->setTiming(timing);
+    drivesim::FaultOptions faults;
+    faults.wireBaud = m_wireBaud;
+    sim->setFaults(faults);
+    sim->setLoad(load);
+    std::string error;
+    if (!sim->start(&error)) {
+        qWarning("simulator: %s", error.c_str());
+        return nullptr;
+    }
+    return sim;
+}
+
+bool TuneFixture::start(const drivesim::LoadSettings &load, int wireBaud, const std::string &model)
 {
     if (!m_dir.isValid())
         return false;
-    m_sim = std::make_unique<drivesim::DriveSim>(1);
-    drivesim::Timing timing;
-    timing.captureSpeed = wireBaud > 0 ? 1 : 0; // at the line's speed the drive keeps real time
-    m_sim->setTiming(timing);
-    drivesim::FaultOptions faults;
-    faults.wireBaud = wireBaud;
-    m_sim->setFaults(faults);
-    m_sim->setLoad(load);
-    std::string error;
-    if (!m_sim->start(&error)) {
-        qWarning("simulator: %s", error.c_str());
-        return false;
-    }
-    if (!relink())
+    m_wireBaud = wireBaud;
+    m_model = model;
+    m_sim = simulator(load);
+    if (!m_sim || !relink(*m_sim))
         return false;
     m_link = std::make_unique<CLinkport>();
     m_link->SetReceiveTimeOut(200);
@@ -59,13 +73,14 @@ bool TuneFixture::start(const drivesim::LoadSettings &load, int wireBaud)
 
     const motordata::MotorRead motor = motordata::readMotor(drivesim::ServoModel::kMotorCode, QStringLiteral(LUMODB_DB));
     const motordata::RangesRead ranges =
-        motordata::readRanges(QStringLiteral("KTA_X"), tune::touchedRegisters(), QStringLiteral(LUMODB_DB));
+        motordata::readRanges(QString::fromStdString(model), tune::touchedRegisters(), QStringLiteral(LUMODB_DB));
     if (!motor.motor || !ranges.error.isEmpty()) {
         qWarning("database: %s %s", qPrintable(motor.error), qPrintable(ranges.error));
         return false;
     }
     m_options = {};
     m_options.device = 1;
+    m_options.secondAlarm = drivereg::hasSecondAlarm(model);
     m_options.motor.ratedTorque = motor.motor->ratedTorque;
     m_options.motor.rotorInertia = motor.motor->rotorInertia;
     for (const auto &[reg, range] : ranges.ranges)
@@ -92,14 +107,25 @@ bool TuneFixture::plugBack()
         qWarning("simulator: %s", error.c_str());
         return false;
     }
-    return relink();
+    return relink(*m_sim);
 }
 
-std::map<std::uint16_t, std::uint16_t> TuneFixture::touched() const
+bool TuneFixture::plugOther(const std::map<std::uint16_t, std::uint16_t> &registers)
+{
+    m_other = simulator(m_sim->load());
+    if (!m_other)
+        return false;
+    for (const auto &[reg, value] : registers)
+        m_other->setRegister(reg, value);
+    return relink(*m_other);
+}
+
+std::map<std::uint16_t, std::uint16_t> TuneFixture::touched(drivesim::DriveSim &sim)
 {
     std::map<std::uint16_t, std::uint16_t> values;
     for (std::uint16_t reg : tune::touchedRegisters())
-        values[reg] = m_sim->drive(1).registerValue(reg);
+        values[reg] = sim.drive(1).registerValue(reg);
+    values[drivereg::kMotorCode] = sim.drive(1).registerValue(drivereg::kMotorCode);
     return values;
 }
 
