@@ -1632,6 +1632,10 @@ The existing file is unchanged.</translation>
         <source>等待通讯恢复</source>
         <translation>Waiting for the link to return</translation>
     </message>
+    <message>
+        <source>核对驱动器</source>
+        <translation>Checking the drive behind the port</translation>
+    </message>
 </context>
 <context>
     <name>WaveFile</name>
