@@ -1,8 +1,10 @@
 // axtune-cli tune as a script runs it, against a simulated drive with a
 // resonant load on a pseudo-terminal: the lines (or the JSON object) of a
 // run to its end, the drive left with its originals or, with --apply, with
-// the proposal; and a signal mid-run: the motor stopped, every register
-// back, the exit status and the one line that says so.
+// the proposal; a signal mid-run: the motor stopped, every register back,
+// the exit status and the one line that says so; and the adapter pulled
+// mid-run with another drive plugged in behind the same path: not one write
+// to it, and the line that says so.
 #include "common/DriveCommands.h"
 #include "common/DriveRegisters.h"
 #include "linkport/CLinkport.h"
@@ -11,7 +13,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <array>
@@ -187,6 +191,7 @@ private slots:
     void signalRestoresAndStops();
     void refusedBeforeAnyMove_data();
     void refusedBeforeAnyMove();
+    void anotherDriveBehindThePort();
 };
 
 void TestCliTune::runToTheEnd_data()
@@ -329,6 +334,49 @@ void TestCliTune::refusedBeforeAnyMove()
     for (const auto &q : sim.requests())
         QVERIFY2(q.function != 6 && q.function != 16, qPrintable(QStringLiteral("a write to %1").arg(q.address)));
     QCOMPARE(parameters(sim), before);
+}
+
+// The command reaches the drive through a path of its own (a symbolic link
+// to the pty); mid-search that drive goes and another one, of another motor,
+// answers there instead.
+void TestCliTune::anotherDriveBehindThePort()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("drive"));
+    drivesim::DriveSim first(1), second(1);
+    QVERIFY(startDrive(first, 1));
+    QVERIFY(QFile::link(QString::fromStdString(first.portPath()), path));
+    QStringList args = tuneArgs(first, {});
+    args[args.indexOf(QStringLiteral("--port")) + 1] = path;
+    QProcess p;
+    p.start(QStringLiteral(AXTUNE_CLI_PATH), args);
+    QVERIFY(p.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return runWords(first) >= 3 || p.state() == QProcess::NotRunning; }, 120000));
+    QCOMPARE(p.state(), QProcess::Running);
+    first.stop();
+    QFile::remove(path);
+    QVERIFY(startDrive(second, 1));
+    second.setRegister(drivereg::kMotorCode, std::uint16_t(first.registerValue(drivereg::kMotorCode) + 1));
+    const Snapshot secondBefore = parameters(second);
+    QVERIFY(QFile::link(QString::fromStdString(second.portPath()), path));
+
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 3, err.constData());
+    QVERIFY2(err.contains("another drive") && err.contains("the originals were not written"), err.constData());
+    QVERIFY2(err.contains("not written back"), err.constData());
+    const Report r = fromLines(out);
+    QVERIFY2(r.problem.isEmpty(), qPrintable(r.problem));
+    QCOMPARE(r.end, QStringLiteral("link-lost"));
+    QCOMPARE(r.drive, QStringLiteral("not-restored"));
+
+    // Read, never written, the stop word neither.
+    for (const auto &q : second.requests())
+        QVERIFY2(q.function != 6 && q.function != 16, qPrintable(QStringLiteral("a write to %1").arg(q.address)));
+    const Snapshot now = parameters(second);
+    QVERIFY2(now == secondBefore, qPrintable(differences(secondBefore, now)));
 }
 
 QTEST_MAIN(TestCliTune)
