@@ -61,8 +61,8 @@ struct TuneAssistant::Engine : QObject, TuneNews {
         if (busy || !link || !collectWorker())
             return false;
         busy = true;
-        return worker.start([this, values](WorkerThread::Stop stop) {
-            const WriteOutcome out = writeValues(link, device, values, stop);
+        return worker.start([this, values, original = originals, proposed = proposal](WorkerThread::Stop stop) {
+            const WriteOutcome out = writeValues(link, device, values, stop, kept, original, proposed);
             post([this, out](TuneAssistant &a) {
                 busy = false;
                 emit a.written(out);
@@ -96,6 +96,9 @@ struct TuneAssistant::Engine : QObject, TuneNews {
     // (handed over through the queue).
     TuneResult result;
     std::map<std::uint16_t, std::int16_t> originals, proposal;
+    // The drive they belong to: the worker's alone (a run or a write sets
+    // it; the next one starts after that worker was joined).
+    KeptDrive kept;
     std::uint8_t device = 1;
     bool busy = false; // a run or write is under way (assistant's thread)
     WorkerThread worker; // last: stopped and joined before the rest goes
@@ -126,7 +129,7 @@ bool TuneAssistant::start(const TuneOptions &options)
     e.device = options.device;
     return e.worker.start([&e, options](WorkerThread::Stop stop) {
         std::map<std::uint16_t, std::int16_t> originals, proposal;
-        TuneResult r = runTune(e.link, options, stop, e, originals, proposal);
+        TuneResult r = runTune(e.link, options, stop, e, originals, proposal, e.kept);
         e.post([r, originals, proposal](TuneAssistant &a) {
             Engine &en = *a.m_engine;
             en.result = r;

@@ -79,6 +79,7 @@ public:
     // port reopened at the same path may reach another drive), and throws
     // Stop(LinkLost) when it was.
     void keepConnection();
+    std::optional<std::uint64_t> keptConnection() const { return m_generation; }
     bool connectionChanged() const;
     void checkConnection() const;
     // After a reopen, before anything is written: reads every kept register
@@ -88,6 +89,9 @@ public:
     // landed); otherwise what differs, or which register could not be read.
     std::optional<QString> otherDrive(const std::map<std::uint16_t, std::int16_t> &originals,
                                       const std::map<std::uint16_t, std::int16_t> &identity);
+    // A value the register may hold besides its original (one written
+    // before, by another run or an apply).
+    void allow(std::uint16_t reg, std::int16_t value) { m_sent[reg].insert(value); }
 
     // One trial move of `move` with the capture armed; the motor stopped
     // after it. Throws on a refusal, a lost link, an alarm, a cancel (the

@@ -137,6 +137,11 @@ public:
     }
     void run();
     void cleanUp(const TuneDrive::Stop &why);
+    // The drive the originals came from, as far as the run knew it at its end.
+    KeptDrive kept() const
+    {
+        return {m_drive.keptConnection().value_or(0), m_identity};
+    }
 
 private:
     void check() const;
@@ -496,7 +501,7 @@ tuning::TrialMove stepMove(const tuning::TrialMove &bound, double position)
 
 TuneResult runTune(CLinkport *link, const TuneOptions &options, const WorkerThread::Stop &stop,
                    TuneNews &news, std::map<std::uint16_t, std::int16_t> &originals,
-                   std::map<std::uint16_t, std::int16_t> &proposal)
+                   std::map<std::uint16_t, std::int16_t> &proposal, KeptDrive &kept)
 {
     TuneResult r;
     originals.clear();
@@ -507,14 +512,31 @@ TuneResult runTune(CLinkport *link, const TuneOptions &options, const WorkerThre
     } catch (const TuneDrive::Stop &why) {
         s.cleanUp(why);
     }
+    kept = s.kept();
     return r;
 }
 
 WriteOutcome writeValues(CLinkport *link, std::uint8_t device, const std::map<std::uint16_t, std::int16_t> &values,
-                         const WorkerThread::Stop &stop)
+                         const WorkerThread::Stop &stop, KeptDrive &kept,
+                         const std::map<std::uint16_t, std::int16_t> &originals,
+                         const std::map<std::uint16_t, std::int16_t> &proposal)
 {
     WriteOutcome out;
     TuneDrive drive(link, device, stop);
+    if (!kept.identity.empty() && link->LinkGeneration() != kept.generation) {
+        for (const auto &[reg, v] : proposal)
+            drive.allow(reg, v);
+        if (const std::optional<QString> differs = drive.otherDrive(originals, kept.identity)) {
+            for (const auto &[reg, v] : values)
+                out.failed.push_back(reg);
+            out.text = QStringLiteral("another drive, or a drive whose values changed, answers since the port "
+                                      "was reopened (%1): nothing was written")
+                           .arg(*differs);
+            return out;
+        }
+    }
+    // A reopen after this one is checked again.
+    kept.generation = link->LinkGeneration();
     out.failed = drive.restore(values);
     for (const auto &[reg, v] : values)
         if (std::find(out.failed.begin(), out.failed.end(), reg) == out.failed.end())

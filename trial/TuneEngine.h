@@ -25,16 +25,28 @@ public:
     virtual void spectrum(const TuneSpectrum &spectrum) = 0;
 };
 
+// The drive a run's originals came from: its motor code, and the connection
+// on which it was last known to be that drive (identity empty: none).
+struct KeptDrive {
+    std::uint64_t generation = 0;
+    std::map<std::uint16_t, std::int16_t> identity;
+};
+
 // The whole run. originals receives the registers read before the first
 // move (empty when it never came that far), proposal the values proposed
-// (empty unless the run came to its end).
+// (empty unless the run came to its end), kept the drive they belong to.
 TuneResult runTune(CLinkport *link, const TuneOptions &options, const WorkerThread::Stop &stop,
                    TuneNews &news, std::map<std::uint16_t, std::int16_t> &originals,
-                   std::map<std::uint16_t, std::int16_t> &proposal);
+                   std::map<std::uint16_t, std::int16_t> &proposal, KeptDrive &kept);
 
-// Writes values (apply, or the originals back) and reads each back.
+// Writes values (apply, or the originals back) and reads each back. When
+// the port was reopened since kept's connection, the drive is first checked
+// as after a lost link (each register at its original or its proposed
+// value, the motor code as kept) and nothing is written to another one.
 WriteOutcome writeValues(CLinkport *link, std::uint8_t device,
-                         const std::map<std::uint16_t, std::int16_t> &values, const WorkerThread::Stop &stop);
+                         const std::map<std::uint16_t, std::int16_t> &values, const WorkerThread::Stop &stop,
+                         KeptDrive &kept, const std::map<std::uint16_t, std::int16_t> &originals,
+                         const std::map<std::uint16_t, std::int16_t> &proposal);
 
 // The moves the runs make, inside the bounds of the move set on 运行参数
 // (travel, speed, ramps) and going back and forth so that the motor stays

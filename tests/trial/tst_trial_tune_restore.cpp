@@ -32,6 +32,8 @@ private slots:
     void cutShort();
     void otherDrive_data();
     void otherDrive();
+    void restoreButtonAfterReopen_data();
+    void restoreButtonAfterReopen();
 };
 
 void TestTuneRestore::cutShort_data()
@@ -190,6 +192,47 @@ void TestTuneRestore::otherDrive()
         reads += q.function == 3;
     }
     QVERIFY(reads > 0);
+}
+
+void TestTuneRestore::restoreButtonAfterReopen_data()
+{
+    QTest::addColumn<bool>("other"); // another drive behind the reopened port
+    QTest::newRow("the same drive") << false;
+    QTest::newRow("another motor") << true;
+}
+
+// 恢复原值 after the run, once the port was pulled and reopened: the same
+// drive gets its originals, another one nothing.
+void TestTuneRestore::restoreButtonAfterReopen()
+{
+    QFETCH(bool, other);
+    TuneFixture f;
+    QVERIFY(f.start({}));
+    tune::TuneAssistant assistant(f.link());
+    const auto result = f.run(assistant, f.options(), [&](const tune::TuneRun &) { assistant.cancel(); });
+    QVERIFY2(result && result->end == End::Cancelled && result->restored, result ? qPrintable(result->text) : "");
+
+    const std::uint16_t motor = f.sim().drive(1).registerValue(drivereg::kMotorCode);
+    f.unplug();
+    QVERIFY(QTest::qWaitFor([&] { return f.link()->CheckLink() != 0; }, 5000));
+    QVERIFY(other ? f.plugOther({{drivereg::kMotorCode, std::uint16_t(motor + 1)}}) : f.plugBack());
+    drivesim::DriveSim &behind = other ? f.other() : f.sim();
+    behind.clearRequests();
+    const auto before = TuneFixture::touched(behind);
+    QVERIFY(f.link()->ReopenCom());
+
+    QSignalSpy written(&assistant, &tune::TuneAssistant::written);
+    QVERIFY(assistant.restoreOriginals());
+    QVERIFY(written.wait(10000));
+    const auto out = written.at(0).at(0).value<tune::WriteOutcome>();
+    QCOMPARE(out.ok, !other);
+    QCOMPARE(out.text.contains(QStringLiteral("another drive")), other);
+    QCOMPARE(out.failed.size(), other ? tune::touchedRegisters().size() : 0);
+    int writes = 0;
+    for (const drivesim::LoggedRequest &q : behind.requests())
+        writes += q.function == 6 || q.function == 16;
+    QVERIFY2(other ? writes == 0 : writes > 0, qPrintable(QString::number(writes)));
+    QCOMPARE(TuneFixture::touched(behind), before);
 }
 
 QTEST_GUILESS_MAIN(TestTuneRestore)
